@@ -1,0 +1,160 @@
+// cpu_time.cpp - the 1 ms system clock, virtual and real time, and alarms.
+//
+// Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
+// busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE.
+#include <cstdlib>
+#include <ctime>
+#include "cpu_internal.h"
+
+static cyg_clock s_rtc;
+
+uint64_t cpu_wall_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+void cpu_time_init() {
+    const char *s = getenv("KORVEX_TIME_SCALE");
+    double scale = s ? atof(s) : 1.0;
+    g_cpu.time_scale = scale > 0 ? scale : 1.0;
+    g_cpu.wall_base_ns = cpu_wall_ns();
+    g_cpu.tick_base = g_cpu.tick;
+}
+
+uint64_t cpu_next_event() {
+    uint64_t n = CPU_NO_EVENT;
+    for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
+        if (t->sleeping && t->timeout && t->timeout < n)
+            n = t->timeout;
+    for (cyg_alarm *a = g_cpu.alarms; a; a = a->next)
+        if (a->enabled && a->trigger < n)
+            n = a->trigger;
+    if (n != CPU_NO_EVENT && n <= g_cpu.tick)
+        n = g_cpu.tick + 1;
+    return n;
+}
+
+// The clock's deferred work at one tick: expired waits, then due alarms (scheduler locked).
+static void fire_due() {
+    uint64_t now = g_cpu.tick;
+    for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
+        if (t->sleeping && t->timeout && t->timeout <= now)
+            cpu_wake_thread(t, cpu_wake::timeout);
+    g_cpu.sched_lock++;
+    for (cyg_alarm *a = g_cpu.alarms; a; a = a->next)
+        if (a->enabled && a->trigger <= now) {
+            if (a->interval)
+                a->trigger += a->interval;
+            else
+                a->enabled = false;
+            a->fn((cyg_handle_t)a, a->data);
+        }
+    g_cpu.sched_lock--;
+}
+
+void cpu_advance_to(uint64_t target) {
+    for (;;) {
+        uint64_t n = cpu_next_event();
+        if (n == CPU_NO_EVENT || n > target)
+            break;
+        g_cpu.tick = n;
+        fire_due();
+    }
+    if (target > g_cpu.tick)
+        g_cpu.tick = target;
+}
+
+static uint64_t realtime_tick() {
+    double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
+    return g_cpu.tick_base + (uint64_t)(ns / 1e6);
+}
+
+void cpu_service_time() {
+    if (g_cpu.realtime) {
+        uint64_t t = realtime_tick();
+        if (t > g_cpu.tick)
+            cpu_advance_to(t);
+    } else if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
+        uint64_t add = g_cpu.sub_ns / 1000000;
+        g_cpu.sub_ns %= 1000000;
+        cpu_advance_to(g_cpu.tick + add);
+    }
+}
+
+// Wall-clock deadline (monotonic ns) of a tick in real-time mode.
+uint64_t cpu_tick_deadline_ns(uint64_t tick) {
+    return g_cpu.wall_base_ns + (uint64_t)((double)(tick - g_cpu.tick_base) * 1e6 * g_cpu.time_scale);
+}
+
+void cpu_set_realtime(bool on) {
+    g_cpu.realtime = on;
+    if (g_cpu.started)
+        cpu_time_init();
+}
+
+bool cpu_is_realtime() { return g_cpu.realtime; }
+
+uint64_t cpu_now_ns() {
+    if (g_cpu.realtime)
+        return g_cpu.tick * 1000000ull;
+    return g_cpu.tick * 1000000ull + g_cpu.sub_ns;
+}
+
+void cpu_poll(uint32_t cost_ns) {
+    if (!g_cpu.realtime)
+        g_cpu.sub_ns += cost_ns;
+    if (g_cpu.irq_off == 0)
+        cpu_point();
+}
+
+// ---------------------------------------------------------------- the kernel interface
+cyg_handle_t cyg_real_time_clock() { return (cyg_handle_t)&s_rtc; }
+
+void cyg_clock_to_counter(cyg_handle_t clock, cyg_handle_t *counter) {
+    *counter = (cyg_handle_t)&((cyg_clock *)clock)->counter;
+}
+
+// Reading the clock is a polling call: spinning on it must let time pass.
+cyg_tick_count_t cyg_current_time() {
+    cpu_poll(1000);
+    return g_cpu.tick;
+}
+
+cyg_tick_count_t cyg_counter_current_value(cyg_handle_t) { return cyg_current_time(); }
+
+void cyg_alarm_create(cyg_handle_t, cyg_alarm_t *fn, cyg_addrword_t data, cyg_handle_t *h,
+                      cyg_alarm *a) {
+    a->fn = fn;
+    a->data = data;
+    a->trigger = a->interval = 0;
+    a->enabled = false;
+    a->next = g_cpu.alarms;
+    g_cpu.alarms = a;
+    *h = (cyg_handle_t)a;
+}
+
+void cyg_alarm_delete(cyg_handle_t h) {
+    for (cyg_alarm **pp = &g_cpu.alarms; *pp; pp = &(*pp)->next)
+        if (*pp == (cyg_alarm *)h) {
+            *pp = (*pp)->next;
+            return;
+        }
+}
+
+void cyg_alarm_initialize(cyg_handle_t h, cyg_tick_count_t trigger, cyg_tick_count_t interval) {
+    cyg_alarm *a = (cyg_alarm *)h;
+    a->trigger = trigger;
+    a->interval = interval;
+    a->enabled = true;
+}
+
+void cyg_alarm_enable(cyg_handle_t h) {
+    cyg_alarm *a = (cyg_alarm *)h;
+    if (a->interval && a->trigger <= g_cpu.tick)  // a periodic alarm catches up to the future
+        a->trigger += ((g_cpu.tick - a->trigger) / a->interval + 1) * a->interval;
+    a->enabled = true;
+}
+
+void cyg_alarm_disable(cyg_handle_t h) { ((cyg_alarm *)h)->enabled = false; }

@@ -1,0 +1,160 @@
+// Interrupts from host I/O threads: service routine, deferred routine, preemption.
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
+#include "cpu_test_util.h"
+
+constexpr cyg_vector_t VEC = 7;
+static int s_pipe[2];
+static std::mutex s_fifo_m;
+static std::string s_fifo;  // the "receive register" the host thread fills
+static std::string s_ring;  // what the service routine took
+static cyg_sem_t s_rx;
+static int s_isr_runs, s_dsr_runs;
+static volatile bool s_done;
+static uint64_t s_worker_polls_at_wake;
+static std::atomic<uint64_t> s_worker_polls;
+
+static void *io_thread(void *) {
+    char b[64];
+    for (;;) {
+        ssize_t n = read(s_pipe[0], b, sizeof b);
+        if (n <= 0)
+            break;
+        {
+            std::lock_guard<std::mutex> lk(s_fifo_m);
+            s_fifo.append(b, (size_t)n);
+        }
+        cpu_raise_irq(VEC);
+    }
+    cpu_io_source(-1);
+    return nullptr;
+}
+
+static cyg_uint32 isr(cyg_vector_t v, cyg_addrword_t) {
+    cyg_interrupt_mask(v);
+    s_isr_runs++;
+    std::lock_guard<std::mutex> lk(s_fifo_m);
+    s_ring += s_fifo;
+    s_fifo.clear();
+    cyg_interrupt_acknowledge(v);
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+
+static void dsr(cyg_vector_t v, cyg_uint32, cyg_addrword_t) {
+    s_dsr_runs++;
+    trace("dsr after %d isr", s_isr_runs);
+    cyg_semaphore_post(&s_rx);
+    cyg_interrupt_unmask(v);
+}
+
+static void reader(cyg_addrword_t) {
+    while (s_ring.find("end") == std::string::npos) {
+        cyg_semaphore_wait(&s_rx);
+        s_worker_polls_at_wake = s_worker_polls;
+        trace("reader woke with '%s'", s_ring.c_str());
+    }
+    s_done = true;
+}
+
+static void worker(cyg_addrword_t) {  // never blocks: only polls, as a driver polling a register
+    while (!s_done) {
+        cpu_poll(1000);
+        s_worker_polls.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+static void *typist(void *) {
+    const char *words[] = {"abc", "end"};
+    for (const char *w : words) {
+        while (s_worker_polls.load() < 1000)  // type only while the worker is busy
+            usleep(100);
+        usleep(2000);
+        if (write(s_pipe[1], w, 3) != 3)
+            abort();
+    }
+    close(s_pipe[1]);
+    return nullptr;
+}
+
+TEST_F(cpu_fixture, a_host_io_interrupt_wakes_a_higher_thread_that_preempts_a_busy_one) {
+    static cyg_interrupt in;
+    cyg_handle_t h;
+    cyg_semaphore_init(&s_rx, 0);
+    cyg_interrupt_create(VEC, 0, 0, isr, dsr, &h, &in);
+    cyg_interrupt_attach(h);
+    cyg_interrupt_unmask(VEC);
+    ASSERT_EQ(pipe(s_pipe), 0);
+    cpu_io_source(+1);
+    pthread_t io, ty;
+    pthread_create(&io, nullptr, io_thread, nullptr);
+    pthread_create(&ty, nullptr, typist, nullptr);
+    spawn(3, "reader", reader);
+    spawn(10, "worker", worker);
+    cpu_run();
+    pthread_join(io, nullptr);
+    pthread_join(ty, nullptr);
+    EXPECT_EQ(s_ring, "abcend");
+    EXPECT_GE(s_isr_runs, 1);
+    EXPECT_TRUE(trace_has_in_order({"dsr after", "reader woke with 'abc"})) << g_trace;
+    EXPECT_GT(s_worker_polls_at_wake, 0u);  // the reader took over from a running worker
+}
+
+// A level line stays pending while the model holds it; masked, it waits for the unmask.
+static int s_level_runs;
+static cyg_uint32 level_isr(cyg_vector_t v, cyg_addrword_t) {
+    s_level_runs++;
+    cpu_set_irq_line(v, false);  // reading the device's status quietens it
+    return CYG_ISR_HANDLED;
+}
+static void level_driver(cyg_addrword_t) {
+    cyg_interrupt_mask(VEC);
+    cpu_set_irq_line(VEC, true);
+    cpu_poll(1000);
+    trace("masked runs %d", s_level_runs);
+    cyg_interrupt_unmask(VEC);
+    trace("unmasked runs %d", s_level_runs);
+    cyg_interrupt_disable();
+    cpu_set_irq_line(VEC, true);
+    cpu_poll(1000);
+    trace("disabled runs %d", s_level_runs);
+    cyg_interrupt_enable();
+    trace("enabled runs %d", s_level_runs);
+}
+
+TEST_F(cpu_fixture, a_level_source_waits_for_unmask_and_interrupt_enable) {
+    static cyg_interrupt in;
+    cyg_handle_t h;
+    cyg_interrupt_create(VEC, 0, 0, level_isr, nullptr, &h, &in);
+    cyg_interrupt_attach(h);
+    spawn(5, "drv", level_driver);
+    cpu_run();
+    EXPECT_TRUE(trace_has_in_order({"masked runs 0", "unmasked runs 1", "disabled runs 1",
+                                    "enabled runs 2"}))
+        << g_trace;
+}
+
+// A driver's load waits for its device's interrupt inside the start-up hook.
+static cyg_sem_t s_loaded;
+static cyg_alarm s_dev_alarm;
+static void device_answers(cyg_handle_t, cyg_addrword_t) { cpu_raise_irq(VEC); }
+static cyg_uint32 load_isr(cyg_vector_t, cyg_addrword_t) { return CYG_ISR_CALL_DSR; }
+static void load_dsr(cyg_vector_t, cyg_uint32, cyg_addrword_t) { cyg_semaphore_post(&s_loaded); }
+static void start_with_driver_load() {
+    static cyg_interrupt in;
+    cyg_handle_t h, counter, ah;
+    cyg_semaphore_init(&s_loaded, 0);
+    cyg_interrupt_create(VEC, 0, 0, load_isr, load_dsr, &h, &in);
+    cyg_interrupt_attach(h);
+    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
+    cyg_alarm_create(counter, device_answers, 0, &ah, &s_dev_alarm);
+    cyg_alarm_initialize(ah, 30, 0);
+    trace("load waits -> %d", cyg_semaphore_timed_wait(&s_loaded, 100));
+}
+
+TEST_F(cpu_fixture, interrupts_are_served_while_the_start_up_hook_waits) {
+    cpu_start(start_with_driver_load);
+    EXPECT_TRUE(trace_has_in_order({"[30] load waits -> 1"})) << g_trace;
+}
