@@ -7,7 +7,12 @@
 // the control-socket commands meant for the running image (one line each, one answer line
 // each). --boot-key: the key combination for boot mode is held at power-on.
 // The image ends with one of the exit codes below; anything else is a crash.
+// korvex-sim's "power off" sends the image SIGTERM (the supply goes: save what persists and
+// end) and SIGKILL after a grace period; its "power cut" sends SIGKILL at once. The image runs
+// in its own process group. korvex-sim holds the pseudo-terminal's slave side open in raw mode,
+// so the master never reports a hang-up; what nobody reads stays in the line's buffer.
 #pragma once
+#include <cstdint>
 
 enum class board_exit_reason : int {
     power_off = 64,  // the shutdown controller switched the supply off
@@ -27,3 +32,16 @@ constexpr const char *STATE_BATTERY = "battery.bin";  // battery monitor
 constexpr const char *STATE_MAILBOX = "sram.bin";     // internal SRAM: kept over restarts only
 constexpr const char *STATE_CONSOLE_LINK = "console"; // symbolic link to the console pty
 constexpr const char *STATE_CONTROL_SOCKET = "control";  // unix socket of korvex-sim
+
+// Sizes of the state files. korvex-sim creates a missing file at its size and extends a short one
+// with a blank part (0xFF for the EEPROM, zeros elsewhere; flash and card files sparse).
+constexpr uint64_t STATE_FLASH_SIZE = 32ull << 20;     // each chip
+constexpr uint64_t STATE_EEPROM_SIZE = 32u << 10;
+constexpr uint64_t STATE_CARD_SIZE = 256ull << 20;     // a new card; a larger image is kept
+constexpr uint64_t STATE_CARD_MIN_SIZE = 0x0CA00002;   // the card data ends with its flag bytes
+constexpr uint64_t STATE_RTT_SIZE = 16;
+constexpr uint64_t STATE_BATTERY_SIZE = 64;
+// The internal SRAM file holds the boot mailbox at offset 0: marker, then boot value, each a u32
+// little-endian. Zeros after a power loss.
+constexpr uint64_t STATE_MAILBOX_SIZE = 8;
+constexpr uint32_t BOOT_MAILBOX_MARKER = 0xAABBCCDD;
