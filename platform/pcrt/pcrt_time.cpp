@@ -1,0 +1,83 @@
+// pcrt_time.cpp - time for the updater: scaled pauses, the monotonic clock and the wall clock.
+//
+// KORVEX_TIME_SCALE multiplies every pause, serial time-out and timer interval; it is read once.
+// The wall clock can be set (pcrt_clock_set) so that runs started by tests see a chosen date
+// and time; it then runs on from there at the real rate.
+#include "pcrt.h"
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+std::atomic<long long> clock_offset{0};   // seconds added to the system's wall clock
+
+double scale_from_env()
+{
+    const char *s = getenv("KORVEX_TIME_SCALE");
+    if (!s || !*s)
+        return 1.0;
+    char *end = nullptr;
+    double v = strtod(s, &end);
+    if (end == s || *end || !std::isfinite(v) || v <= 0.0)
+        return 1.0;
+    return v;
+}
+}  // namespace
+
+double pcrt_time_scale()
+{
+    static const double scale = scale_from_env();
+    return scale;
+}
+
+double pcrt_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void Delay(double seconds)
+{
+    double s = seconds * pcrt_time_scale();
+    if (!(s > 0.0))
+        return;
+    timespec ts;
+    ts.tv_sec = (time_t)s;
+    ts.tv_nsec = (long)((s - (double)ts.tv_sec) * 1e9);
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {
+    }
+}
+
+time_t pcrt_clock_now()
+{
+    return time(nullptr) + (time_t)clock_offset.load();
+}
+
+void pcrt_clock_set(time_t now)
+{
+    clock_offset.store((long long)now - (long long)time(nullptr));
+}
+
+const char *DateStr()
+{
+    static thread_local char buf[32];
+    time_t t = pcrt_clock_now();
+    tm lt;
+    localtime_r(&t, &lt);
+    snprintf(buf, sizeof buf, "%02d-%02d-%04d", lt.tm_mon + 1, lt.tm_mday, lt.tm_year + 1900);
+    return buf;
+}
+
+const char *TimeStr()
+{
+    static thread_local char buf[32];
+    time_t t = pcrt_clock_now();
+    tm lt;
+    localtime_r(&t, &lt);
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d", lt.tm_hour, lt.tm_min, lt.tm_sec);
+    return buf;
+}
