@@ -48,9 +48,8 @@ int atoi(const char *s);
 long atol(const char *s);
 
 // Decimal text to double: white space, sign, digits with an optional point and an exponent
-// ("1.5e-3"), or "inf", "infinity", "nan" in any case. Rounded to nearest from the first 19
-// significant digits, with any later non-zero digit taken into account; overflow gives
-// infinity, underflow zero.
+// ("1.5e-3"), or "inf", "infinity", "nan" in any case. Correctly rounded (to nearest, ties to
+// even) however many digits the text has; overflow gives infinity, underflow zero.
 double strtod(const char *s, char **end);
 
 } // namespace korvex

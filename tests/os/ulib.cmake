@@ -1,0 +1,14 @@
+# Tests of the pure user libraries: the formatting engine and number conversion, the time
+# library and the helper library. They need no kernel, so they build the library sources they
+# test straight into the test program and compare with the host's C library where it has the
+# same function.
+file(GLOB ULIB_PURE_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/os/ulib/format*.cpp
+     ${CMAKE_SOURCE_DIR}/os/ulib/helpers*.cpp
+     ${CMAKE_SOURCE_DIR}/os/ulib/timelib*.cpp)
+add_library(korvex_ulib_pure STATIC ${ULIB_PURE_SOURCES})
+target_include_directories(korvex_ulib_pure PUBLIC ${CMAKE_SOURCE_DIR}/os)
+
+add_executable(ulib_format_test ulib_format_test.cpp ulib_number_test.cpp)
+target_link_libraries(ulib_format_test PRIVATE korvex_ulib_pure)
+korvex_gtest(ulib_format_test)
