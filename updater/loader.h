@@ -1,0 +1,127 @@
+// loader.h - Korvex-loader, the PC updater: its shared state and its functions.
+//
+// The updater is plain functions over module-level state. Two threads share that state: the
+// user-interface thread (every callback, detection, version reading, the timer tick) and the
+// one worker of the update pool. Each shared flag is written by one side and polled by the
+// other; those polled across threads are volatile so that every poll reads memory. The command
+// layer, the port and its buffers are used by one thread at a time.
+//
+// Results: 0 for success, negative codes for failures (-1 no port, no prompt or no answer, -2
+// transfer cancelled by the receiver, -4 transfer failed, -66 "error:mount" in an answer, -99 no
+// prompt after the co-processor bridge).
+#pragma once
+#include <cstddef>
+
+// ---- versions carried by this build --------------------------------------------------------
+constexpr int LOADER_VERSION_MAJOR = 6, LOADER_VERSION_MINOR = 20;
+constexpr int CARRIED_BOOT_V = 3, CARRIED_BOOT_R = 0, CARRIED_BOOT_B = 0;
+constexpr int CARRIED_APPLI_V = 2, CARRIED_APPLI_R = 0, CARRIED_APPLI_B = 20;
+
+// ---- files -----------------------------------------------------------------------------------
+constexpr size_t LOADER_PATH_MAX = 300;
+extern const char FICHIER_UIR[];         // "Korvex-loader.uir"
+extern const char FICHIER_INI[];         // "Korvex-loader.ini"
+extern const char FICHIER_CFG[];         // "Korvex-loader.cfg": the Linux settings
+extern const char FICHIER_LOG[];         // "Korvex.log"
+extern const char FICHIER_PROGRAMME[];   // the program file, read for its date
+extern const char DOSSIER_VERSION[];     // "version"
+extern const char FICHIER_M16C[];        // the co-processor image (S-records)
+
+// ---- panels and controls ---------------------------------------------------------------------
+constexpr int RES_PANEL1 = 3, RES_PANEL2 = 2, RES_PANEL5 = 4, RES_PANEL3 = 1, RES_PANEL4 = 5;
+enum : int {
+    PANEL_GOOP = 2, PANEL_CLEAN = 20, PANEL_EXIT = 32, PANEL_ABOUT = 34, PANEL_HELP = 35,
+    PANEL_FRENCH = 36, PANEL_ENGLISH = 38, PANEL_GERMAN = 40,
+    PANEL_FRENCH_FLAG = 37, PANEL_ENGLISH_FLAG = 39, PANEL_GERMAN_FLAG = 41,
+    PANEL_GAUGE = 3, PANEL_TEXTBOX = 26, PANEL_TIMER = 27, PANEL_BOOT_LED = 28,
+    PANEL_STATUS = 29, PANEL_DUREE = 30, PANEL_COM = 42, PANEL_CHRONO = 44,
+};
+// One image group of the main panel: label, erase indicator, write indicator, fourth control.
+struct groupe_image {
+    int label, erase, write, fourth;
+};
+constexpr int GROUPES = 6;
+extern const groupe_image Groupes[GROUPES];   // data, appli, M16C, step 1, step 2, step 3
+
+extern int panel1, panel2, panel3, panel4, panel5;
+
+// ---- shared state ----------------------------------------------------------------------------
+extern volatile int portCom;
+extern volatile int flag_clean, flag_err, finTrans, finAppli, EnvoiActif;
+extern volatile int flag_mdbfs, flag_key_cfg, firstpass;
+extern int NumModel;
+extern int ProgData, ProgAppli, ProgM16C, ProgR8C, ProgBoot, ProgSans555;
+extern int ProgLoader1, ProgStrap, ProgLoader2;
+extern volatile int nbMin;
+extern volatile double RapportDureeFlash;
+extern volatile int val_chrono;
+extern volatile double val_db;
+extern volatile int flag_transfert, Flag_chrono, flag_green;
+extern int incrChrono;
+extern double interv;
+extern volatile int bit_warnin;
+extern volatile int flag_Reboot4T, flag_Reboot3T, flag_RebootT, flag_panel5;
+extern int current_pool, fonctionId, update_pool;
+extern int FirstInstall, CV1, versR8C;
+extern int langue;
+extern char RepBuff[LOADER_PATH_MAX];
+extern char TitreLog[LOADER_PATH_MAX];
+extern char datecom[16], heurecom[16];
+
+// Settings of the Linux settings file (key = value lines, see loader_settings.cpp).
+extern int model_number_rcdb, model_number_base, model_number_family;
+extern char texte_famille[32], texte_soeur[32], adresse_support[80];
+
+// ---- command layer ---------------------------------------------------------------------------
+constexpr int REPONSE_MAX = 1000;
+constexpr int LOG_MAX = 2000;
+extern char reponse[REPONSE_MAX];
+extern char rep_buf[REPONSE_MAX];
+// The text handed to Write_Log: up to 2000 bytes of answer and the few bytes put around it.
+extern char buff_Log[LOG_MAX + 16];
+
+int EnvoiCommande(char *commande, double timeout, int limite, int pre_reponse, int copie,
+                  int mode);
+int ModeBoot(int mode);
+int traduc_reponse();
+
+// ---- XMODEM-1K sender ------------------------------------------------------------------------
+int SendXModem1k(const char *chemin, char *commande);
+unsigned short crc16_ccitt(const unsigned char *data, int longueur);
+
+// ---- M16C serial-programming primitives --------------------------------------------------------
+constexpr int BUFFER_TAILLE = 512 * 1024;
+extern unsigned char Buffer[BUFFER_TAILLE];
+extern unsigned char BufferProgram[256];
+extern unsigned char SerialOutputBuffer[300];
+extern unsigned char SerialInputBuffer[300];
+extern int ReturnCount;
+extern int Checksum67;
+int FlashIdCodeCheck(const unsigned char idcode[7]);
+void FlashClearStatusRegister();
+int FlashReadStatusRegister();
+int FlashVersionData();
+int FlashLockBitStatus();
+void FlashLockBitEnable(int on);
+void FlashBlockErase(unsigned long block);
+void FlashEraseAllBlocks();
+int FlashPageProgram(unsigned long adresse, int kind);
+int FlashProgram(const unsigned char idcode[7], int kind);
+int ReadHexFile(const char *chemin, int kind);
+int detection_code_Appli();
+
+// ---- frame, settings, log --------------------------------------------------------------------
+enum : int { LOADER_FIN_OK = 0, LOADER_FIN_REFUSE = 1, LOADER_FIN_PANNEAU = 2 };
+int LoaderMain();                 // the program: start, event loop, end; its exit status
+void LireParametres();
+void EcrireParametres();
+void LireConfiguration();
+void DebuterLog();
+void Write_Log(const char *texte);
+void DateProgramme(char *texte, size_t taille);   // "YYYY.MM.DD" of the program file
+int Help(int panel, int control, int event, void *data, int data1, int data2);
+int About_version(int panel, int control, int event, void *data, int data1, int data2);
+int LangueAppli(int panel, int control, int event, void *data, int data1, int data2);
+void TradPanel();
+int Sortir(int panel, int event, void *data, int data1, int data2);
+void EnregistrerCallbacks();

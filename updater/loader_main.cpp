@@ -1,0 +1,156 @@
+// loader_main.cpp - the frame of the updater: start (panel, settings, log, image check, driver
+// step), the event loop, and the end (settings written, panel discarded, port closed, pool
+// waited for).
+#include "loader.h"
+#include "loader_texts.h"
+#include "pcrt.h"
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+const char *const images[] = {
+    "korvex-interim-boot.elf", "korvex-stage1.bin", "korvex-boot.elf",
+    "hddimg_k9347_PlEnCsDeSv.bin", "korvex-app.elf", FICHIER_M16C,
+};
+constexpr int IMAGE_DATA = 3;            // copied to the file the update sends
+constexpr int IMAGE_LOGGED_FROM = 3;     // the data, application and co-processor images
+const char COPIE_DATA[] = "hddimg_k9347.bin";
+
+void chemin_image(char *chemin, size_t taille, const char *nom)
+{
+    snprintf(chemin, taille, "%s/%s/%s", RepBuff, DOSSIER_VERSION, nom);
+}
+
+// Each missing image is reported; returns 1 when one is missing, else 0.
+int verifier_images()
+{
+    int manque = 0;
+    char chemin[LOADER_PATH_MAX * 2];
+    for (int i = 0; i < (int)(sizeof images / sizeof images[0]); i++) {
+        chemin_image(chemin, sizeof chemin, images[i]);
+        long taille;
+        if (GetFileInfo(chemin, &taille)) {
+            if (i == IMAGE_DATA) {
+                char copie[LOADER_PATH_MAX * 2];
+                chemin_image(copie, sizeof copie, COPIE_DATA);
+                CopyFile(chemin, copie);
+            }
+            continue;
+        }
+        MessagePopup(Texte(Erreur), Texte(MsgErreurOuvertureFichier));
+        manque = 1;
+        if (i >= IMAGE_LOGGED_FROM) {
+            snprintf(buff_Log, sizeof buff_Log, "%s on %s\n", Texte(MsgErreurOuvertureFichier),
+                     chemin);
+            Write_Log(buff_Log);
+        }
+    }
+    return manque;
+}
+
+// The USB driver installers exist only on Windows: the serial converters need none on Linux.
+// The step is logged and skipped; the program folder is made the current folder, as after it.
+int installer_pilotes()
+{
+    if (FirstInstall != 0)
+        Write_Log("USB driver installer skipped: no driver to install on Linux\n");
+    SetDir(RepBuff);
+    return 0;
+}
+
+void grouper_images()
+{
+    const int flags[GROUPES] = {ProgData, ProgAppli, ProgM16C, ProgLoader1, ProgStrap,
+                                ProgLoader2};
+    for (int g = 0; g < GROUPES; g++) {
+        const groupe_image &gr = Groupes[g];
+        int dim = flags[g] == 0;
+        for (int c : {gr.label, gr.erase, gr.write, gr.fourth})
+            SetCtrlAttribute(panel1, c, ATTR_DIMMED, dim);
+    }
+    SetCtrlAttribute(panel1, PANEL_GOOP, ATTR_DIMMED, 0);
+    SetCtrlAttribute(panel1, PANEL_CLEAN, ATTR_DIMMED, 0);
+}
+
+void choisir_langue()
+{
+    if (langue >= 0 && langue <= 2) {
+        int ctrl = PANEL_FRENCH + 2 * langue;
+        SetCtrlVal(panel1, ctrl, 1);
+        LangueAppli(panel1, ctrl, EVENT_COMMIT, nullptr, 0, 0);
+    } else {
+        TradPanel();   // Spanish or Italian: no radio button is on
+    }
+}
+
+// The end of every run that loaded its panel. The update thread, when it still runs, finds
+// the panel discarded and the port closed: those calls then fail harmlessly.
+void terminer()
+{
+    EcrireParametres();
+    DiscardPanel(panel1);
+    if (portCom)
+        CloseCom(portCom);
+    portCom = 0;
+    if (current_pool == 1) {
+        int actifs = 1;
+        while (CmtGetThreadPoolAttribute(update_pool, ATTR_TP_ACTIVE_FUNCTIONS, &actifs) == 0 &&
+               actifs > 0)
+            Delay(0.01);
+        CmtDiscardThreadPool(update_pool);
+        current_pool = 0;
+    }
+}
+}  // namespace
+
+int LoaderMain()
+{
+    EnregistrerCallbacks();
+    panel1 = LoadPanel(0, FICHIER_UIR, RES_PANEL1);
+    if (panel1 < 0)
+        return LOADER_FIN_PANNEAU;
+    DisplayPanel(panel1);
+    portCom = 0;
+    SetWaitCursor(1);
+    ProcessDrawEvents();
+    GetProjectDir(RepBuff);
+    LireConfiguration();
+    LireParametres();
+    choisir_langue();
+    flag_Reboot4T = flag_Reboot3T = flag_clean = 0;
+    grouper_images();
+    DefaultCtrl(panel1, PANEL_STATUS);
+    bit_warnin = 1;
+    snprintf(datecom, sizeof datecom, "%s", DateStr());
+    snprintf(heurecom, sizeof heurecom, "%s", TimeStr());
+    Flag_chrono = 0;
+    DebuterLog();
+    int manque = verifier_images();
+    SetWaitCursor(1);
+    int fin = LOADER_FIN_REFUSE;
+    if (installer_pilotes() >= 0 && !manque) {
+        GetCtrlAttribute(panel1, PANEL_TIMER, ATTR_INTERVAL, &interv);
+        TradPanel();
+        bit_warnin = 1;
+        SetCtrlVal(panel1, PANEL_STATUS, "                             ");
+        SetWaitCursor(0);
+        portCom = 0;
+        flag_mdbfs = 1;
+        RunUserInterface();
+        fin = LOADER_FIN_OK;
+    }
+    terminer();
+    return fin;
+}
+
+void EnregistrerCallbacks()
+{
+    static const pcrt_callback_entry table[] = {
+        {"LangueAppli", LangueAppli, nullptr},
+        {"Help", Help, nullptr},
+        {"About_version", About_version, nullptr},
+        {"Sortir", nullptr, Sortir},
+    };
+    pcrt_register_callbacks(table, (int)(sizeof table / sizeof table[0]));
+}
