@@ -11,7 +11,7 @@
 #include "cpu_internal.h"
 
 cpu_state g_cpu;
-static const size_t MIN_STACK = 64 * 1024;
+static const size_t MIN_STACK = CPU_MIN_STACK;
 static const size_t GUARD = 4096;
 
 void cpu_fatal(const char *what) {

@@ -38,6 +38,9 @@ constexpr int CPU_VECTORS = 32;           // interrupt sources of the controller
 constexpr int CPU_THREAD_DATA_WORDS = 4;  // per-thread data words
 constexpr int CPU_LOWEST_PRIORITY = 31;   // numerically largest priority a thread may have
 constexpr cyg_code_t CPU_EXC_SWI = 2;     // the software-interrupt exception: the trap
+// The least host stack a thread, or a kernel's system-call stack, needs: host library code runs
+// on it. Thread stacks the firmware gives smaller are replaced by one of this size.
+constexpr size_t CPU_MIN_STACK = 64 * 1024;
 
 enum class cpu_wake { none, ok, timeout, broken };
 
