@@ -1,0 +1,87 @@
+// syscall_table.cpp - the 67 system calls by number, and their statistics records.
+//
+// A row whose handler is nullptr belongs to a part of the system not built in yet (files,
+// descriptors, processes, signals): the dispatcher fails such a call with error 59.
+#include "kernel/syscall.h"
+#include "kernel/syscall_handlers.h"
+
+namespace korvex {
+
+syscall_entry syscall_table[SYSCALL_COUNT] = {
+    {nullptr, "_syscall_waitpid"},  // 0
+    {nullptr, "_syscall_execve"},  // 1
+    {nullptr, "_syscall_exit"},  // 2
+    {nullptr, "_syscall_kill"},  // 3
+    {nullptr, "_syscall_vfork"},  // 4
+    {nullptr, "_syscall_sigprocmask"},  // 5
+    {nullptr, "_syscall_sigpending"},  // 6
+    {nullptr, "_syscall_sigaction"},  // 7
+    {nullptr, "_syscall_pause"},  // 8
+    {nullptr, "_syscall_mount"},  // 9
+    {nullptr, "_syscall_umount"},  // 10
+    {nullptr, "_syscall_opendir"},  // 11
+    {nullptr, "_syscall_closedir"},  // 12
+    {nullptr, "_syscall_readdir"},  // 13
+    {nullptr, "_syscall_rewinddir"},  // 14
+    {nullptr, "_syscall_telldir"},  // 15
+    {nullptr, "_syscall_seekdir"},  // 16
+    {nullptr, "_syscall_creat"},  // 17
+    {nullptr, "_syscall_open"},  // 18
+    {nullptr, "_syscall_close"},  // 19
+    {nullptr, "_syscall_read"},  // 20
+    {nullptr, "_syscall_write"},  // 21
+    {nullptr, "_syscall_lseek"},  // 22
+    {nullptr, "_syscall_stat"},  // 23
+    {nullptr, "_syscall_mkdir"},  // 24
+    {nullptr, "_syscall_rmdir"},  // 25
+    {nullptr, "_syscall_chdir"},  // 26
+    {nullptr, "_syscall_dup"},  // 27
+    {nullptr, "_syscall_dup2"},  // 28
+    {nullptr, "_syscall_pipe"},  // 29
+    {nullptr, "_syscall_sigexit"},  // 30
+    {nullptr, "_syscall_mknod"},  // 31
+    {nullptr, "_syscall_ftruncate"},  // 32
+    {nullptr, "_syscall_truncate"},  // 33
+    {nullptr, "_syscall_rm"},  // 34
+    {nullptr, "_syscall_fstatvfs"},  // 35
+    {nullptr, "_syscall_statvfs"},  // 36
+    {nullptr, "_syscall_remove"},  // 37
+    {_syscall_gettimeofday, "_syscall_gettimeofday"},  // 38
+    {_syscall_malloc, "_syscall_malloc"},  // 39
+    {_syscall_calloc, "_syscall_calloc"},  // 40
+    {_syscall_realloc, "_syscall_realloc"},  // 41
+    {_syscall_free, "_syscall_free"},  // 42
+    {nullptr, "_syscall_fcntl"},  // 43
+    {nullptr, "_syscall_getcwd"},  // 44
+    {nullptr, "_syscall_fstat"},  // 45
+    {nullptr, "_syscall_mkfs"},  // 46
+    {nullptr, "_syscall_setpgid"},  // 47
+    {nullptr, "_syscall_getpgrp"},  // 48
+    {_syscall_settimeofday, "_syscall_settimeofday"},  // 49
+    {nullptr, "_syscall_sync"},  // 50
+    {nullptr, "_syscall_fattach"},  // 51
+    {nullptr, "_syscall_fdetach"},  // 52
+    {nullptr, "_syscall_ioctl"},  // 53
+    {_syscall_sysctl, "_syscall_sysctl"},  // 54
+    {nullptr, "_syscall_rename"},  // 55
+    {_syscall_pthread_create, "_syscall_pthread_create"},  // 56
+    {_syscall_pthread_cancel, "_syscall_pthread_cancel"},  // 57
+    {_syscall_pthread_exit, "_syscall_pthread_exit"},  // 58
+    {_syscall_pthread_mutex_init, "_syscall_pthread_mutex_init"},  // 59
+    {_syscall_pthread_mutex_destroy, "_syscall_pthread_mutex_destroy"},  // 60
+    {_syscall_pthread_cond_init, "_syscall_pthread_cond_init"},  // 61
+    {_syscall_pthread_cond_destroy, "_syscall_pthread_cond_destroy"},  // 62
+    {_syscall_timer_create, "_syscall_timer_create"},  // 63
+    {_syscall_timer_delete, "_syscall_timer_delete"},  // 64
+    {_syscall_sem_init, "_syscall_sem_init"},  // 65
+    {_syscall_sem_destroy, "_syscall_sem_destroy"},  // 66
+};
+
+syscall_stat syscall_stats[SYSCALL_COUNT];
+
+void syscall_stats_init() {
+    for (int i = 0; i < SYSCALL_COUNT; i++)
+        syscall_stats[i] = {0, 0, syscall_table[i].name};
+}
+
+}  // namespace korvex

@@ -1,0 +1,66 @@
+// stdio_stream.cpp - the per-task stream records, their buffers and flushing.
+#include "kernel/task.h"
+#include "ulib/stdio.h"
+#include "ulib/stdio_buffer.h"
+#include "ulib/syscalls.h"
+
+namespace korvex {
+
+int32_t stdio_task_offset = -1;
+const std_stream stdin{0}, stdout{1}, stderr{2};
+
+void stdio_task_setup(kernel_task *t) {
+    FILE *f = (FILE *)kernel_task_reserve(t, STDIO_TASK_AREA);
+    if (!f)  // a stack too small for the streams: the task has none
+        return;
+    for (int n = 0; n < 3; n++)
+        f[n].fd = n;
+    f[1].mode = STREAM_LINE;
+    f[2].mode = STREAM_UNBUFFERED;
+}
+
+FILE *stdio_stream(int n) {
+    if (n < 0 || n > 2)
+        return nullptr;
+    kernel_task *t = kernel_current_task();
+    FILE *f = (FILE *)kernel_task_lib_data(t, stdio_task_offset);
+    if (!f || (size_t)(t->reserve - (char *)f) < STDIO_TASK_AREA)
+        return nullptr;  // the task never got its streams
+    return f + n;
+}
+
+int fflush(FILE *f) {
+    if (!f) {
+        int r = 0;
+        for (int n = 1; n < 3; n++)
+            if (FILE *s = stdio_stream(n); s && fflush(s) < 0)
+                r = STREAM_EOF;
+        return r;
+    }
+    int done = 0;
+    while (done < f->count) {
+        int n = write(f->fd, f->buffer + done, f->count - done);
+        if (n <= 0) {  // what could not be written is dropped, and the stream remembers it
+            f->error = 1;
+            f->count = 0;
+            return STREAM_EOF;
+        }
+        done += n;
+    }
+    f->count = 0;
+    return 0;
+}
+
+bool stdio_put(FILE *f, const char *text, size_t len) {
+    bool ok = true;
+    for (size_t i = 0; i < len; i++) {
+        f->buffer[f->count++] = text[i];
+        if (f->count == STREAM_BUFFER || (text[i] == '\n' && (f->mode & STREAM_LINE)))
+            ok &= fflush(f) == 0;
+    }
+    return ok;
+}
+
+bool stdio_end(FILE *f) { return !(f->mode & STREAM_UNBUFFERED) || fflush(f) == 0; }
+
+}  // namespace korvex
