@@ -6,9 +6,14 @@ file(GLOB ULIB_PURE_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/os/ulib/format*.cpp
      ${CMAKE_SOURCE_DIR}/os/ulib/helpers*.cpp
      ${CMAKE_SOURCE_DIR}/os/ulib/timelib*.cpp)
+list(FILTER ULIB_PURE_SOURCES EXCLUDE REGEX "timelib_local\\.cpp$")   # reads the zone by a call
 add_library(korvex_ulib_pure STATIC ${ULIB_PURE_SOURCES})
 target_include_directories(korvex_ulib_pure PUBLIC ${CMAKE_SOURCE_DIR}/os)
 
 add_executable(ulib_format_test ulib_format_test.cpp ulib_number_test.cpp)
 target_link_libraries(ulib_format_test PRIVATE korvex_ulib_pure)
 korvex_gtest(ulib_format_test)
+
+add_executable(ulib_time_test ulib_time_test.cpp)
+target_link_libraries(ulib_time_test PRIVATE korvex_ulib_pure)
+korvex_gtest(ulib_time_test)
