@@ -130,8 +130,16 @@ void cyg_interrupt_detach(cyg_handle_t h) {
 }
 
 // Whether a source is level or edge is the model's side: it drives a line
-// (cpu_set_irq_line) or latches an edge (cpu_raise_irq).
-void cyg_interrupt_configure(cyg_vector_t, cyg_bool_t, cyg_bool_t) {}
+// (cpu_set_irq_line) or latches an edge (cpu_raise_irq); the interrupt controller's model
+// takes the setting through the hook.
+static void (*s_configure_hook)(cyg_vector_t, bool, bool);
+
+void cpu_set_configure_hook(void (*hook)(cyg_vector_t, bool, bool)) { s_configure_hook = hook; }
+
+void cyg_interrupt_configure(cyg_vector_t v, cyg_bool_t level, cyg_bool_t up) {
+    if (s_configure_hook && v < (cyg_vector_t)CPU_VECTORS)
+        s_configure_hook(v, level != 0, up != 0);
+}
 
 void cyg_interrupt_mask(cyg_vector_t v) {
     if (v < (cyg_vector_t)CPU_VECTORS)

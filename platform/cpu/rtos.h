@@ -199,6 +199,9 @@ void cpu_reset();      // forget every thread, alarm and interrupt (between test
 // asserted until the model lowers it. Thread-safe.
 void cpu_raise_irq(cyg_vector_t);
 void cpu_set_irq_line(cyg_vector_t, bool asserted);
+// cyg_interrupt_configure reaches the interrupt controller's model through this hook (the
+// source's level or edge and its polarity); without one it does nothing.
+void cpu_set_configure_hook(void (*hook)(cyg_vector_t, bool level, bool up));
 uint32_t cpu_irq_mask_bits();     // vectors masked (AIC interrupt mask register reflects these)
 uint32_t cpu_irq_pending_bits();  // latched edges | asserted lines
 // A host I/O helper that may still raise interrupts: while any is registered an idle CPU
