@@ -42,6 +42,12 @@ static void unclaimed(const char *what, uint32_t addr) {
         abort();
 }
 
+void bus_bad_access(const char *model, const char *what, uint32_t off, int width) {
+    fprintf(stderr, "bus: %s: %s (offset 0x%03x, %d-byte access)\n", model, what, off, width);
+    if (s_strict)
+        abort();
+}
+
 static uint32_t bus_read(uint32_t addr, int width) {
     cpu_poll(ACCESS_COST_NS);
     const bus_model *m = decode(addr);

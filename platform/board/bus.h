@@ -23,6 +23,10 @@ constexpr int BUS_MODELS_MAX = 48;
 int bus_attach(const bus_model *m);
 void bus_detach_all();  // between tests
 void bus_set_strict(bool on);
+// For models: an access inside a model's window that the model does not implement (unknown
+// offset, unsupported width, a register not modelled). Reported like an unclaimed address:
+// on stderr, and the program ends unless bus_set_strict(false).
+void bus_bad_access(const char *model, const char *what, uint32_t off, int width);
 
 uint32_t hw_read32(uint32_t addr);
 uint16_t hw_read16(uint32_t addr);
