@@ -6,6 +6,8 @@
 // simulator across restarts); M is one end of a socket pair on which the simulator forwards
 // the control-socket commands meant for the running image (one line each, one answer line
 // each). --boot-key: the key combination for boot mode is held at power-on.
+// Tests also start an image with --virtual-time (the CPU's virtual clock instead of real time);
+// --console-fd and --control-fd may then be left out.
 // The image ends with one of the exit codes below; anything else is a crash.
 // korvex-sim's "power off" sends the image SIGTERM (the supply goes: save what persists and
 // end) and SIGKILL after a grace period; its "power cut" sends SIGKILL at once. The image runs
@@ -39,7 +41,9 @@ constexpr uint64_t STATE_FLASH_SIZE = 32ull << 20;     // each chip
 constexpr uint64_t STATE_EEPROM_SIZE = 32u << 10;
 constexpr uint64_t STATE_CARD_SIZE = 256ull << 20;     // a new card; a larger image is kept
 constexpr uint64_t STATE_CARD_MIN_SIZE = 0x0CA00002;   // the card data ends with its flag bytes
-constexpr uint64_t STATE_RTT_SIZE = 16;
+// rtt.bin is the backup power domain's record (platform/board/board_internal.h): the real-time
+// timer, the backup registers and the reset and shutdown settings; zeros are a fresh domain.
+constexpr uint64_t STATE_RTT_SIZE = 72;
 constexpr uint64_t STATE_BATTERY_SIZE = 64;
 // The internal SRAM file holds the boot mailbox at offset 0: marker, then boot value, each a u32
 // little-endian. Zeros after a power loss.
