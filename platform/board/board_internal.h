@@ -1,0 +1,56 @@
+// board_internal.h - what the models of this folder share with board.cpp and each other.
+#pragma once
+#include <cstdint>
+#include "board.h"
+
+// ---- attach functions, called by board_init in this order; each returns 0 or -1
+int backup_open(bool realtime);  // rtt.bin: the backup power domain
+int sram_attach();               // sram.bin: the internal SRAM page of the boot mailbox
+int pmc_attach();
+int aic_attach();
+int pio_attach();
+int tc_attach();
+int rtt_attach();
+int gpbr_attach();
+int wdt_attach();
+int rstc_attach();
+int shdwc_attach();
+int matrix_attach();
+
+// ---- the backup power domain (rtt.bin): kept while the battery lasts, across restarts and
+// power-off. Mapped shared, so every store reaches the file at once.
+struct backup_record {
+    uint32_t magic;       // BACKUP_MAGIC; anything else: a fresh domain (general reset)
+    uint32_t version;     // BACKUP_VERSION
+    uint32_t rtt_mr;      // real-time timer mode
+    uint32_t rtt_ar;      // alarm value
+    uint32_t rtt_vr;      // counter at the anchor
+    uint32_t rtt_phase;   // slow-clock periods counted towards the next increment at the anchor
+    uint64_t anchor_wall_ns;  // host real time of the anchor (CLOCK_REALTIME); 0: unknown
+    uint32_t gpbr[4];     // general-purpose backup registers
+    uint32_t reset_type;  // RSTC_SR.RSTTYP the next power-on shows
+    uint32_t shdw_mr;     // shutdown controller mode
+    uint32_t reserved[4];
+};
+static_assert(sizeof(backup_record) == STATE_RTT_SIZE, "rtt.bin layout");
+static_assert(offsetof(backup_record, anchor_wall_ns) == 24, "rtt.bin layout");
+static_assert(offsetof(backup_record, gpbr) == 32, "rtt.bin layout");
+static_assert(offsetof(backup_record, reset_type) == 48, "rtt.bin layout");
+constexpr uint32_t BACKUP_MAGIC = 0x504b4252;  // "RBKP"
+constexpr uint32_t BACKUP_VERSION = 1;
+
+backup_record *backup_get();
+// Time the board was off before this power-on, in slow-clock periods (0 in virtual time).
+uint64_t backup_off_periods();
+uint64_t backup_wall_ns();  // host real time (CLOCK_REALTIME) in ns
+
+// Reset types of RSTC_SR.RSTTYP.
+constexpr uint32_t RSTTYP_GENERAL = 0, RSTTYP_WAKEUP = 1, RSTTYP_WATCHDOG = 2,
+                   RSTTYP_SOFTWARE = 3, RSTTYP_USER = 4;
+uint32_t rstc_reset_type();  // why this power-on started
+
+// ---- hooks between models
+void board_exit_with(board_exit_reason reason, uint32_t next_reset_type);
+void rtt_save();                 // brings the backup record's counter up to now
+void rstc_nrst(bool level);      // the NRST pin, wired to PC11
+void sram_power_loss();          // the core supply goes off: SRAM contents are lost
