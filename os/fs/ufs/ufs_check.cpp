@@ -75,24 +75,29 @@ int32_t mark_path(check_state *cs, const ufs_inode *ip, uint32_t offset) {
 }
 
 // Walks one node's blocks; for a directory also marks the inodes its complete records name.
+// Records may span blocks (block size 16), so they are gathered byte by byte.
 void check_node(check_state *cs, const ufs_inode *ip) {
     ufs_volume *vol = cs->vol;
     uint32_t bs = vol->super.block_size;
     if (ip->kind & (UFS_KIND_BLOCK_DEV | UFS_KIND_CHAR_DEV | UFS_KIND_FIFO))
         return;   // the first-block field holds a device number
     ufs_index_cache_reset(&cs->cache);
+    bool dir = ip->kind & UFS_KIND_DIR;
     uint32_t size = ip->size < vol->max_size ? ip->size : vol->max_size;
+    uint8_t record[UFS_DIRENT_SIZE];
     for (uint32_t at = 0; at < size; at += bs) {
         int32_t no = mark_path(cs, ip, at);
-        if (no < 0 || !(ip->kind & UFS_KIND_DIR))
+        if (!dir)
             continue;
-        if (ufs_read_block(vol, cs->block, uint32_t(no)) < 0) {
+        if (no < 0 || ufs_read_block(vol, cs->block, uint32_t(no)) < 0) {
             cs->damaged = true;
-            continue;
+            return;   // the records after a hole cannot be put together
         }
-        for (uint32_t off = 0; off + UFS_DIRENT_SIZE <= bs && at + off + UFS_DIRENT_SIZE <= size;
-             off += UFS_DIRENT_SIZE)
-            mark_inode(cs, ufs_get16(cs->block + off));
+        for (uint32_t i = 0; i < bs && at + i < size; i++) {
+            record[(at + i) % UFS_DIRENT_SIZE] = cs->block[i];
+            if ((at + i) % UFS_DIRENT_SIZE == UFS_DIRENT_SIZE - 1)
+                mark_inode(cs, ufs_get16(record));
+        }
     }
 }
 
