@@ -17,3 +17,7 @@ korvex_gtest(ulib_format_test)
 add_executable(ulib_time_test ulib_time_test.cpp)
 target_link_libraries(ulib_time_test PRIVATE korvex_ulib_pure)
 korvex_gtest(ulib_time_test)
+
+add_executable(ulib_helpers_test ulib_helpers_test.cpp)
+target_link_libraries(ulib_helpers_test PRIVATE korvex_ulib_pure)
+korvex_gtest(ulib_helpers_test)
