@@ -91,9 +91,10 @@ int kernel_task_destroy(kernel_task *t) {
         s_reap_list = t;
         cyg_thread_delete(t->handle);  // does not return; resets the scheduler lock
     }
-    cyg_scheduler_unlock();
+    // still locked: a released task must not run before it is deleted
     cyg_thread_release(t->handle);
     cyg_thread_delete(t->handle);
+    cyg_scheduler_unlock();
     task_memory_free(t);
     return 0;
 }
