@@ -21,3 +21,8 @@ korvex_gtest(ulib_time_test)
 add_executable(ulib_helpers_test ulib_helpers_test.cpp)
 target_link_libraries(ulib_helpers_test PRIVATE korvex_ulib_pure)
 korvex_gtest(ulib_helpers_test)
+
+# Local time reads the zone through a system call, so its test runs tasks on the kernel.
+add_executable(ulib_local_time_test ulib_local_time_test.cpp)
+target_link_libraries(ulib_local_time_test PRIVATE korvex_kernel_harness)
+korvex_gtest(ulib_local_time_test)
