@@ -1,0 +1,173 @@
+// mkufs - makes, checks, lists and extracts ufs volumes on the build machine.
+//
+//   mkufs make [-n inodes] [-b blocks] [-s block-size] -d device-size [-t seconds|@file]
+//              [-l list]... volume folder
+//   mkufs check volume
+//   mkufs list volume
+//   mkufs extract volume folder
+//
+// make formats a "ufs 1.5" volume of device-size bytes with the firmware's own formatting (the
+// block count is lowered to what fits) and copies the folder's tree into it; every node carries
+// the time given with -t (from a file with @file; default: now). With lists (one image path per
+// line, first word) entries are added in list order and the folder must hold exactly what the
+// lists name. check adds missing bitmap marks: status 0 when nothing was missing, 2 after a
+// repair, 1 on errors.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include "ufs_host.h"
+
+using namespace korvex;
+
+namespace {
+
+int usage() {
+    fprintf(stderr,
+            "usage: mkufs make [-n inodes] [-b blocks] [-s block-size] -d device-size\n"
+            "                  [-t seconds|@file] [-l list]... volume folder\n"
+            "       mkufs check volume\n"
+            "       mkufs list volume\n"
+            "       mkufs extract volume folder\n");
+    return 1;
+}
+
+int error(const std::string &text) {
+    fprintf(stderr, "mkufs: %s\n", text.c_str());
+    return 1;
+}
+
+bool parse_number(const std::string &text, uint32_t *out) {
+    if (text.empty() || text[0] == '-')
+        return false;
+    errno = 0;
+    char *end;
+    unsigned long long v = strtoull(text.c_str(), &end, 0);
+    if (errno || *end || v > UINT32_MAX)
+        return false;
+    *out = uint32_t(v);
+    return true;
+}
+
+// -t seconds, or @file holding the seconds.
+bool parse_time(const std::string &text, uint32_t *out) {
+    if (text.empty() || text[0] != '@')
+        return parse_number(text, out);
+    std::ifstream in(text.substr(1));
+    std::string word;
+    return in >> word && parse_number(word, out);
+}
+
+int make(int argc, char **argv) {
+    ufs_host::format f;
+    ufs_host::order_list order;
+    uint32_t when = uint32_t(time(nullptr));
+    std::string err;
+    int i = 2;
+    for (; i + 1 < argc && argv[i][0] == '-' && strlen(argv[i]) == 2; i += 2) {
+        std::string value = argv[i + 1];
+        bool ok = true;
+        switch (argv[i][1]) {
+        case 'n': ok = parse_number(value, &f.inodes); break;
+        case 'b': ok = parse_number(value, &f.blocks); break;
+        case 's': ok = parse_number(value, &f.block_size); break;
+        case 'd': ok = parse_number(value, &f.device_size); break;
+        case 't': ok = parse_time(value, &when); break;
+        case 'l':
+            if (!ufs_host::read_order(value, &order, &err))
+                return error(err);
+            break;
+        default: return usage();
+        }
+        if (!ok)
+            return error(std::string("bad value for ") + argv[i] + ": " + value);
+    }
+    if (argc - i != 2 || f.device_size == 0)
+        return usage();
+    ufs_host::set_build_time(when);
+    if (!ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err)) {
+        remove(argv[i]);
+        return error(err);
+    }
+    printf("%s: %u inodes, %u blocks of %u bytes, %u bytes\n", argv[i], f.inodes, f.blocks,
+           f.block_size, f.device_size);
+    return 0;
+}
+
+// Mounts the volume file named by argv[2]; the result of fn decides the status.
+template <typename Fn>
+int with_volume(char **argv, bool writable, Fn fn) {
+    ufs_host::volume_file vf;
+    std::string err;
+    if (!ufs_host::open_file(&vf, argv[2], writable, &err))
+        return error(err);
+    ufs_volume vol;
+    int r = ufs_mount(&vol, &vf.dev, 0);
+    if (r < 0)
+        return error(std::string(argv[2]) + ": not a ufs volume that can be mounted");
+    int status = fn(&vol);
+    if (ufs_umount(&vol) < 0 && writable)
+        return error(std::string(argv[2]) + ": cannot write the bitmaps back");
+    return status;
+}
+
+int check(char **argv) {
+    return with_volume(argv, true, [&](ufs_volume *vol) {
+        int r = ufs_check(vol);
+        if (r == 0)
+            return 0;
+        if (r == -1) {
+            printf("%s: missing marks added\n", argv[2]);
+            return 2;
+        }
+        return error(std::string(argv[2]) + ": an inode record cannot be read");
+    });
+}
+
+char kind_letter(uint32_t kind) {
+    if (kind & UFS_KIND_DIR) return 'd';
+    if (kind & UFS_KIND_FIFO) return 'p';
+    if (kind & UFS_KIND_CHAR_DEV) return 'c';
+    if (kind & UFS_KIND_BLOCK_DEV) return 'b';
+    return '-';
+}
+
+int list(char **argv) {
+    return with_volume(argv, false, [&](ufs_volume *vol) {
+        std::vector<ufs_host::node> nodes;
+        std::string err;
+        if (!ufs_host::list_volume(vol, &nodes, &err))
+            return error(err);
+        printf("%s: %s, %u inodes, %u blocks of %u bytes\n", argv[2],
+               ufs_version_text(vol->version), vol->inode_count, vol->block_count,
+               vol->super.block_size);
+        for (const auto &n : nodes)
+            printf("%c %8u %s\n", kind_letter(n.kind), n.size, n.path.c_str());
+        return 0;
+    });
+}
+
+int extract(char **argv) {
+    return with_volume(argv, false, [&](ufs_volume *vol) {
+        std::string err;
+        return ufs_host::extract_volume(vol, argv[3], &err) ? 0 : error(err);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "make")
+        return make(argc, argv);
+    if (cmd == "check" && argc == 3)
+        return check(argv);
+    if (cmd == "list" && argc == 3)
+        return list(argv);
+    if (cmd == "extract" && argc == 4)
+        return extract(argv);
+    return usage();
+}
