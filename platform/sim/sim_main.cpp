@@ -1,0 +1,233 @@
+// sim_main.cpp - korvex-sim's command line, set-up and poll loop.
+//
+//     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--off]
+//
+// Set-up in order: the state folder (made, locked, repaired), the console pseudo-terminal, the
+// control socket; then the instrument is switched on (unless --off) and the loop serves the
+// control socket, the image's answers and the signals until korvex-sim is told to stop
+// (SIGINT, SIGTERM, SIGHUP), when it switches the instrument off in order. Signals reach the
+// loop through a pipe written by their handlers, so nothing but the loop acts on them.
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <getopt.h>
+#include <initializer_list>
+#include <poll.h>
+#include <unistd.h>
+#include "board_link.h"
+#include "sim.h"
+
+#ifndef KORVEX_I386_RUNNER
+#define KORVEX_I386_RUNNER ""
+#endif
+
+namespace {
+
+constexpr int POWER_OFF_GRACE_MS = 5000;
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int sig) {
+    int saved = errno;
+    unsigned char b = (unsigned char)sig;
+    ssize_t ignored = write(signal_pipe[1], &b, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+bool signals_init() {
+    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+// Drains the signal pipe; true when korvex-sim is told to stop.
+bool signals_take() {
+    bool stop = false;
+    unsigned char b[32];
+    ssize_t n;
+    while ((n = read(signal_pipe[0], b, sizeof b)) > 0)
+        for (ssize_t i = 0; i < n; i++)
+            stop |= b[i] != SIGCHLD;
+    return stop;
+}
+
+void usage(FILE *f) {
+    fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--off]\n"
+          "  --state DIR   the instrument's state folder (default ./korvex-state)\n"
+          "  --app PATH    the korvex-app image (default: next to korvex-sim)\n"
+          "  --boot PATH   the korvex-boot image (default: next to korvex-sim)\n"
+          "  --off         start with the instrument switched off\n",
+          f);
+}
+
+// KORVEX_TIME_SCALE goes to the images as it is; refuse one they would misread.
+bool time_scale_ok() {
+    const char *s = getenv("KORVEX_TIME_SCALE");
+    if (!s)
+        return true;
+    char *end;
+    errno = 0;
+    double v = strtod(s, &end);
+    if (end != s && *end == '\0' && errno == 0 && v > 0)
+        return true;
+    sim_warn("KORVEX_TIME_SCALE must be a positive number (0.01 runs a hundred times faster), "
+             "not \"%s\"", s);
+    return false;
+}
+
+// Default image paths: beside korvex-sim's own program file.
+void images_default(sim_world *w) {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return;
+    self[n] = '\0';
+    char *slash = strrchr(self, '/');
+    if (!slash)
+        return;
+    *slash = '\0';
+    for (int i = 0; i < SIM_IMAGE_COUNT; i++) {
+        int len = snprintf(w->images[i], SIM_PATH_MAX, "%s/%s", self,
+                           sim_image_name((sim_image)i));
+        if (len < 0 || (size_t)len >= SIM_PATH_MAX)
+            w->images[i][0] = '\0';   // no default: the user names the image
+    }
+}
+
+bool copy_path(char *dst, const char *src, const char *what) {
+    if (strlen(src) >= SIM_PATH_MAX || !src[0]) {
+        sim_warn("%s: path empty or too long", what);
+        return false;
+    }
+    strcpy(dst, src);
+    return true;
+}
+
+// Parses the command line into w; -1: stop with status 2, 0: go on, 1: stop with status 0.
+int options_parse(int argc, char **argv, sim_world *w, const char **state, bool *off) {
+    static const option longs[] = {{"state", required_argument, nullptr, 's'},
+                                   {"app", required_argument, nullptr, 'a'},
+                                   {"boot", required_argument, nullptr, 'b'},
+                                   {"off", no_argument, nullptr, 'o'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {nullptr, 0, nullptr, 0}};
+    int c;
+    while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
+        switch (c) {
+        case 's': *state = optarg; break;
+        case 'a':
+            if (!copy_path(w->images[(int)sim_image::app], optarg, "--app"))
+                return -1;
+            break;
+        case 'b':
+            if (!copy_path(w->images[(int)sim_image::boot], optarg, "--boot"))
+                return -1;
+            break;
+        case 'o': *off = true; break;
+        case 'h': usage(stdout); return 1;
+        default: usage(stderr); return -1;
+        }
+    }
+    if (optind < argc) {
+        sim_warn("unexpected argument \"%s\"", argv[optind]);
+        usage(stderr);
+        return -1;
+    }
+    return 0;
+}
+
+void tell_where(const sim_world *w) {
+    sim_say("state folder %s", w->abs);
+    sim_say("console serial port %s (link %s/%s)", w->console.pty, w->abs, STATE_CONSOLE_LINK);
+    sim_say("control socket %s/%s: one command a line, e.g. \"status\", \"power on\" "
+            "(try: socat - UNIX-CONNECT:%s/%s)",
+            w->abs, STATE_CONTROL_SOCKET, w->abs, STATE_CONTROL_SOCKET);
+    for (int i = 0; i < SIM_IMAGE_COUNT; i++)
+        if (!sim_image_is_installed(w->images[i]))
+            sim_say("no image installed: %s (%s not found)", sim_image_name((sim_image)i),
+                    w->images[i][0] ? w->images[i] : "no path");
+}
+
+// One round of the loop; false when korvex-sim is to stop.
+bool loop_once(sim_world *w) {
+    pollfd fds[3 + SIM_CLIENT_MAX];
+    int slot_of[3 + SIM_CLIENT_MAX];
+    int n = 0, link_at = -1;
+    fds[n++] = pollfd{signal_pipe[0], POLLIN, 0};
+    fds[n++] = pollfd{w->listen_fd, POLLIN, 0};
+    if (w->run.pid && !w->link_eof) {
+        link_at = n;
+        fds[n++] = pollfd{w->run.link, POLLIN, 0};
+    }
+    for (int i = 0; i < SIM_CLIENT_MAX; i++)
+        if (w->clients[i].fd >= 0 && !w->clients[i].waiting) {
+            slot_of[n] = i;
+            fds[n++] = pollfd{w->clients[i].fd, POLLIN, 0};
+        }
+    if (poll(fds, (nfds_t)n, -1) < 0)
+        return errno == EINTR;
+    bool stop = (fds[0].revents & POLLIN) && signals_take();
+    if (fds[1].revents & POLLIN)
+        sim_control_accept(w);
+    if (link_at >= 0 && fds[link_at].revents)
+        sim_control_link_input(w);
+    for (int k = 2; k < n; k++)
+        if (k != link_at && fds[k].revents)
+            sim_control_client_input(w, slot_of[k]);
+    sim_power_reap(w);
+    sim_control_run_lines(w);
+    return !stop;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    static sim_world w;   // large; one for the program's life
+    const char *state = "korvex-state";
+    bool off = false;
+    images_default(&w);
+    snprintf(w.runner, sizeof w.runner, "%s", KORVEX_I386_RUNNER);
+    w.grace_ms = POWER_OFF_GRACE_MS;
+    int rc = options_parse(argc, argv, &w, &state, &off);
+    if (rc != 0)
+        return rc < 0 ? 2 : 0;
+    if (!time_scale_ok() || !signals_init())
+        return 1;
+    int lock = sim_state_open(state, w.abs);
+    if (lock < 0 || sim_state_repair(w.abs) < 0 || sim_console_open(&w.console, w.abs) < 0)
+        return 1;
+    int listen_fd = sim_control_listen(w.abs);
+    if (listen_fd < 0) {
+        sim_console_close(&w.console, w.abs);
+        return 1;
+    }
+    sim_control_init(&w, listen_fd);
+    sim_power_init(&w);
+    tell_where(&w);
+    char answer[SIM_ANSWER_MAX];
+    if (!off)
+        sim_power_on(&w, false, answer);
+    while (loop_once(&w)) {
+    }
+    sim_power_off(&w, false, answer);
+    char path[SIM_PATH_MAX];
+    if (sim_state_path(w.abs, STATE_CONTROL_SOCKET, path))
+        unlink(path);
+    sim_control_close(&w);
+    sim_console_close(&w.console, w.abs);
+    close(lock);
+    sim_say("stopped");
+    return 0;
+}
