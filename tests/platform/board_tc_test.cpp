@@ -35,6 +35,21 @@ TEST_F(board_tc, a_slow_clock_counter_counts_32768_a_second_and_wraps_after_0xff
         EXPECT_EQ(got[i], cases[i].cv) << "at " << cases[i].ms << " ms";
 }
 
+TEST_F(board_tc, a_short_rc_period_wraps_many_times_between_two_reads) {
+    std::vector<uint32_t> got;
+    run([&] {
+        hw_write32(TC0 + TC_CMR, 0x4004);
+        hw_write32(TC0 + TC_RC, 99);  // 0 to 99: a period of 100 counts
+        hw_write32(TC0 + TC_CCR, 5);
+        cyg_thread_delay(1000);
+        got.push_back(hw_read32(TC0 + TC_CV));
+        cyg_thread_delay(1500);
+        got.push_back(hw_read32(TC0 + TC_CV));
+    });
+    std::vector<uint32_t> want = {32768 % 100, 81920 % 100};
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(board_tc, process_timing_reads_the_count_of_a_started_and_stopped_counter) {
     uint32_t at_stop = 0, later = 0, sr = 0;
     run([&] {
