@@ -1,0 +1,280 @@
+// sim_run_test.cpp - korvex-sim driven as a user drives it: a fresh state folder, the control
+// socket, the console line, with stand-in images (sim_test_image.cpp) that say on the console
+// which image they are and end with the reason they are told.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include "board_link.h"
+#include "sim_test_util.h"
+
+namespace {
+
+class sim_run : public ::testing::Test {
+protected:
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    sim_process sim;
+
+    void start(std::vector<std::string> more) {
+        std::vector<std::string> args{"--state", state, "--app", SIM_TEST_APP,
+                                      "--boot", SIM_TEST_BOOT};
+        args.insert(args.end(), more.begin(), more.end());
+        sim.start(args);
+        ASSERT_TRUE(sim.wait_said("(try: socat")) << sim.said;
+    }
+    void set_prod_flag(uint32_t word) {
+        sim_file_write(state + "/eeprom.bin", sim_le32(word), 0x7FC0);
+    }
+    std::string mailbox() { return sim_file_read(state + "/sram.bin"); }
+};
+
+std::string real(const std::string &path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? buf : path;
+}
+
+TEST_F(sim_run, in_a_fresh_folder_makes_the_state_says_where_console_and_socket_are_and_answers) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    std::string abs = real(state);
+    char pty[PATH_MAX] = {};
+    ASSERT_GT(readlink((state + "/console").c_str(), pty, sizeof pty - 1), 0);
+    EXPECT_NE(sim.said.find("console serial port " + std::string(pty)), std::string::npos)
+        << sim.said;
+    EXPECT_NE(sim.said.find("control socket " + abs + "/control"), std::string::npos) << sim.said;
+    int tty = open((state + "/console").c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_TRUE(tty >= 0 && isatty(tty)) << pty;
+    close(tty);
+
+    struct { const char *name; uint64_t size; } files[] = {
+        {"flash0.bin", 32 << 20},         {"flash1.bin", 32 << 20}, {"eeprom.bin", 32768},
+        {"card.img", 256 << 20},          {"rtt.bin", STATE_RTT_SIZE},
+        {"battery.bin", STATE_BATTERY_SIZE}, {"sram.bin", 8}};
+    for (auto &f : files) {
+        struct stat st{};
+        ASSERT_EQ(stat((state + "/" + f.name).c_str(), &st), 0) << f.name;
+        EXPECT_EQ((uint64_t)st.st_size, f.size) << f.name;
+        if (f.size >= (1 << 20)) {
+            EXPECT_LT((long long)st.st_blocks * 512, 1 << 20) << f.name << " is not sparse";
+        }
+    }
+    EXPECT_EQ(sim_file_read(state + "/eeprom.bin"), std::string(32768, '\xff'));
+    EXPECT_EQ(mailbox(), std::string(8, '\0'));
+
+    sim_control_conn ctl(state);
+    EXPECT_EQ(ctl.ask("status"), "ok off: not switched on yet");
+
+    sim.stop();
+    struct stat st;
+    EXPECT_NE(lstat((state + "/control").c_str(), &st), 0) << "socket left behind";
+    EXPECT_NE(lstat((state + "/console").c_str(), &st), 0) << "console link left behind";
+}
+
+TEST_F(sim_run, the_loader_chooses_the_image_by_prod_flag_word_read_little_endian) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_control_conn ctl(state);
+    sim_console_conn con(state);
+    struct { uint32_t word; std::string image; } cases[] = {
+        {0xABCDEF01, "korvex-boot"}, {0xABCDEF00, "korvex-app"}, {0xFFFFFFFF, "korvex-app"},
+        {0x01EFCDAB, "korvex-app"},  {0x00000000, "korvex-app"}};
+    for (auto &c : cases) {
+        set_prod_flag(c.word);
+        char why[64];
+        snprintf(why, sizeof why, "prod_flag_word 0x%08X", (unsigned)c.word);
+        EXPECT_EQ(ctl.ask("power on"), "ok on: " + c.image + " (" + why + ")");
+        EXPECT_EQ(con.line(), c.image + " up") << why;
+        EXPECT_EQ(ctl.ask("who"), "ok " + c.image) << why;
+        // "power off" lets the image save and end; the console stays the same line
+        EXPECT_EQ(ctl.ask("power off"), "ok off");
+        EXPECT_EQ(con.line(), c.image + " saving") << why;
+    }
+}
+
+TEST_F(sim_run, the_boot_mailbox_chooses_the_next_start_once_and_a_power_loss_clears_it) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_control_conn ctl(state);
+    sim_console_conn con(state);
+    set_prod_flag(0xABCDEF00);
+    EXPECT_EQ(ctl.ask("power on"), "ok on: korvex-app (prod_flag_word 0xABCDEF00)");
+    EXPECT_EQ(con.line(), "korvex-app up");
+
+    // The boot program's restart into the boot firmware's partition.
+    EXPECT_EQ(ctl.ask("mailbox 0x10100000"), "ok");
+    EXPECT_EQ(ctl.ask("exit 66"), "ok");
+    EXPECT_EQ(con.line(), "korvex-boot up");
+    EXPECT_EQ(ctl.ask("status"), "ok on: korvex-boot (boot mailbox 0x10100000)");
+    EXPECT_EQ(mailbox(), std::string(8, '\0')) << "the loader takes the mailbox";
+    // Taken once: the next restart goes by prod_flag_word again.
+    EXPECT_EQ(ctl.ask("exit 66"), "ok");
+    EXPECT_EQ(con.line(), "korvex-app up");
+
+    // A watchdog reset keeps the internal SRAM as a restart does.
+    EXPECT_EQ(ctl.ask("mailbox 0x10100000"), "ok");
+    EXPECT_EQ(ctl.ask("exit 67"), "ok");
+    EXPECT_EQ(con.line(), "korvex-boot up");
+
+    // The mailbox wins over prod_flag_word; a value naming no image is ignored.
+    set_prod_flag(0xABCDEF01);
+    EXPECT_EQ(ctl.ask("mailbox 0x10500000"), "ok");
+    EXPECT_EQ(ctl.ask("exit 66"), "ok");
+    EXPECT_EQ(con.line(), "korvex-app up");
+    EXPECT_EQ(ctl.ask("mailbox 0x30000000"), "ok");
+    EXPECT_EQ(ctl.ask("exit 66"), "ok");
+    EXPECT_EQ(con.line(), "korvex-boot up");
+    EXPECT_EQ(ctl.ask("status"), "ok on: korvex-boot (prod_flag_word 0xABCDEF01; boot mailbox "
+                                 "0x30000000 names no image, ignored)");
+
+    // A power loss clears the internal SRAM.
+    EXPECT_EQ(ctl.ask("mailbox 0x10500000"), "ok");
+    EXPECT_EQ(ctl.ask("power cut"), "ok off");
+    EXPECT_EQ(mailbox(), std::string(8, '\0'));
+    EXPECT_EQ(ctl.ask("power on"), "ok on: korvex-boot (prod_flag_word 0xABCDEF01)");
+    EXPECT_EQ(con.line(), "korvex-boot up");
+}
+
+TEST_F(sim_run, power_on_boot_starts_the_boot_image_with_the_keys_held_for_that_start_only) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_control_conn ctl(state);
+    sim_console_conn con(state);
+    set_prod_flag(0xABCDEF00);
+    EXPECT_EQ(ctl.ask("power on boot"), "ok on: korvex-boot (boot-mode keys held)");
+    EXPECT_EQ(con.line(), "korvex-boot boot-key up");
+    EXPECT_EQ(ctl.ask("power on"), "error: the instrument is already on");
+    EXPECT_EQ(ctl.ask("exit 66"), "ok");
+    EXPECT_EQ(con.line(), "korvex-app up");
+}
+
+TEST_F(sim_run, how_an_image_ends_decides_between_a_new_start_and_waiting_for_power_on) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_control_conn ctl(state);
+    sim_console_conn con(state);
+    struct { const char *command, *after; bool starts_again; } cases[] = {
+        {"exit 64", "ok off: korvex-app switched off", false},
+        {"exit 65", "ok off: korvex-app went to standby", false},
+        {"exit 68", "ok off: korvex-app lost its supply", false},
+        {"exit 3", "ok off: korvex-app crashed (exit code 3)", false},
+        {"abort", "ok off: korvex-app killed by signal 6", false},
+        {"exit 66", "ok on: korvex-app (boot mailbox 0x10500000)", true},
+        {"exit 67", "ok on: korvex-app (boot mailbox 0x10500000)", true},
+    };
+    for (auto &c : cases) {
+        if (ctl.ask("status").rfind("ok off", 0) == 0) {
+            EXPECT_EQ(ctl.ask("power on"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+            EXPECT_EQ(con.line(), "korvex-app up");
+        }
+        EXPECT_EQ(ctl.ask("mailbox 0x10500000"), "ok");
+        EXPECT_EQ(ctl.ask(c.command), "ok");
+        if (c.starts_again) {
+            EXPECT_EQ(con.line(), "korvex-app up") << c.command;
+        } else {
+            EXPECT_TRUE(sim.wait_said(std::string("off: ") + (c.after + 8))) << c.command;
+            EXPECT_EQ(mailbox(), std::string(8, '\0')) << c.command << ": power lost";
+        }
+        EXPECT_EQ(ctl.ask("status").rfind(c.after, 0), 0u) << c.command;
+    }
+}
+
+TEST_F(sim_run, a_power_cut_ends_a_stuck_image_and_every_waiting_line_gets_its_answer) {
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    sim_control_conn waiting(state);   // connected first: served first in the loop's round
+    sim_control_conn cutter(state);
+    sim_console_conn con(state);
+    EXPECT_EQ(con.line(), "korvex-app up");
+    EXPECT_EQ(waiting.ask("status"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    EXPECT_EQ(cutter.ask("status"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    // The image never answers "hang"; the line behind it waits its turn.
+    waiting.send("hang\nstatus\n");
+    EXPECT_EQ(cutter.ask("status"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    EXPECT_EQ(cutter.ask("power cut"), "ok off");
+    EXPECT_EQ(waiting.answer(), "error: the image ended before it answered");
+    EXPECT_EQ(waiting.answer(), "ok off: power cut");
+    EXPECT_EQ(cutter.ask("power on"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    EXPECT_EQ(con.line(), "korvex-app up");
+}
+
+TEST_F(sim_run, a_control_line_that_is_not_a_command_gets_an_error_line_and_changes_nothing) {
+    ASSERT_NO_FATAL_FAILURE(start({}));   // switched on at start
+    sim_control_conn ctl(state);
+    sim_console_conn con(state);
+    EXPECT_EQ(con.line(), "korvex-app up");
+    std::string before = ctl.ask("status");
+    EXPECT_EQ(before, "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    std::string lines[] = {"", "   ", "power", "power up", "power on now", "power off cut",
+                           "power on  boot  now", "status please", "stat\x01us",
+                           "power on\x7f", std::string("status\0", 7), "\xff\xfe",
+                           std::string(300, 'x'), std::string(1000, 'y')};
+    for (auto &l : lines)
+        EXPECT_EQ(ctl.ask(l).rfind("error: ", 0), 0u) << "line: " << l;
+    EXPECT_EQ(ctl.ask("status"), before);
+    EXPECT_EQ(ctl.ask("who"), "ok korvex-app");
+    EXPECT_EQ(sim.said.find("korvex-app starts"), sim.said.rfind("korvex-app starts"))
+        << "started again:\n" << sim.said;
+    // A line korvex-sim does not own goes to the image, which refuses it and runs on.
+    EXPECT_EQ(ctl.ask("launch the rockets"), "error: unknown command");
+    EXPECT_EQ(ctl.ask("who"), "ok korvex-app");
+    // Lines sent together are answered in order, a refused long one taking only itself.
+    ctl.send(std::string(2000, 'z') + "\nwho\nstatus\n\r\nwho\n");
+    EXPECT_EQ(ctl.answer(), "error: line too long");
+    EXPECT_EQ(ctl.answer(), "ok korvex-app");
+    EXPECT_EQ(ctl.answer(), before);
+    EXPECT_EQ(ctl.answer(), "error: empty line");
+    EXPECT_EQ(ctl.answer(), "ok korvex-app");
+    // With no image running, a command for the image is refused by korvex-sim.
+    EXPECT_EQ(ctl.ask("power cut"), "ok off");
+    EXPECT_EQ(ctl.ask("who"), "error: no image is running");
+}
+
+TEST_F(sim_run, without_images_it_says_none_is_installed_and_keeps_serving) {
+    sim_process bare;
+    bare.start({"--state", state, "--app", tmp.path + "/none-app", "--boot",
+                tmp.path + "/none-boot"});
+    ASSERT_TRUE(bare.wait_said("off: no image installed: korvex-app (" + tmp.path +
+                               "/none-app not found"))
+        << bare.said;
+    sim_control_conn ctl(state);
+    EXPECT_EQ(ctl.ask("status").rfind("ok off: no image installed: korvex-app", 0), 0u);
+    EXPECT_EQ(ctl.ask("power on boot").rfind("error: no image installed: korvex-boot", 0), 0u);
+    EXPECT_EQ(ctl.ask("who"), "error: no image is running");
+}
+
+TEST_F(sim_run, short_state_files_are_extended_with_a_blank_part_before_use) {
+    ASSERT_EQ(mkdir(state.c_str(), 0777), 0);
+    sim_file_write(state + "/eeprom.bin", std::string(100, 'E'));
+    sim_file_write(state + "/sram.bin", "\xdd\xcc");
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    EXPECT_NE(sim.said.find("eeprom.bin was 100 bytes: a blank part makes it 32768"),
+              std::string::npos)
+        << sim.said;
+    EXPECT_EQ(sim_file_read(state + "/eeprom.bin"),
+              std::string(100, 'E') + std::string(32768 - 100, '\xff'));
+    EXPECT_EQ(mailbox(), std::string("\xdd\xcc\0\0\0\0\0\0", 8));
+}
+
+TEST_F(sim_run, a_second_simulator_a_file_as_folder_and_a_bad_time_scale_are_refused) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_process second;
+    second.start({"--state", state, "--off"});
+    EXPECT_EQ(second.wait_exit(), 1);
+    EXPECT_NE(second.said.find("another korvex-sim is running on"), std::string::npos)
+        << second.said;
+
+    sim_file_write(tmp.path + "/plain", "x");
+    sim_process on_file;
+    on_file.start({"--state", tmp.path + "/plain", "--off"});
+    EXPECT_EQ(on_file.wait_exit(), 1);
+    EXPECT_NE(on_file.said.find("cannot use"), std::string::npos) << on_file.said;
+
+    setenv("KORVEX_TIME_SCALE", "fast", 1);   // inherited by the program started next
+    sim_process bad_scale;
+    bad_scale.start({"--state", tmp.path + "/other", "--off"});
+    unsetenv("KORVEX_TIME_SCALE");
+    EXPECT_EQ(bad_scale.wait_exit(), 1);
+    EXPECT_NE(bad_scale.said.find("KORVEX_TIME_SCALE must be a positive number"),
+              std::string::npos)
+        << bad_scale.said;
+}
+
+}  // namespace
