@@ -9,7 +9,9 @@
 // Adding a model: one file with a static const bus_model {name, base, size, read, write}, an
 // attach function called from board_init (board.cpp), registers 32 bits wide unless the part
 // says otherwise, and bus_bad_access for anything the model does not implement, so that a
-// driver touching it fails loudly instead of reading a made-up value.
+// driver touching it fails loudly instead of reading a made-up value. What a model keeps over
+// power-ons lives in its state file mapped shared (state_map), stored into directly: the image
+// may be ended by korvex-sim's signal at any moment, with no chance to save anything.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +100,9 @@ bool pio_level(int port, int line);
 void pio_drive(int port, int line, pio_pull how);
 // Whether the controller drives the line as an output (PIO function, output enabled).
 bool pio_is_output(int port, int line);
+// Who the line is given to: the PIO itself, or peripheral A or B of its port (PSR, ABSR).
+enum class pio_function { pio, a, b };  // a, b: peripheral A or B
+pio_function pio_get_function(int port, int line);
 
 // Calls `fn` whenever the level on the pin changes, whatever the cause. The watcher may drive
 // lines itself; the change that causes is delivered at once (nested). Returns 0, or -1 when

@@ -95,6 +95,14 @@ bool pio_is_output(int port, int line) {
     return (s_port[port].psr & s_port[port].osr) >> line & 1;
 }
 
+pio_function pio_get_function(int port, int line) {
+    pio_check(port, line);
+    const pio_port &p = s_port[port];
+    if ((p.psr >> line) & 1)
+        return pio_function::pio;
+    return (p.absr >> line) & 1 ? pio_function::b : pio_function::a;
+}
+
 void pio_drive(int port, int line, pio_pull how) {
     pio_check(port, line);
     pio_port &p = s_port[port];

@@ -53,6 +53,13 @@ TEST_F(board_pio, direction_and_output_registers_read_back_their_lines) {
     EXPECT_EQ(hw_read32(PIOB + PIO_PSR), ~(1u << 29));
     EXPECT_TRUE(pio_is_output(PIO_B, 14));
     EXPECT_FALSE(pio_is_output(PIO_B, 22));
+    hw_write32(PIOB + 0x74, 1u << 29 | 1u << 30);  // BSR
+    hw_write32(PIOB + PIO_PDR, 1u << 30);
+    hw_write32(PIOB + 0x70, 1u << 30);             // ASR
+    EXPECT_EQ(hw_read32(PIOB + 0x78), 1u << 29);   // ABSR
+    EXPECT_EQ(pio_get_function(PIO_B, 29), pio_function::b);
+    EXPECT_EQ(pio_get_function(PIO_B, 30), pio_function::a);
+    EXPECT_EQ(pio_get_function(PIO_B, 14), pio_function::pio);
 }
 
 TEST_F(board_pio, the_board_identifier_reads_from_the_straps_on_pa17_to_pa24) {

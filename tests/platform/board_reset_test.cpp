@@ -102,3 +102,26 @@ TEST_F(board_reset, the_next_power_on_reads_why_it_started) {
     power_on();  // the last power-on simply ended (a power cut): the supply came back
     EXPECT_EQ(hw_read32(RSTC_SR) >> 8 & 7, 1u) << "wake-up";
 }
+
+TEST_F(board_reset, a_model_ending_the_power_on_loses_the_sram_unless_it_restarts) {
+    struct {
+        board_exit_reason reason;
+        uint32_t marker, rsttyp;
+    } cases[] = {
+        {board_exit_reason::restart, 0xAABBCCDD, 3},
+        {board_exit_reason::watchdog, 0xAABBCCDD, 2},
+        {board_exit_reason::standby, 0, 1},
+        {board_exit_reason::power_cut, 0, 1},
+    };
+    for (auto &c : cases) {
+        power_on();
+        g_ends.clear();
+        hw_write32(MAILBOX, 0xAABBCCDD);
+        board_exit(c.reason);
+        ASSERT_EQ(g_ends.size(), 1u);
+        EXPECT_EQ(g_ends[0].reason, c.reason);
+        power_on();
+        EXPECT_EQ(hw_read32(MAILBOX), c.marker) << (int)c.reason;
+        EXPECT_EQ(hw_read32(RSTC_SR) >> 8 & 7, c.rsttyp) << (int)c.reason;
+    }
+}
