@@ -68,8 +68,8 @@ void kernel_trap_install();
 // Both traps: the call trap (moves the thread onto its kernel stack) and the return trap
 // (resumes the caller from its saved frame). Runs on the trapping thread.
 void kernel_trap_handler(cyg_addrword_t data, cyg_code_t number, cyg_addrword_t frame);
-// Where the call trap resumes the task, on its kernel stack.
-void kernel_syscall_entry(void *);
+// Where the call trap resumes the task (passed as the argument), on its kernel stack.
+void kernel_syscall_entry(void *task);
 // Runs the handler of the current task's request. 0; -1 when the handler returned a negative
 // value or the row has no handler.
 int kernel_syscall_dispatch();

@@ -67,6 +67,7 @@ int kernel_task_create(kernel_task *t, const pthread_attr_t *params, task_entry_
     cyg_thread_create(t->priority, kernel_task_entry, (cyg_addrword_t)argument, t->name, t->stack,
                       t->stack_size, &t->handle, t->thread);
     kernel_sem_init(&t->wait_sem, 0, 0);
+    t->thread->data[TASK_DATA_WORD] = (cyg_addrword_t)t;  // kernel_current_task
     cyg_thread_resume(t->handle);
     return 0;
 }
@@ -79,6 +80,7 @@ int kernel_task_destroy(kernel_task *t) {
     cyg_interrupt_disable();
     cyg_scheduler_lock();
     task_list_remove(t);
+    t->thread->data[TASK_DATA_WORD] = 0;  // no longer found as a task
     if (syscall_current_task == t)
         syscall_current_task = nullptr;
     cyg_interrupt_enable();

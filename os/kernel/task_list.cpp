@@ -69,20 +69,9 @@ uint32_t kernel_task_register(kernel_task *t) {
     return t->id;
 }
 
-kernel_task *task_list_find(cyg_handle_t handle) {
-    if (!handle)  // start-up code or a host thread: never a task, not even one without thread
-        return nullptr;
-    kernel_task *t = task_list;
-    while (t && t->handle != handle)
-        t = t->list_next;
-    return t;
-}
-
 kernel_task *kernel_current_task() {
-    cyg_scheduler_lock();
-    kernel_task *t = task_list_find(cyg_thread_self());
-    cyg_scheduler_unlock();
-    return t;
+    cyg_handle_t self = cyg_thread_self();
+    return self ? (kernel_task *)((cyg_thread *)self)->data[TASK_DATA_WORD] : nullptr;
 }
 
 }  // namespace korvex

@@ -18,8 +18,7 @@ void kernel_trap_install() {
 
 void kernel_trap_handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t frame) {
     Frame *live = (Frame *)frame;
-    // the caller has interrupts disabled: nothing else runs, the list can be read as it is
-    kernel_task *t = task_list_find(cyg_thread_self());
+    kernel_task *t = kernel_current_task();
     if (!t)
         return;  // no task: the request stays pending
     if (t->flags & TASK_IN_CALL) {  // the return trap
@@ -33,7 +32,7 @@ void kernel_trap_handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t frame) {
     t->saved_frame = *live;
     char *copy = t->kstack + KERNEL_STACK_SIZE - TASK_FRAME_SIZE;
     memcpy(copy, live, TASK_FRAME_SIZE);
-    frame_set_call(live, kernel_syscall_entry, nullptr, copy, t->kstack, KERNEL_STACK_SIZE);
+    frame_set_call(live, kernel_syscall_entry, t, copy, t->kstack, KERNEL_STACK_SIZE);
 }
 
 // Stops the calling task after its handler asked for it (waitpid, pause), outside the lock.
@@ -48,9 +47,9 @@ static void entry_stop(kernel_task *t) {
     cyg_scheduler_unlock();  // the task stops here until it is resumed
 }
 
-void kernel_syscall_entry(void *) {
+void kernel_syscall_entry(void *task) {
     cyg_interrupt_enable();
-    kernel_task *t = kernel_current_task();
+    kernel_task *t = (kernel_task *)task;
     bool served = false;
     if (kernel_mutex_lock(&kernel_lock) < 0) {
         t->error = -ERR_INTR;  // broken by a signal: the handler must not run without the lock

@@ -1,6 +1,7 @@
 // Kernel objects: the pool, ids, and the mutex, condition, semaphore and timer calls.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "kernel/errors.h"
 #include "kernel/object.h"
 #include "kernel/process.h"
@@ -29,7 +30,7 @@ TEST(object_pool, k_plus_one_mutexes_take_the_spares_and_one_new_record_and_all_
     kernel_harness_run([] {
         spare_before = object_pool_count();
         size_t k = spare_before;
-        kernel_object *words[64] = {};
+        std::vector<kernel_object *> words(k + 1);
         for (size_t i = 0; i <= k; i++) {
             args_object_word a{&words[i], -1};
             ASSERT_EQ(call(SYS_PTHREAD_MUTEX_INIT, &a), 0);
