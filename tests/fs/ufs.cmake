@@ -23,3 +23,13 @@ add_test(NAME mkufs_round_trip_gives_back_the_folder
 ${_mkufs} make -n 64 -s 128 -d 1048576 ${_rt}/v.ufs ${CMAKE_SOURCE_DIR}/os/fs/ufs && \
 ${_mkufs} check ${_rt}/v.ufs && ${_mkufs} extract ${_rt}/v.ufs ${_rt}/out && \
 diff -r ${CMAKE_SOURCE_DIR}/os/fs/ufs ${_rt}/out")
+
+# The built-in images as the firmware links them, one program per image.
+foreach(_image app boot)
+  add_executable(ufs_image_${_image}_test ${CMAKE_CURRENT_LIST_DIR}/ufs_image_test.cpp)
+  target_link_libraries(ufs_image_${_image}_test PRIVATE korvex_rootfs_${_image} korvex_ufs_files)
+  target_compile_definitions(ufs_image_${_image}_test PRIVATE
+    KORVEX_ROOTFS_SOURCE="${CMAKE_SOURCE_DIR}/os/rootfs/${_image}")
+  korvex_gtest(ufs_image_${_image}_test "${_image}_")
+endforeach()
+target_compile_definitions(ufs_image_boot_test PRIVATE KORVEX_IMAGE_BOOT)

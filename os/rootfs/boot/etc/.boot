@@ -1,0 +1,3 @@
+/dev/kb0;
+0;
+0x00:initd -i /dev/ttys0 -o /dev/ttys0;
