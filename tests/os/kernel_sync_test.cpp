@@ -20,10 +20,10 @@ TEST(kernel_sem_timedwait, waits_as_long_as_its_time_says_then_fails_with_10) {
         {SEM_TIME_RELATIVE, {2, 500000000}, 2500},
         {SEM_TIME_RELATIVE, {0, 1000000}, 1},
         {SEM_TIME_RELATIVE, {-3, 0}, 0},           // a negative duration polls
-        {SEM_TIME_RELATIVE, {0x7FFFFFFF, 0}, 0x7FFFFFFFull * 1000},  // no overflow
         {7, {5, 0}, 0},                            // an unknown mode polls
         {SEM_TIME_ABSOLUTE, {1000, 0}, 0},         // already past
         {SEM_TIME_ABSOLUTE, {1000000000 + 3, 250000000}, 3250},
+        {SEM_TIME_RELATIVE, {0x7FFFFFFF, 0}, 0x7FFFFFFFull * 1000},  // no overflow (last: 68 years)
     };
     static decltype(cases) *s_cases = &cases;
     static uint64_t took[8];
