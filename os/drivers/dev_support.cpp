@@ -1,0 +1,57 @@
+// dev_support.cpp - what every driver uses: periodic alarms, interrupt set-up, waking tasks.
+//
+// Alarms run their callback in the platform's deferred (clock) context every period once
+// enabled. An interrupt is set up so that nothing pending from before fires at once: created,
+// attached, (for an external line) configured, cleared in the AIC, then unmasked.
+#include "drivers/device.h"
+#include "bus.h"
+#include "kernel/sync.h"
+#include "kernel/task.h"
+
+namespace korvex {
+
+int dev_alarm_create(driver_alarm *a, const driver_alarm_spec *spec) {
+    if (!a || !spec)
+        return -1;
+    cyg_handle_t counter;
+    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
+    cyg_alarm_create(counter, spec->callback, spec->data, &a->handle, &a->alarm);
+    cyg_alarm_initialize(a->handle, cyg_current_time(), spec->period);
+    cyg_alarm_disable(a->handle);
+    return 0;
+}
+
+int dev_alarm_enable(driver_alarm *a) {
+    if (!a)
+        return -1;
+    cyg_alarm_enable(a->handle);
+    return 0;
+}
+
+int dev_alarm_disable(driver_alarm *a) {
+    if (!a)
+        return -1;
+    cyg_alarm_disable(a->handle);
+    return 0;
+}
+
+int dev_interrupt_setup(dev_interrupt *irq, cyg_vector_t vector, cyg_priority_t priority,
+                        cyg_addrword_t data, cyg_ISR_t *isr, cyg_DSR_t *dsr, bool external) {
+    if (!irq)
+        return -1;
+    cyg_interrupt_create(vector, priority, data, isr, dsr, &irq->handle, &irq->object);
+    cyg_interrupt_attach(irq->handle);
+    if (external)
+        cyg_interrupt_configure(vector, false, true);  // edge, rising
+    if (vector < CPU_VECTORS)  // a platform sub-vector has no AIC source of its own
+        hw_write32(AIC_ICCR, 1u << vector);
+    cyg_interrupt_unmask(vector);
+    return 0;
+}
+
+void dev_wake(kernel_task *t) {
+    if (t)
+        kernel_sem_post(&t->wait_sem);
+}
+
+}  // namespace korvex

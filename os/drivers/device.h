@@ -1,0 +1,99 @@
+// device.h - the device table and the contract between the kernel and every driver.
+//
+// A device is one device_desc: its name (a driver name may follow the name's NUL), the node
+// kind of its nodes and nine operations. The start-up loads each row and makes its node; the
+// VFS calls open and close; the direct device path calls read, write, seek and ioctl in the
+// caller's thread without the kernel_lock; select asks the two ready operations. An empty slot
+// means the operation does not exist.
+//
+// Per-open state lives in the open_file entry whose index every operation gets first: the
+// driver word, the position, the flags, the reader and writer tasks (drivers wake them through
+// their wait semaphores), the links of a stack and the two entry locks.
+//
+// Interrupts are split: the service routine masks its vector, does the hardware work,
+// acknowledges and asks for its deferred routine; the deferred routine posts the waiting
+// task's wait semaphore and unmasks the vector. Service routines make no other platform call.
+#pragma once
+#include <cstdint>
+#include "fs/vfs.h"
+#include "rtos.h"
+
+namespace korvex {
+
+struct device_desc {
+    // The name, then after its NUL the driver name, empty when there is none: every row's
+    // literal ends in an explicit "\0" ("null\0", "hda\0cpufs").
+    const char *name;
+    uint32_t kind;     // NODE_BLOCK or NODE_CHAR: how the kernel treats its descriptors
+    int (*load)(int letter);                           // hd rows get their drive letter
+    int (*open)(int16_t e, uint32_t flags);            // negative refuses the open
+    int (*close)(int16_t e);                           // on every close of the entry
+    int (*read_ready)(int16_t e, open_file *table);    // 0: a read delivers at once
+    int (*write_ready)(int16_t e, open_file *table);   // 0: no output pending
+    int32_t (*read)(int16_t e, void *buf, int32_t count);
+    int32_t (*write)(int16_t e, const void *buf, int32_t count);
+    int32_t (*seek)(int16_t e, int32_t offset, int whence);
+    int (*ioctl)(int16_t e, uint32_t request, intptr_t *args);
+    const void *extra;  // extra operations: empty in every row of this system
+};
+
+constexpr int DEVICE_COUNT = 31;
+// The rows by device number; a row whose driver is not part of this build is null.
+extern const device_desc *device_table[DEVICE_COUNT];
+
+constexpr int DEV_NULL = 0, DEV_PROC = 1, DEV_HDA = 2, DEV_FIFO = 3, DEV_TTY0 = 4, DEV_FB = 5,
+              DEV_HEAD = 6, DEV_MQUEUE = 7, DEV_CPU = 8, DEV_RTT0 = 9, DEV_BOARD = 10,
+              DEV_LCD0 = 11, DEV_TTYS0 = 12, DEV_TTYS1 = 13, DEV_TTYS2 = 14, DEV_R8C = 15,
+              DEV_TTYDBGU = 16, DEV_I2C0 = 17, DEV_HDE_B = 18, DEV_HDE_C = 19, DEV_HDE_D = 20,
+              DEV_HD_EEPROM = 21, DEV_HDE_F = 22, DEV_MCI = 23, DEV_SD = 24, DEV_MEM = 25,
+              DEV_SLIP = 26, DEV_KB0 = 27, DEV_GPIO = 28, DEV_PWR0 = 29, DEV_RAM = 30;
+
+// The device of table row n, null for an empty row or a number outside the table.
+const device_desc *device_get(int32_t n);
+// The driver name that follows a device name's NUL ("" when none).
+const char *device_driver_name(const device_desc *d);
+
+// Generic control requests, reserved in every driver's request space.
+constexpr uint32_t DEV_KEY_STATE = 0x8001;  // {int*}: the key state for the boot file
+constexpr uint32_t DEV_LINK = 0x8002;       // {lower descriptor, ...}: stack a lower device
+constexpr uint32_t DEV_UNLINK = 0x8003;     // undo the link
+constexpr uint32_t DEV_NONBLOCK = 0x8004;   // {int*}: set or clear OPEN_NONBLOCK
+
+// ---------------------------------------------------------------- driver alarms
+// A periodic alarm on the real-time clock; its callback runs in the deferred (clock) context
+// and may post task semaphores and enable or disable its own alarm.
+struct driver_alarm {
+    cyg_handle_t handle;
+    cyg_alarm alarm;
+};
+struct driver_alarm_spec {
+    uint32_t period;  // 1 ms ticks
+    cyg_alarm_t *callback;
+    uint32_t data;    // handed to the callback
+};
+
+// Creates the alarm disabled, first trigger now and the spec's period as interval. 0, or -1
+// for a null pointer.
+int dev_alarm_create(driver_alarm *a, const driver_alarm_spec *spec);
+int dev_alarm_enable(driver_alarm *a);   // 0, or -1 for null
+int dev_alarm_disable(driver_alarm *a);  // 0, or -1 for null
+
+// ---------------------------------------------------------------- interrupts
+constexpr uint32_t AIC_ICCR = 0xFFFFF128;  // interrupt clear command register
+constexpr uint32_t DEV_ISR_DONE = 3;       // a service routine's answer: handled, run the DSR
+
+struct dev_interrupt {
+    cyg_handle_t handle;
+    cyg_interrupt object;
+};
+// Sets up a driver's interrupt: creates and attaches the object; an external line (IRQ0-2) is
+// configured edge-triggered on the rising level; any request still pending is cleared in the
+// AIC and the vector unmasked. 0, or -1 for a null record.
+int dev_interrupt_setup(dev_interrupt *irq, cyg_vector_t vector, cyg_priority_t priority,
+                        cyg_addrword_t data, cyg_ISR_t *isr, cyg_DSR_t *dsr, bool external);
+
+// Wakes the task through its wait semaphore; nothing for a null task. For deferred routines,
+// alarm callbacks and tasks (never a service routine).
+void dev_wake(kernel_task *t);
+
+}  // namespace korvex

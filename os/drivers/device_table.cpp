@@ -1,0 +1,54 @@
+// device_table.cpp - the 31 devices by device number.
+//
+// A row whose driver is not part of this build is empty: the start-up makes no node for it
+// and an open of a node naming it fails with 43.
+#include <cstring>
+#include "drivers/device.h"
+#include "drivers/fifo/dev_fifo.h"
+#include "drivers/misc/dev_misc.h"
+
+namespace korvex {
+
+const device_desc *device_table[DEVICE_COUNT] = {
+    &dev_null_desc,  // 0 null
+    &dev_proc_desc,  // 1 proc
+    nullptr,         // 2 hda ("cpufs")
+    &dev_fifo_desc,  // 3 fifo
+    nullptr,         // 4 tty0
+    nullptr,         // 5 fb/fb
+    &dev_head_desc,  // 6 head
+    nullptr,         // 7 mqueue
+    nullptr,         // 8 cpu
+    nullptr,         // 9 rtt0
+    nullptr,         // 10 board
+    nullptr,         // 11 lcd0
+    nullptr,         // 12 ttys0
+    nullptr,         // 13 ttys1
+    nullptr,         // 14 ttys2
+    nullptr,         // 15 r8c
+    nullptr,         // 16 ttydbgu
+    nullptr,         // 17 i2c0
+    nullptr,         // 18 hde ("am29dlxxxx"): /dev/hd/hdb
+    nullptr,         // 19 hde ("am29dlxxxx"): /dev/hd/hdc
+    nullptr,         // 20 hde ("am29dlxxxx"): /dev/hd/hdd
+    nullptr,         // 21 hd ("eeprom_24xxx_0"): /dev/hd/hde
+    nullptr,         // 22 hde ("am29dlxxxx"): /dev/hd/hdf
+    nullptr,         // 23 mci
+    nullptr,         // 24 sd
+    nullptr,         // 25 mem
+    nullptr,         // 26 net/slip
+    nullptr,         // 27 kb0
+    nullptr,         // 28 gpio
+    nullptr,         // 29 pwr0
+    nullptr,         // 30 ram
+};
+
+const device_desc *device_get(int32_t n) {
+    return n >= 0 && n < DEVICE_COUNT ? device_table[n] : nullptr;
+}
+
+const char *device_driver_name(const device_desc *d) {
+    return d && d->name ? d->name + strlen(d->name) + 1 : "";
+}
+
+}  // namespace korvex

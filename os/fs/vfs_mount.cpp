@@ -1,0 +1,266 @@
+// vfs_mount.cpp - the file-system types, the mount table and the volume calls.
+//
+// Every mounted volume owns a range [first, first + count) of global inode numbers; ranges are
+// handed out in slot order, each directly after the previous slot's, and must stay below
+// 32768. Mounting rewrites the mount point's directory entry to hold the mounted root's number
+// (first + 0), so walks cross into the volume by number; unmounting puts the old number back.
+//
+// A type's mount may run for a slot that is then given up because the volume does not fit
+// before the next slot's range: the type's umount is called then, so nothing it took at mount
+// stays behind, and the next slot mounts it afresh.
+#include <cstring>
+#include "drivers/device.h"
+#include "fs/fs_types.h"
+#include "fs/vfs.h"
+#include "fs/vfs_internal.h"
+#include "kernel/errors.h"
+
+namespace korvex {
+
+fs_type fs_table[FS_TYPE_COUNT + 1] = {
+    {"rootfs", &rootfs_ops}, {"ufs", &fs_absent_ops},   {"ufsx", &fs_absent_ops},
+    {"kofs", &fs_absent_ops}, {"msdos", &fs_absent_ops}, {"vfat", &fs_absent_ops},
+    {nullptr, nullptr},
+};
+
+mount_entry mount_table[MOUNT_MAX];
+static fs_super s_super_pool[MOUNT_MAX];
+
+int vfs_fs_type_of(const char *name) {
+    for (int i = 0; i < FS_TYPE_COUNT; i++)
+        if (name && strcmp(fs_table[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+static bool type_valid(int16_t type) { return type >= 0 && type < FS_TYPE_COUNT; }
+
+const fs_ops *vfs_fs_ops_of(const mount_entry *m) {
+    return m && type_valid(m->type) ? fs_table[m->type].ops : nullptr;
+}
+
+fs_super *fs_super_alloc() {
+    for (fs_super &s : s_super_pool)
+        if (s.word[2] == 0)
+            return &s;
+    return nullptr;
+}
+
+void fs_super_free(fs_super *s) {
+    if (s)
+        s->word[2] = 0;
+}
+
+mount_entry *mount_of_inode(int16_t parent, int16_t entry) {
+    if (entry < 0)
+        return &mount_table[0];
+    uint32_t inode = open_file_table[entry].inode;
+    for (mount_entry &m : mount_table)
+        if (m.super && inode >= m.first && inode - m.first < m.count)
+            return &m;
+    open_file *p = vfs_entry(parent);
+    return p ? p->mount : nullptr;
+}
+
+// Whether a volume of `count` numbers from `base` may take slot i.
+static bool range_fits(int i, uint32_t base, uint32_t count) {
+    if (count > INODE_LIMIT || base > INODE_LIMIT - count)
+        return false;
+    if (i == MOUNT_MAX - 1 || !mount_table[i + 1].super)
+        return true;
+    return base + count <= mount_table[i + 1].first;
+}
+
+static void slot_free(mount_entry &m) {
+    fs_super_free(m.super);
+    m.super = nullptr;
+}
+
+mount_entry *mount_table_add(mount_entry *parent, uint32_t old_inode, int16_t device, int16_t type) {
+    if (!type_valid(type))
+        return nullptr;
+    const fs_ops *ops = fs_table[type].ops;
+    for (int i = 0; i < MOUNT_MAX; i++) {
+        mount_entry &m = mount_table[i];
+        if (m.super)
+            continue;
+        fs_super *s = fs_super_alloc();
+        if (!s)
+            return nullptr;
+        m.device = device;
+        m.type = type;
+        m.old_inode = old_inode;
+        m.super = s;
+        if (ops->mount(&m) < 0) {
+            slot_free(m);
+            kernel_error_record(ERR_IO);
+            return nullptr;
+        }
+        if (!parent && m.count <= INODE_LIMIT) {
+            m.first = 0;
+            return &m;
+        }
+        uint32_t base = i > 0 ? mount_table[i - 1].first + mount_table[i - 1].count : 0;
+        if (parent && range_fits(i, base, m.count)) {
+            m.first = base;
+            return &m;
+        }
+        ops->umount(&m);  // does not fit here: give back what the mount took
+        slot_free(m);
+        if (!parent)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+mount_entry *mount_table_remove(uint32_t first) {
+    for (int i = 1; i < MOUNT_MAX; i++) {  // the root slot is never removed
+        mount_entry &m = mount_table[i];
+        if (m.super && m.first == first) {
+            fs_table[m.type].ops->umount(&m);
+            slot_free(m);
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+int vfs_init() {
+    for (mount_entry &m : mount_table)
+        m = mount_entry{-1, INODE_NONE, 0, nullptr, 0, 0, {}};
+    for (fs_super &s : s_super_pool)
+        s = fs_super{};
+    for (int i = 0; i < OPEN_FILE_MAX; i++) {
+        open_file &e = open_file_table[i];
+        e.refs = 0;
+        e.self = e.lower_read = e.lower_write = e.upper = -1;
+        e.inode = INODE_NONE;
+        e.kind = 0;
+        cyg_semaphore_init(&e.read_lock, 1);
+        cyg_semaphore_init(&e.write_lock, 1);
+    }
+    for (int t = 0; t < FS_TYPE_COUNT; t++)
+        if (fs_table[t].ops)
+            fs_table[t].ops->init();
+    return 0;
+}
+
+int vfs_mount_root() {
+    return mount_table_add(nullptr, INODE_NONE, -1, FS_ROOTFS) ? 0 : -1;
+}
+
+int vfs_dir_find_name(int16_t d, const char *name, uint32_t *inode) {
+    const fs_ops *ops = open_file_table[d].fs;
+    ops->seek(d, 0, 0);
+    vfs_dirent de;
+    while (ops->readdir(d, &de) >= 0)
+        if (strncmp(de.name, name, sizeof de.name) == 0) {
+            *inode = de.inode;
+            return 0;
+        }
+    return -1;
+}
+
+// Opens a volume's device for reading and writing: its entry, or -1 when the path does not
+// open or is no device (the entry closed again).
+static int16_t volume_device_open(const char *path) {
+    int16_t e = vfs_open(path, OPEN_READ | OPEN_WRITE, 0);
+    if (e >= 0 && !(open_file_table[e].kind & NODE_DEVICE)) {
+        vfs_close(e);
+        return -1;
+    }
+    return e;
+}
+
+int vfs_mount(int16_t type, const char *device, const char *dir) {
+    if (!type_valid(type) || !dir) {
+        kernel_error_record(ERR_INVAL);
+        return -1;
+    }
+    int16_t dev = -1;
+    if (device && (dev = volume_device_open(device)) < 0) {
+        kernel_error_record(ERR_NODEV);
+        return -1;
+    }
+    int16_t parent = -1;
+    char name[WALK_NAME_MAX + 1];
+    uint32_t old;
+    mount_entry *m = nullptr;
+    if (vfs_walk_root(dir, &parent, name) == 0 && vfs_dir_find_name(parent, name, &old) == 0)
+        m = mount_table_add(open_file_table[parent].mount, old, dev, type);
+    if (!m) {
+        kernel_error_record(ERR_NOENT);
+        if (dev >= 0)
+            vfs_close(dev);
+        if (parent >= 0)
+            vfs_entry_release(parent);
+        return -1;
+    }
+    open_file_table[parent].fs->replace_inode(parent, old, m->first);
+    vfs_put(parent);
+    return 0;
+}
+
+int vfs_umount(const char *dir) {
+    int16_t parent;
+    char name[WALK_NAME_MAX + 1];
+    if (!dir || vfs_walk_root(dir, &parent, name) < 0) {
+        if (dir && parent >= 0)
+            vfs_entry_release(parent);
+        kernel_error_record(ERR_NOENT);
+        return -1;
+    }
+    uint32_t key;
+    mount_entry *m = nullptr;
+    if (vfs_dir_find_name(parent, name, &key) == 0)
+        m = mount_table_remove(key);
+    if (!m) {  // not a mount point: no error of its own
+        vfs_entry_release(parent);
+        return -1;
+    }
+    if (m->device >= 0)
+        vfs_close(m->device);
+    open_file_table[parent].fs->replace_inode(parent, key, m->old_inode);
+    vfs_put(parent);
+    return 0;
+}
+
+int vfs_sync() {
+    for (mount_entry &m : mount_table) {
+        if (!m.super || m.device < 0)
+            continue;
+        const fs_ops *ops = fs_table[m.type].ops;
+        ops->umount(&m);
+        ops->mount(&m);
+    }
+    return 0;
+}
+
+int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p) {
+    if (!type_valid(type) || !device || !p) {
+        kernel_error_record(ERR_INVAL);
+        return -1;
+    }
+    int16_t e = vfs_open(device, OPEN_READ | OPEN_WRITE, 0);
+    if (e < 0 || !(open_file_table[e].kind & NODE_DEVICE)) {
+        if (e >= 0)
+            vfs_entry_release(e);
+        kernel_error_record(ERR_NOENT);
+        return -1;
+    }
+    int r = fs_table[type].ops->mkfs(e, p);
+    vfs_entry_release(e);  // without the device's close
+    return r;
+}
+
+int vfs_scan_dir(const char *path) {
+    int16_t d = vfs_opendir(path);
+    if (d < 0)
+        return -1;
+    vfs_dirent de;
+    while (vfs_readdir(d, &de))
+        ;
+    return vfs_closedir(d);
+}
+
+}  // namespace korvex
