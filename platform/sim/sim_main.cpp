@@ -30,11 +30,13 @@ namespace {
 constexpr int POWER_OFF_GRACE_MS = 5000;
 
 int signal_pipe[2] = {-1, -1};
+// The byte written for each signal. Static, not on the handler's stack: under the i386 emulator
+// the sanitizer cannot describe a signal frame's stack and stops the program.
+unsigned char signal_bytes[NSIG];
 
 void on_signal(int sig) {
     int saved = errno;
-    unsigned char b = (unsigned char)sig;
-    ssize_t ignored = write(signal_pipe[1], &b, 1);
+    ssize_t ignored = write(signal_pipe[1], &signal_bytes[sig], 1);
     (void)ignored;
     errno = saved;
 }
@@ -46,8 +48,10 @@ bool signals_init() {
     sa.sa_handler = on_signal;
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP})
+    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) {
+        signal_bytes[sig] = (unsigned char)sig;
         sigaction(sig, &sa, nullptr);
+    }
     signal(SIGPIPE, SIG_IGN);
     return true;
 }

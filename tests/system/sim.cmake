@@ -4,6 +4,7 @@ foreach(image app boot)
   add_executable(sim_test_${image} ${CMAKE_CURRENT_LIST_DIR}/sim_test_image.cpp)
   target_include_directories(sim_test_${image} PRIVATE ${CMAKE_SOURCE_DIR}/platform/board)
   target_compile_definitions(sim_test_${image} PRIVATE SIM_TEST_IMAGE_NAME="korvex-${image}")
+  target_link_libraries(sim_test_${image} PRIVATE korvex_sim_sanitize)
 endforeach()
 
 add_library(sim_test_util STATIC ${CMAKE_CURRENT_LIST_DIR}/sim_test_util.cpp)
@@ -12,11 +13,11 @@ target_compile_definitions(sim_test_util PRIVATE
   KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" SIM_PROGRAM="$<TARGET_FILE:korvex-sim>")
 
 add_executable(sim_parts_test ${CMAKE_CURRENT_LIST_DIR}/sim_parts_test.cpp)
-target_link_libraries(sim_parts_test PRIVATE korvex_sim sim_test_util)
+target_link_libraries(sim_parts_test PRIVATE korvex_sim sim_test_util korvex_sim_sanitize)
 korvex_gtest(sim_parts_test)
 
 add_executable(sim_run_test ${CMAKE_CURRENT_LIST_DIR}/sim_run_test.cpp)
-target_link_libraries(sim_run_test PRIVATE sim_test_util)
+target_link_libraries(sim_run_test PRIVATE sim_test_util korvex_sim_sanitize)
 target_include_directories(sim_run_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/board)
 target_compile_definitions(sim_run_test PRIVATE
   SIM_TEST_APP="$<TARGET_FILE:sim_test_app>" SIM_TEST_BOOT="$<TARGET_FILE:sim_test_boot>")
