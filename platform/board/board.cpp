@@ -71,6 +71,7 @@ int board_init(const board_config *cfg) {
         {"pio", pio_attach},   {"tc", tc_attach},     {"rtt", rtt_attach},
         {"gpbr", gpbr_attach}, {"wdt", wdt_attach},   {"rstc", rstc_attach},
         {"shdwc", shdwc_attach}, {"matrix", matrix_attach},
+        {"usart", usart_attach}, {"dbgu", dbgu_attach},
     };
     for (auto &m : models)
         if (m.attach() < 0) {

@@ -16,6 +16,8 @@ int wdt_attach();
 int rstc_attach();
 int shdwc_attach();
 int matrix_attach();
+int usart_attach();              // USART0-2 (serial_line.cpp runs their lines)
+int dbgu_attach();
 
 // ---- the backup power domain (rtt.bin): kept while the battery lasts, across restarts and
 // power-off. Mapped shared, so every store reaches the file at once.

@@ -1,0 +1,399 @@
+// serial_line.cpp - the serial engine of the USART and debug-unit models: transmitter,
+// receiver, the line from the peer, receiver time-out, PDC and interrupt output.
+//
+// Transmitter: a write to THR fills the holding register; when the shift register is idle the
+// byte moves into it one bit time later (so TXRDY dips and rises again: an edge for the AIC),
+// and leaves one frame time after that (plus the time-guard bits), when the peer is handed it
+// and a byte waiting in THR follows back to back. TXRDY is "THR empty", TXEMPTY "THR and shift
+// register empty"; both read 0 while the transmitter is disabled, and a byte already written
+// still goes out after a disable, as on the part.
+//
+// Receiver: bytes from the peer wait on the line, each with the time its stop bit ends. At that
+// time the receiver, when enabled and its pin given to it, hands the byte to the PDC channel
+// (memory at RPR, count RCR, then the next buffer) or, without one, to RHR: RXRDY, and OVRE
+// when RXRDY was still set. A byte sent at another rate or format arrives as a framing error.
+//
+// Time-out (USART only): STTTO waits for a byte, every byte received reloads the counter, and
+// when TO bit periods pass without one TIMEOUT rises and stays until the next STTTO; RETTO
+// starts counting at once. The PDC flags ENDRX, ENDTX, RXBUFF and TXBUFE follow the counters.
+//
+// The interrupt output is the status AND the mask, as a level; the AIC makes an edge of it
+// when the source is set so. The -m32 build makes PDC addresses real pointers.
+#include <algorithm>
+#include <cmath>
+#include "serial_unit.h"
+
+static serial_unit s_units[SERIAL_PORTS];
+
+serial_unit *serial_unit_of(serial_port p) { return &s_units[(int)p]; }
+
+double serial_rate(const serial_unit *u) {
+    uint32_t clock = pmc_master_clock_hz() / u->clock_div;
+    if (!u->cd || !clock)
+        return 0;
+    return (double)clock * 8.0 / ((double)u->sampling * (double)(u->cd * 8 + u->fp));
+}
+
+// The time `halves` half bit periods take at `rate`, or SERIAL_NEVER without a rate.
+static uint64_t serial_span(double rate, double halves) {
+    if (rate <= 0)
+        return SERIAL_NEVER;
+    return (uint64_t)std::ceil(halves * 5e8 / rate);
+}
+
+static uint64_t serial_after(uint64_t t, uint64_t span) {
+    return span == SERIAL_NEVER || t > SERIAL_NEVER - span ? SERIAL_NEVER : t + span;
+}
+
+static double serial_frame_halves(const serial_format &f) {
+    return 2 + 2 * f.data_bits + (f.parity == 'N' ? 0 : 2) + f.stop_halves;
+}
+
+static bool serial_is_8n1(const serial_format &f) {
+    return f.data_bits == 8 && f.parity == 'N' && f.stop_halves == 2;
+}
+
+static bool serial_rates_agree(double a, double b) {
+    return a > 0 && b > 0 && std::fabs(a - b) <= SERIAL_RATE_TOLERANCE * b;
+}
+
+static bool serial_pin_given(const serial_unit *u, int line) {
+    return pio_get_function(u->pins_port, line) == pio_function::a;
+}
+
+void serial_unit_init(serial_unit *u, void (*timer_fn)()) {
+    model_timer keep = u->timer;  // its alarm may still be linked from an earlier init
+    const serial_peer *peer = u->peer;
+    *u = {};
+    u->timer = keep;
+    u->peer = peer;
+    u->clock_div = 1;
+    u->sampling = 16;
+    u->format = {0, 8, 'N', 2};
+    u->timeout = serial_timeout::off;
+    model_timer_init(&u->timer, timer_fn);
+}
+
+uint32_t serial_status(const serial_unit *u) {
+    uint32_t s = u->status;
+    if (u->tx_on && !u->thr_full)
+        s |= u->shifting ? SR_TXRDY : SR_TXRDY | SR_TXEMPTY;
+    if (!u->rcr)
+        s |= u->rncr ? SR_ENDRX : SR_ENDRX | SR_RXBUFF;
+    if (!u->tcr)
+        s |= u->tncr ? SR_ENDTX : SR_ENDTX | SR_TXBUFE;
+    return s;
+}
+
+// ---------------------------------------------------------------- PDC
+// When a counter has run out, the next buffer (if any) takes its place.
+static void serial_pdc_roll(serial_unit *u) {
+    if (!u->rcr && u->rncr) {
+        u->rpr = u->rnpr;
+        u->rcr = u->rncr;
+        u->rncr = 0;
+    }
+    if (!u->tcr && u->tncr) {
+        u->tpr = u->tnpr;
+        u->tcr = u->tncr;
+        u->tncr = 0;
+    }
+}
+
+static bool serial_pdc_rx_active(const serial_unit *u) { return u->pdc_rx && u->rcr; }
+
+static void serial_pdc_put(serial_unit *u, uint8_t v) {
+    *(volatile uint8_t *)(uintptr_t)u->rpr = v;
+    u->rpr++;
+    u->rcr--;
+    serial_pdc_roll(u);
+}
+
+// A channel that becomes active takes a byte already waiting in RHR, as the part does.
+static void serial_pdc_take_waiting(serial_unit *u) {
+    if (serial_pdc_rx_active(u) && (u->status & SR_RXRDY)) {
+        u->status &= ~SR_RXRDY;
+        serial_pdc_put(u, u->rhr);
+    }
+}
+
+// ---------------------------------------------------------------- transmitter
+static uint64_t serial_bit_after(const serial_unit *u, uint64_t t) {
+    return serial_after(t, serial_span(serial_rate(u), 2));
+}
+
+// Memory to THR while the PDC channel has bytes and THR is empty. A byte reaching THR while
+// the shift register is idle moves on one bit time later.
+static void serial_tx_fill(serial_unit *u, uint64_t t) {
+    if (u->thr_full || !u->tx_on || !u->pdc_tx || !u->tcr)
+        return;
+    u->thr = *(volatile uint8_t *)(uintptr_t)u->tpr;
+    u->tpr++;
+    u->tcr--;
+    serial_pdc_roll(u);
+    u->thr_full = true;
+    if (!u->shifting)
+        u->thr_move_at = serial_bit_after(u, t);
+}
+
+// THR to the shift register at t; the byte ends one frame (and the time guard) later.
+static void serial_tx_start(serial_unit *u, uint64_t t) {
+    u->shift = u->thr;
+    u->thr_full = false;
+    u->shifting = true;
+    double halves = serial_frame_halves(u->format) + 2.0 * u->guard_bits;
+    u->shift_end = serial_after(t, serial_span(serial_rate(u), halves));
+    serial_tx_fill(u, t);
+}
+
+static void serial_rx_take(serial_unit *u, uint8_t v, uint64_t t);
+
+// A byte has left the shift register at t: to the own receiver in loopback, else to the peer
+// when the TXD pin is the unit's and the two ends agree on rate and format.
+static void serial_tx_deliver(serial_unit *u, uint8_t v, uint64_t t) {
+    if (u->loopback) {
+        if (u->rx_on)
+            serial_rx_take(u, v, t);
+        return;
+    }
+    const serial_peer *p = u->peer;
+    if (!p || !p->receive || !serial_pin_given(u, u->txd))
+        return;
+    if (p->rate && (!serial_rates_agree(serial_rate(u), p->rate) || !serial_is_8n1(u->format)))
+        return;
+    p->receive(p->ctx, v, t);
+}
+
+// The byte in the shift register has gone; one waiting in THR follows back to back.
+static void serial_tx_done(serial_unit *u) {
+    uint64_t t = u->shift_end;
+    u->shifting = false;
+    serial_tx_deliver(u, u->shift, t);
+    if (u->thr_full)
+        serial_tx_start(u, t);
+    else
+        serial_tx_fill(u, t);
+}
+
+void serial_write_thr(serial_unit *u, uint8_t value) {
+    if (!u->tx_on)
+        return;  // THR takes nothing while the transmitter is disabled
+    if (!u->thr_full && !u->shifting)
+        u->thr_move_at = serial_bit_after(u, cpu_now_ns());
+    u->thr = value;  // a byte still waiting in THR is overwritten, as on the part
+    u->thr_full = true;
+}
+
+// ---------------------------------------------------------------- receiver
+static void serial_rx_take(serial_unit *u, uint8_t v, uint64_t t) {
+    if (serial_pdc_rx_active(u)) {
+        serial_pdc_put(u, v);
+    } else {
+        if (u->status & SR_RXRDY)
+            u->status |= SR_OVRE;
+        u->rhr = v;
+        u->status |= SR_RXRDY;
+    }
+    if (u->timeout != serial_timeout::off) {
+        u->timeout = serial_timeout::counting;
+        u->timeout_at = serial_after(t, serial_span(serial_rate(u), 2.0 * u->timeout_bits));
+    }
+}
+
+static void serial_rx_arrive(serial_unit *u) {
+    serial_byte b = u->line[u->line_head];
+    u->line_head = (u->line_head + 1) % SERIAL_LINE_MAX;
+    u->line_count--;
+    if (u->rx_on && !u->loopback && serial_pin_given(u, u->rxd)) {
+        bool framed = serial_rates_agree(serial_rate(u), b.rate) &&
+                      (!b.fixed || serial_is_8n1(u->format));
+        if (framed)
+            serial_rx_take(u, b.value, b.at);
+        else
+            u->status |= SR_FRAME;
+    }
+    if (!u->line_count && u->peer && u->peer->line_idle)
+        u->peer->line_idle(u->peer->ctx);
+}
+
+uint8_t serial_read_rhr(serial_unit *u) {
+    u->status &= ~SR_RXRDY;
+    return u->rhr;
+}
+
+void serial_timeout_start(serial_unit *u, bool at_once) {
+    if (!at_once)
+        u->status &= ~SR_TIMEOUT;
+    if (!u->timeout_bits) {
+        u->timeout = serial_timeout::off;
+        return;
+    }
+    u->timeout = at_once ? serial_timeout::counting : serial_timeout::waiting;
+    if (at_once)
+        u->timeout_at =
+            serial_after(cpu_now_ns(), serial_span(serial_rate(u), 2.0 * u->timeout_bits));
+}
+
+// ---------------------------------------------------------------- events
+static bool serial_thr_moves(const serial_unit *u) { return u->thr_full && !u->shifting; }
+
+static uint64_t serial_next_event(const serial_unit *u) {
+    uint64_t t = u->line_count ? u->line[u->line_head].at : SERIAL_NEVER;
+    if (u->shifting)
+        t = std::min(t, u->shift_end);
+    if (serial_thr_moves(u))
+        t = std::min(t, u->thr_move_at);
+    if (u->timeout == serial_timeout::counting)
+        t = std::min(t, u->timeout_at);
+    return t;
+}
+
+// Runs every event due by now in time order; at equal times a byte's arrival comes first, so
+// that it reloads a time-out ending at that instant.
+void serial_update(serial_unit *u) {
+    if (u->in_update)
+        return;
+    u->in_update = true;
+    uint64_t now = cpu_now_ns();
+    for (;;) {
+        uint64_t t = serial_next_event(u);
+        if (t > now)
+            break;
+        if (u->line_count && u->line[u->line_head].at == t) {
+            serial_rx_arrive(u);
+        } else if (u->shifting && u->shift_end == t) {
+            serial_tx_done(u);
+        } else if (serial_thr_moves(u) && u->thr_move_at == t) {
+            serial_tx_start(u, t);
+        } else {
+            u->status |= SR_TIMEOUT;
+            u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
+        }
+    }
+    u->in_update = false;
+}
+
+void serial_signal(serial_unit *u) {
+    if (u->in_update)
+        return;  // the update signals once it has run every event due
+    bool level = (serial_status(u) & u->imr) != 0;
+    if (u->pid < 0)
+        aic_set_sys_source(sys_unit::dbgu, level);
+    else
+        aic_set_source(u->pid, level);
+    uint64_t next = serial_next_event(u);
+    if (next == SERIAL_NEVER)
+        model_timer_stop(&u->timer);
+    else
+        model_timer_at(&u->timer, next);
+}
+
+// ---------------------------------------------------------------- registers both units share
+void serial_control(serial_unit *u, uint32_t cr) {
+    uint64_t now = cpu_now_ns();
+    if (cr & CR_RSTRX) {
+        u->rx_on = false;
+        u->status &= ~(SR_RXRDY | SR_OVRE | SR_FRAME | SR_PARE);
+    }
+    if (cr & CR_RSTTX) {
+        u->tx_on = u->thr_full = u->shifting = false;
+    }
+    if ((cr & CR_RXEN) && !(cr & CR_RXDIS))
+        u->rx_on = true;
+    if (cr & CR_RXDIS)
+        u->rx_on = false;
+    if ((cr & CR_TXEN) && !(cr & CR_TXDIS) && !u->tx_on) {
+        u->tx_on = true;
+        if (serial_thr_moves(u))
+            u->thr_move_at = serial_bit_after(u, now);
+        serial_tx_fill(u, now);
+    }
+    if (cr & CR_TXDIS)
+        u->tx_on = false;
+    if (cr & CR_RSTSTA)
+        u->status &= ~(SR_OVRE | SR_FRAME | SR_PARE);
+}
+
+bool serial_pdc_read(serial_unit *u, uint32_t off, uint32_t *v) {
+    switch (off) {
+    case 0x100: *v = u->rpr; return true;
+    case 0x104: *v = u->rcr; return true;
+    case 0x108: *v = u->tpr; return true;
+    case 0x10C: *v = u->tcr; return true;
+    case 0x110: *v = u->rnpr; return true;
+    case 0x114: *v = u->rncr; return true;
+    case 0x118: *v = u->tnpr; return true;
+    case 0x11C: *v = u->tncr; return true;
+    case 0x124: *v = (u->pdc_rx ? 1u : 0) | (u->pdc_tx ? 1u << 8 : 0); return true;
+    }
+    return false;
+}
+
+bool serial_pdc_write(serial_unit *u, uint32_t off, uint32_t v) {
+    switch (off) {
+    case 0x100: u->rpr = v; break;
+    case 0x104: u->rcr = v & 0xFFFF; break;
+    case 0x108: u->tpr = v; break;
+    case 0x10C: u->tcr = v & 0xFFFF; break;
+    case 0x110: u->rnpr = v; break;
+    case 0x114: u->rncr = v & 0xFFFF; break;
+    case 0x118: u->tnpr = v; break;
+    case 0x11C: u->tncr = v & 0xFFFF; break;
+    case 0x120:
+        u->pdc_rx = (u->pdc_rx || (v & 1)) && !(v & 2);
+        u->pdc_tx = (u->pdc_tx || (v & 0x100)) && !(v & 0x200);
+        break;
+    default: return false;
+    }
+    serial_pdc_roll(u);
+    serial_pdc_take_waiting(u);
+    serial_tx_fill(u, cpu_now_ns());
+    return true;
+}
+
+void serial_settings_changed(serial_unit *u) {
+    uint64_t now = cpu_now_ns();
+    u->format.rate = serial_rate(u);
+    // bytes held by a stopped baud clock go once it runs
+    if (u->shifting && u->shift_end == SERIAL_NEVER)
+        u->shift_end = serial_after(now, serial_span(u->format.rate,
+                                                     serial_frame_halves(u->format)));
+    if (serial_thr_moves(u) && u->thr_move_at == SERIAL_NEVER)
+        u->thr_move_at = serial_bit_after(u, now);
+    if (u->peer && u->peer->settings)
+        u->peer->settings(u->peer->ctx);
+}
+
+// ---------------------------------------------------------------- the peer's side
+void serial_connect(serial_port p, const serial_peer *peer) { serial_unit_of(p)->peer = peer; }
+
+int serial_room(serial_port p) { return SERIAL_LINE_MAX - serial_unit_of(p)->line_count; }
+
+int serial_send(serial_port p, const uint8_t *data, int n, uint64_t from_ns) {
+    serial_unit *u = serial_unit_of(p);
+    serial_update(u);
+    n = std::max(0, std::min(n, serial_room(p)));
+    bool fixed = u->peer && u->peer->rate;
+    double rate = fixed ? u->peer->rate : serial_rate(u);
+    serial_format f = fixed ? serial_format{rate, 8, 'N', 2} : u->format;
+    uint64_t frame = serial_span(rate, serial_frame_halves(f));
+    if (frame == SERIAL_NEVER)
+        return n;  // no rate on the line: nothing can be framed
+    uint64_t t = std::max(from_ns, u->line_count ? u->line_end : 0);
+    for (int i = 0; i < n; i++) {
+        t = serial_after(t, frame);
+        u->line[(u->line_head + u->line_count) % SERIAL_LINE_MAX] = {t, (float)rate, data[i],
+                                                                     fixed};
+        u->line_count++;
+    }
+    u->line_end = t;
+    serial_signal(u);
+    return n;
+}
+
+serial_format serial_get_format(serial_port p) {
+    serial_unit *u = serial_unit_of(p);
+    serial_format f = u->format;
+    f.rate = serial_rate(u);
+    return f;
+}
