@@ -1,8 +1,8 @@
 // vfs_mount.cpp - the file-system types, the mount table and the volume calls.
 //
 // Every mounted volume owns a range [first, first + count) of global inode numbers; ranges are
-// handed out in slot order, each directly after the previous slot's, and must stay below
-// 32768. Mounting rewrites the mount point's directory entry to hold the mounted root's number
+// handed out in slot order, each directly after the ranges of the slots before it (freed ones
+// included), never reaching into a later slot's range, and below 32768. Mounting rewrites the mount point's directory entry to hold the mounted root's number
 // (first + 0), so walks cross into the volume by number; unmounting puts the old number back.
 //
 // A type's mount may run for a slot that is then given up because the volume does not fit
@@ -62,13 +62,24 @@ mount_entry *mount_of_inode(int16_t parent, int16_t entry) {
     return p ? p->mount : nullptr;
 }
 
-// Whether a volume of `count` numbers from `base` may take slot i.
+// The first free global number for slot i: past every range of the slots before it, also of
+// slots freed by an unmount (their numbers may still name open files of the old volume).
+static uint32_t range_base(int i) {
+    uint32_t base = 0;
+    for (int j = 0; j < i; j++)
+        if (mount_table[j].first + mount_table[j].count > base)
+            base = mount_table[j].first + mount_table[j].count;
+    return base;
+}
+
+// Whether `count` numbers from `base` fit in slot i: below every later used slot's range and
+// below 32768.
 static bool range_fits(int i, uint32_t base, uint32_t count) {
-    if (count > INODE_LIMIT || base > INODE_LIMIT - count)
-        return false;
-    if (i == MOUNT_MAX - 1 || !mount_table[i + 1].super)
-        return true;
-    return base + count <= mount_table[i + 1].first;
+    uint32_t limit = INODE_LIMIT;
+    for (int j = i + 1; j < MOUNT_MAX; j++)
+        if (mount_table[j].super && mount_table[j].first < limit)
+            limit = mount_table[j].first;
+    return base <= limit && count <= limit - base;
 }
 
 static void slot_free(mount_entry &m) {
@@ -87,26 +98,25 @@ mount_entry *mount_table_add(mount_entry *parent, uint32_t old_inode, int16_t de
         fs_super *s = fs_super_alloc();
         if (!s)
             return nullptr;
+        mount_entry before = m;  // a slot given up keeps the range it had
         m.device = device;
         m.type = type;
         m.old_inode = old_inode;
         m.super = s;
         if (ops->mount(&m) < 0) {
             slot_free(m);
+            m = before;
             kernel_error_record(ERR_IO);
             return nullptr;
         }
-        if (!parent && m.count <= INODE_LIMIT) {
-            m.first = 0;
-            return &m;
-        }
-        uint32_t base = i > 0 ? mount_table[i - 1].first + mount_table[i - 1].count : 0;
-        if (parent && range_fits(i, base, m.count)) {
+        uint32_t base = parent ? range_base(i) : 0;
+        if (range_fits(i, base, m.count)) {
             m.first = base;
             return &m;
         }
         ops->umount(&m);  // does not fit here: give back what the mount took
         slot_free(m);
+        m = before;
         if (!parent)
             return nullptr;
     }

@@ -8,9 +8,11 @@
 #include "fs/vfs_syscall.h"
 #include "kernel/errors.h"
 #include "kernel/fd.h"
+#include "kernel/syscall_args.h"
 #include "kernel_harness.h"
 #include "ulib/errno.h"
 #include "ulib/io_stats.h"
+#include "ulib/syscalls.h"
 
 namespace korvex {
 
@@ -88,6 +90,26 @@ void vfs_run(void (*fn)()) {
     });
 }
 
+int sys_truncate(const char *path, int length) {
+    args_truncate a{(intptr_t)path, length, -1};
+    return syscall_trap(SYS_TRUNCATE, &a) < 0 ? -1 : a.result;
+}
+
+int sys_ftruncate(int fd, int length) {
+    args_truncate a{fd, length, -1};
+    return syscall_trap(SYS_FTRUNCATE, &a) < 0 ? -1 : a.result;
+}
+
+int sys_dup2(int fd, int newfd) {
+    args_dup2 a{fd, newfd};
+    return syscall_trap(SYS_DUP2, &a) < 0 ? -1 : a.fd;
+}
+
+int sys_rm(const char *path) {
+    args_path a{path, -1};
+    return syscall_trap(SYS_RM, &a) < 0 ? -1 : a.result;
+}
+
 int err() { return errno_get(); }
 void err_clear() { errno_set(0); }
 
@@ -98,6 +120,7 @@ namespace korvex {
 
 uint32_t tfs_count = 16;
 bool tfs_fail;
+bool tfs_empty;
 
 static uint32_t tfs_local(int16_t e) {
     const open_file &f = open_file_table[e];
@@ -113,7 +136,7 @@ struct tfs_name {
 static const tfs_name *tfs_dir(uint32_t local, int *n) {
     static const tfs_name root[] = {{".", 0}, {"..", 0}, {"etc", 1}};
     static const tfs_name etc[] = {{".", 1}, {"..", 0}};
-    *n = local == 0 ? 3 : local == 1 ? 2 : 0;
+    *n = local == 0 ? (tfs_empty ? 2 : 3) : local == 1 ? 2 : 0;
     return local == 0 ? root : etc;
 }
 
@@ -209,6 +232,7 @@ tfs_install::tfs_install() {
     fs_table[FS_KOFS] = {"kofs", &s_tfs_ops};
     tfs_count = 16;
     tfs_fail = false;
+    tfs_empty = false;
 }
 
 tfs_install::~tfs_install() { fs_table[FS_KOFS] = s_saved_type; }

@@ -25,6 +25,13 @@ struct vfs_fixture : ::testing::Test {
     vfs_rows rows;
 };
 
+// The calls that have no user-side function, made by their traps (the result, or -1 when the
+// call was not served). Tests use these, never a host function of the same name.
+int sys_truncate(const char *path, int length);
+int sys_ftruncate(int fd, int length);
+int sys_dup2(int fd, int newfd);
+int sys_rm(const char *path);
+
 // The error word of the calling task, and a fresh start for it.
 int err();
 void err_clear();
@@ -38,6 +45,8 @@ namespace korvex {
 // tfs_fail is set. tfs_install puts it into fs_table slot FS_KOFS for the life of the object.
 extern uint32_t tfs_count;
 extern bool tfs_fail;
+extern bool tfs_empty;  // the root holds only "." and ".."
+
 struct tfs_install {
     tfs_install();
     ~tfs_install();
