@@ -10,6 +10,7 @@
 #include "fs/vfs_syscall.h"
 #include "kernel/errors.h"
 #include "kernel/fd.h"
+#include "kernel/process.h"
 #include "kernel/syscall_args.h"
 
 namespace korvex {
@@ -21,14 +22,22 @@ static int done(kernel_task *t) {
     return 0;
 }
 
+// Records error 8 for a descriptor that is not open, or a new number outside 0..41.
+static void check_descriptors(int16_t pid, int fd, int newfd) {
+    if (!kernel_fd_is_open(kernel_process_get(pid), fd) || newfd < 0 || newfd >= FD_MAX)
+        kernel_error_record(ERR_BADF);
+}
+
 int _syscall_dup(kernel_task *t, int16_t pid, void *block) {
     args_dup *a = (args_dup *)block;
+    check_descriptors(pid, a->fd, 0);
     a->fd = kernel_fd_dup(pid, a->fd, 0);
     return done(t);
 }
 
 int _syscall_dup2(kernel_task *t, int16_t pid, void *block) {
     args_dup2 *a = (args_dup2 *)block;
+    check_descriptors(pid, a->fd, a->newfd);
     a->fd = kernel_fd_dup2(pid, a->fd, a->newfd);
     return done(t);
 }
