@@ -5,13 +5,13 @@ add_executable(ufs_test
   ${CMAKE_CURRENT_LIST_DIR}/ufs_dir_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ufs_check_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ufs_v14_test.cpp)
-target_link_libraries(ufs_test PRIVATE korvex_ufs_host)
+target_link_libraries(ufs_test PRIVATE korvex_ufs_host korvex_tools_sanitize)
 korvex_gtest(ufs_test)
 
 # mkufs's library: folders made into volumes and read back.
 add_executable(ufs_mkufs_test ${CMAKE_CURRENT_LIST_DIR}/ufs_mkufs_test.cpp)
 target_include_directories(ufs_mkufs_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(ufs_mkufs_test PRIVATE korvex_ufs_files)
+target_link_libraries(ufs_mkufs_test PRIVATE korvex_ufs_files korvex_tools_sanitize)
 korvex_gtest(ufs_mkufs_test)
 
 # The mkufs program end to end: a source folder made into a volume, checked, extracted again
@@ -27,7 +27,8 @@ diff -r ${CMAKE_SOURCE_DIR}/os/fs/ufs ${_rt}/out")
 # The built-in images as the firmware links them, one program per image.
 foreach(_image app boot)
   add_executable(ufs_image_${_image}_test ${CMAKE_CURRENT_LIST_DIR}/ufs_image_test.cpp)
-  target_link_libraries(ufs_image_${_image}_test PRIVATE korvex_rootfs_${_image} korvex_ufs_files)
+  target_link_libraries(ufs_image_${_image}_test PRIVATE korvex_rootfs_${_image} korvex_ufs_files
+                        korvex_tools_sanitize)
   target_compile_definitions(ufs_image_${_image}_test PRIVATE
     KORVEX_ROOTFS_SOURCE="${CMAKE_SOURCE_DIR}/os/rootfs/${_image}")
   korvex_gtest(ufs_image_${_image}_test "${_image}_")

@@ -4,7 +4,6 @@
 // image's table).
 #include <gtest/gtest.h>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include "rootfs/rootfs.h"
 #include "ufs_host.h"
@@ -114,7 +113,8 @@ const text texts[] = {
     {"/bin/sh/flshdata", "#! lsh \nboot -e /dev/hd/hdd\necho \"Programming Flash ...\"\n"
                          "xmodem -r -k /dev/hd/hdd\necho \"done\"\n"},
 };
-const std::regex build_id("Ma9347v02r00b20_\\d{4}-\\d\\d-\\d\\d_\\d\\dh\\d\\dm\\d\\ds\r\n");
+// The identifier's form: # stands for any digit.
+const char build_id[] = "Ma9347v02r00b20_####-##-##_##h##m##s\r\n";
 #else
 const geometry expected_geometry{2097152, 1055, 1022, 33, 4608, 2091008};
 
@@ -173,7 +173,7 @@ const text texts[] = {
                          "echo 'Before mount'\nmount -t vfat /dev/hd/sd0 /fattst\ntstfat\nexit\n"},
     {"/share/btb/.boot", "/boot|/usr/etc/.build@0;\nversion:%s#8@0;\n"},
 };
-const std::regex build_id("V3\\.00\\.0\n\n");
+const char build_id[] = "V3.00.0\n\n";
 #endif
 
 // The image as the firmware presents it: a read-only device of rootfs_image_size bytes.
@@ -275,7 +275,9 @@ TEST_F(image, start_up_files_and_scripts_hold_their_texts) {
 
 TEST_F(image, identifier_and_every_node_carry_the_build_time) {
     std::string id = contents("/etc/.build");
-    EXPECT_TRUE(std::regex_match(id, build_id)) << id;
+    ASSERT_EQ(id.size(), strlen(build_id)) << id;
+    for (size_t i = 0; i < id.size(); i++)
+        EXPECT_TRUE(build_id[i] == '#' ? isdigit(id[i]) : id[i] == build_id[i]) << id;
     for (const auto &n : nodes)
         EXPECT_EQ(n.mtime, nodes[0].mtime) << n.path;
 #ifndef KORVEX_IMAGE_BOOT
