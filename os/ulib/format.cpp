@@ -312,6 +312,8 @@ void format_buffer_sink(void *ctx, const char *text, size_t len)
 {
     auto *b = static_cast<format_buffer *>(ctx);
     size_t k = len < b->room ? len : b->room;
+    if (k == 0)   // full, or no buffer at all (size 0 may come with NULL)
+        return;
     memcpy(b->buf + b->used, text, k);
     b->used += k;
     b->room -= k;
