@@ -18,6 +18,12 @@ namespace {
 constexpr uint32_t RECORDS_PER_READ = UFS_BLOCK_SIZE_MAX / UFS_DIRENT_SIZE;
 uint8_t record_buf[RECORDS_PER_READ * UFS_DIRENT_SIZE];
 
+// Characters of a name field: up to its zero, at most 30.
+size_t name_length(const char *field) {
+    const void *end = memchr(field, 0, UFS_NAME_MAX);
+    return end ? size_t(static_cast<const char *>(end) - field) : size_t(UFS_NAME_MAX);
+}
+
 int dir_open(ufs_volume *vol, uint32_t dir, ufs_file *d) {
     *d = ufs_file{};
     d->inode = dir;
@@ -28,7 +34,7 @@ int dir_open(ufs_volume *vol, uint32_t dir, ufs_file *d) {
 bool name_equals(const ufs_dirent *rec, const void *key, const ufs_volume *) {
     const char *name = static_cast<const char *>(key);
     size_t len = strlen(name);
-    return len == strnlen(rec->name, UFS_NAME_MAX) && memcmp(rec->name, name, len) == 0;
+    return len == name_length(rec->name) && memcmp(rec->name, name, len) == 0;
 }
 
 bool inode_equals(const ufs_dirent *rec, const void *key, const ufs_volume *vol) {
@@ -59,7 +65,7 @@ long dir_find(ufs_volume *vol, ufs_file *d,
 void make_record(ufs_dirent *rec, uint32_t local, const char *name) {
     memset(rec, 0, sizeof *rec);
     rec->ino = uint16_t(local);
-    memcpy(rec->name, name, strnlen(name, UFS_NAME_MAX));
+    memcpy(rec->name, name, name_length(name));
 }
 
 // Writes one record at byte position at of d; a record that does not fit whole is no space.
@@ -234,7 +240,7 @@ int ufs_readdir(ufs_volume *vol, ufs_file *dir, char name[UFS_NAME_MAX + 1], uin
         dir->position = at;
         return n < 0 ? int(n) : -UFS_ERR_NOT_FOUND;
     }
-    size_t len = strnlen(rec.name, UFS_NAME_MAX);
+    size_t len = name_length(rec.name);
     memcpy(name, rec.name, len);
     name[len] = '\0';
     *inode = ufs_global(vol, rec.ino);
