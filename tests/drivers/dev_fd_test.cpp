@@ -161,6 +161,18 @@ TEST_F(fd_test, a_closed_or_negative_descriptor_fails_with_8_and_never_reaches_a
     });
 }
 
+TEST_F(fd_test, a_vfork_child_counts_once_more_on_every_entry_of_its_inherited_descriptors) {
+    vfs_run([] {
+        int r = dopen("/dev/tchar", OPEN_READ), rw = dopen("/dev/null", OPEN_READ | OPEN_WRITE);
+        ASSERT_EQ(dup(rw), 2);
+        kernel_fd_inherit(2, 1);
+        EXPECT_EQ(entry_of(r).readers, 2);
+        EXPECT_EQ(entry_of(r).writers, 0);
+        EXPECT_EQ(entry_of(rw).readers, 4);
+        EXPECT_EQ(entry_of(rw).writers, 4);
+    });
+}
+
 TEST_F(fd_test, pipe_keeps_its_read_descriptor_when_the_write_side_finds_no_descriptor) {
     vfs_run([] {
         int fd = dopen("/dev/null", OPEN_READ);

@@ -211,6 +211,10 @@ TEST_F(path_test, an_attached_stack_opens_as_copies_that_count_on_the_chain_and_
         for (const open_file &e : open_file_table)
             in_use += e.refs != 0;
         EXPECT_EQ(in_use, 2) << "the copies are gone, the source chain stays";
+        args_path n{"/dev/null", 0};
+        ASSERT_EQ(syscall_trap(SYS_FDETACH, &n), 0);
+        EXPECT_EQ(n.result, -1) << "not an attached node";
+        EXPECT_EQ(err(), ERR_EXIST);
         args_path d{"/dev/h0", -1};
         ASSERT_EQ(syscall_trap(SYS_FDETACH, &d), 0);
         EXPECT_EQ(d.result, 0);

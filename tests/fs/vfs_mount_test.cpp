@@ -178,5 +178,29 @@ TEST_F(vfs_mount_test, sync_runs_only_over_device_volumes_and_returns_0) {
     });
 }
 
+TEST_F(vfs_mount_test, a_volume_keeps_its_device_open_until_umount_and_mkfs_gives_the_types_result) {
+    vfs_run([] {
+        make_dirs({"/k"});
+        ASSERT_EQ(mount(FS_KOFS, "/dev/null", "/k"), 0);
+        const mount_entry &m = mount_table[1];
+        ASSERT_GE(m.device, 0);
+        open_file &dev = open_file_table[m.device];
+        EXPECT_EQ(dev.kind, NODE_CHAR);
+        EXPECT_EQ(dev.readers, 1);
+        EXPECT_EQ(dev.writers, 1);
+        sync();  // umount and mount again in place
+        EXPECT_EQ(m.first, 128u);
+        EXPECT_EQ(inode_of("/k/etc"), 129u);
+        ASSERT_EQ(umount("/k"), 0);
+        EXPECT_EQ(dev.refs, 0) << "the device entry closed with the volume";
+        mkfs_params p{10, 20, 32, 0};
+        EXPECT_EQ(mkfs(FS_KOFS, "/dev/null", &p), 7);
+        for (const open_file &e : open_file_table)
+            EXPECT_EQ(e.refs, 0) << "mkfs gives its device entry back";
+        EXPECT_EQ(vfs_scan_dir("/"), 0);
+        EXPECT_EQ(vfs_scan_dir("/dev/null"), -1);
+    });
+}
+
 }  // namespace
 }  // namespace korvex
