@@ -5,6 +5,7 @@
 // whichever code runs next in another thread (the next creation or destruction) frees it; by
 // then the platform has switched away from the dead thread for good.
 #include <cstring>
+#include "fs/vfs.h"
 #include "kernel/errors.h"
 #include "kernel/syscall.h"
 #include "kernel/syscall_args.h"
@@ -84,6 +85,7 @@ int kernel_task_destroy(kernel_task *t) {
     if (syscall_current_task == t)
         syscall_current_task = nullptr;
     cyg_interrupt_enable();
+    vfs_task_forget(t);  // no driver may wake it any more; a lock it held goes back
     if (self && (t->flags & TASK_IN_CALL) && kernel_lock.owner == t->thread)
         kernel_mutex_unlock(&kernel_lock);
     kernel_sem_destroy(&t->handshake);

@@ -96,6 +96,8 @@ TEST(trap, a_task_flagged_exiting_gets_its_block_back_untouched) {
 }
 
 TEST(trap, calls_without_a_handler_fail_with_59_and_write_nothing) {
+    syscall_row_swap rmdir_row(SYS_RMDIR, nullptr), pipe_row(SYS_PIPE, nullptr);  // served ones
+    syscall_row_swap vfork_row(SYS_VFORK, nullptr);  // served by the process calls
     kernel_harness_run([] {
         EXPECT_EQ(rmdir("/x"), -1);
         EXPECT_EQ(errno_get(), ERR_NOTSUP);
