@@ -8,7 +8,9 @@
 // IECR/IDCR unmask and mask the vector as cyg_interrupt_unmask/mask do, ICCR clears a latched
 // edge as cyg_interrupt_acknowledge does, and IMR/IPR read the CPU's mask and pending bits.
 // The CPU calls the service routines itself, so the vector registers IVR, FVR, ISR and EOICR
-// are not modelled (a driver touching them fails loudly).
+// are not modelled (a driver touching them fails loudly). Source 28, reserved on the
+// controller, is the board's host I/O doorbell (host_io.h): IECR, IDCR, ICCR and ISCR ignore
+// it and IPR, IMR and CISR never show it, so the firmware can neither stop nor see it.
 //
 // At power-on the hardware layer leaves every source masked and edge-triggered, except the
 // shared system interrupt, which is level sensitive. The drivers' service routines mask the
@@ -16,12 +18,14 @@
 // the unit's status; a level source would then be serviced twice for one event.
 #include "board_internal.h"
 #include "bus.h"
+#include "host_io.h"
 
 constexpr uint32_t SMR_TYPE_SHIFT = 5;
 constexpr uint32_t SMR_EDGE = 1u << SMR_TYPE_SHIFT;  // odd types are edge-triggered
 constexpr uint32_t SMR_HIGH = 2u << SMR_TYPE_SHIFT;  // external: high level / rising edge
 constexpr uint32_t SMR_MASK = 0x67;
 constexpr uint32_t EXTERNAL_SOURCES = 1u | 7u << 29;
+constexpr uint32_t BOARD_ONLY = 1u << PID_HOST_IO;  // the board's own doorbell (host_io.h)
 
 static struct {
     uint32_t smr[CPU_VECTORS], svr[CPU_VECTORS];
@@ -90,11 +94,11 @@ static void aic_each_bit(uint32_t bits, void (*fn)(cyg_vector_t)) {
 static uint32_t aic_read(uint32_t off, int width) {
     if (width == 4 && off < 0x100 && !(off & 3))
         return off < 0x80 ? s_aic.smr[off / 4] : s_aic.svr[(off - 0x80) / 4];
-    uint32_t pending = cpu_irq_pending_bits() & ~cpu_irq_mask_bits();
+    uint32_t pending = cpu_irq_pending_bits() & ~cpu_irq_mask_bits() & ~BOARD_ONLY;
     if (width == 4) {
         switch (off) {
-        case 0x10C: return cpu_irq_pending_bits();  // IPR
-        case 0x110: return ~cpu_irq_mask_bits();    // IMR
+        case 0x10C: return cpu_irq_pending_bits() & ~BOARD_ONLY;  // IPR
+        case 0x110: return ~cpu_irq_mask_bits() & ~BOARD_ONLY;    // IMR
         case 0x114: return (pending & 1) | (pending & ~1u ? 2 : 0);  // CISR: NFIQ, NIRQ
         case 0x134: return s_aic.spu;
         case 0x138: return s_aic.dcr;
@@ -112,12 +116,13 @@ static void aic_write(uint32_t off, uint32_t v, int width) {
             s_aic.svr[(off - 0x80) / 4] = v;
         return;
     }
+    uint32_t sources = v & ~BOARD_ONLY;
     if (width == 4) {
         switch (off) {
-        case 0x120: aic_each_bit(v, cyg_interrupt_unmask); return;      // IECR
-        case 0x124: aic_each_bit(v, cyg_interrupt_mask); return;        // IDCR
-        case 0x128: aic_each_bit(v, cyg_interrupt_acknowledge); return; // ICCR
-        case 0x12C: aic_each_bit(v, cpu_raise_irq); return;             // ISCR
+        case 0x120: aic_each_bit(sources, cyg_interrupt_unmask); return;      // IECR
+        case 0x124: aic_each_bit(sources, cyg_interrupt_mask); return;        // IDCR
+        case 0x128: aic_each_bit(sources, cyg_interrupt_acknowledge); return; // ICCR
+        case 0x12C: aic_each_bit(sources, cpu_raise_irq); return;             // ISCR
         case 0x134: s_aic.spu = v; return;
         case 0x138: s_aic.dcr = v & 3; return;
         }
