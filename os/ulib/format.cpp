@@ -168,8 +168,35 @@ void format_pointer(format_out *o, const format_spec *sp, const void *p)
     format_integer(o, sp, reinterpret_cast<uintptr_t>(p), false);
 }
 
+// A count written in the format (a width or a precision), held at INT_MAX when it is longer.
+int format_read_count(const char **f)
+{
+    int n = 0;
+    for (; **f >= '0' && **f <= '9'; (*f)++)
+        n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (**f - '0');
+    return n;
+}
+
+format_len format_read_length(const char **f)
+{
+    const char *p = *f;
+    format_len len = format_len::none;
+    switch (*p) {
+    case 'h': len = p[1] == 'h' ? format_len::hh : format_len::h; break;
+    case 'l': len = p[1] == 'l' ? format_len::ll : format_len::l; break;
+    case 'z': len = format_len::z; break;
+    case 'j': len = format_len::j; break;
+    case 't': len = format_len::t; break;
+    case 'L': len = format_len::big_l; break;
+    default: return len;
+    }
+    *f += len == format_len::hh || len == format_len::ll ? 2 : 1;
+    return len;
+}
+
 // Parses the flags, width, precision and length of the directive after its "%"; returns where
-// the conversion character is.
+// the conversion character is. A "*" takes its number from the arguments: a negative width
+// means "-" and its magnitude, a negative precision means none.
 const char *format_parse(const char *f, format_spec *sp, format_len *len, va_list *ap)
 {
     *sp = format_spec{};
@@ -184,39 +211,23 @@ const char *format_parse(const char *f, format_spec *sp, format_len *len, va_lis
     }
     if (*f == '*') {
         int w = va_arg(*ap, int);
-        if (w < 0) {
-            sp->left = true;
-            w = w == INT_MIN ? INT_MAX : -w;
-        }
-        sp->width = w;
+        sp->left = sp->left || w < 0;
+        sp->width = w >= 0 ? w : w == INT_MIN ? INT_MAX : -w;
         f++;
     } else {
-        for (; *f >= '0' && *f <= '9'; f++)
-            sp->width = sp->width > (INT_MAX - 9) / 10 ? INT_MAX : sp->width * 10 + (*f - '0');
+        sp->width = format_read_count(&f);
     }
     if (*f == '.') {
         f++;
-        sp->precision = 0;
         if (*f == '*') {
             int p = va_arg(*ap, int);
             sp->precision = p < 0 ? -1 : p;
             f++;
         } else {
-            for (; *f >= '0' && *f <= '9'; f++)
-                sp->precision = sp->precision > (INT_MAX - 9) / 10 ? INT_MAX
-                                                                  : sp->precision * 10 + (*f - '0');
+            sp->precision = format_read_count(&f);
         }
     }
-    *len = format_len::none;
-    switch (*f) {
-    case 'h': *len = f[1] == 'h' ? format_len::hh : format_len::h; f += f[1] == 'h' ? 2 : 1; break;
-    case 'l': *len = f[1] == 'l' ? format_len::ll : format_len::l; f += f[1] == 'l' ? 2 : 1; break;
-    case 'z': *len = format_len::z; f++; break;
-    case 'j': *len = format_len::j; f++; break;
-    case 't': *len = format_len::t; f++; break;
-    case 'L': *len = format_len::big_l; f++; break;
-    default: break;
-    }
+    *len = format_read_length(&f);
     sp->conv = *f;
     return f;
 }
@@ -264,6 +275,8 @@ bool format_convert(format_out *o, format_spec *sp, format_len len, va_list *ap)
 
 int format_vemit(format_sink sink, void *ctx, const char *fmt, va_list ap)
 {
+    if (fmt == nullptr)
+        return -1;
     format_out o{sink, ctx, 0, false};
     va_list args;
     va_copy(args, ap);
@@ -323,6 +336,8 @@ void format_buffer_sink(void *ctx, const char *text, size_t len)
 
 int vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
 {
+    if (buf == nullptr)
+        size = 0;
     format_buffer b{buf, size > 0 ? size - 1 : 0, 0};
     int n = format_vemit(format_buffer_sink, &b, fmt, ap);
     if (size > 0)

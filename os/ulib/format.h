@@ -22,13 +22,14 @@ namespace korvex {
 using format_sink = void (*)(void *ctx, const char *text, size_t len);
 
 // Formats into sink. Returns the number of characters produced, or -1 when that number would
-// not fit an int (the sink has then received the text as far as the engine got).
+// not fit an int (the sink has then received the text as far as the engine got) or when fmt is
+// NULL.
 int format_vemit(format_sink sink, void *ctx, const char *fmt, va_list ap);
 int format_emit(format_sink sink, void *ctx, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Formats into buf, writing at most size characters including the terminating zero (nothing
-// with size 0, when buf may be NULL). Returns the length of the whole text, which is size or
+// with size 0 or a NULL buf). Returns the length of the whole text, which is size or
 // more when the text was cut short, or -1 as above.
 int vsnprintf(char *buf, size_t size, const char *fmt, va_list ap);
 int snprintf(char *buf, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

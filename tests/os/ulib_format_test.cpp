@@ -226,6 +226,15 @@ TEST(FormatTruncation, every_buffer_size_keeps_the_count_and_the_bounds)
     }
 }
 
+TEST(FormatTruncation, a_null_buffer_takes_nothing_and_a_null_format_fails)
+{
+    EXPECT_EQ(korvex::snprintf(nullptr, 16, "%d", 12345), 5);
+    const char *volatile no_format = nullptr;
+    char buf[8] = "#######";
+    EXPECT_EQ(korvex::snprintf(buf, sizeof buf, no_format), -1);
+    EXPECT_STREQ(buf, "");
+}
+
 TEST(FormatTruncation, sprintf_writes_the_whole_text_and_returns_its_length)
 {
     char buf[64];
