@@ -41,7 +41,9 @@ static int fail_put(int16_t e, int error) {
     return -1;
 }
 
-static bool is_dot_name(const char *path) { return strcmp(path, ".") == 0 || strcmp(path, "..") == 0; }
+static bool is_dot_name(const char *path) {
+    return path && (strcmp(path, ".") == 0 || strcmp(path, "..") == 0);
+}
 
 int vfs_ftruncate(int16_t e, uint32_t length) {
     open_file *f = vfs_entry(e);

@@ -54,6 +54,9 @@ TEST_F(path_test, a_driver_read_runs_in_the_callers_thread_without_the_kernel_lo
         EXPECT_EQ(tdev.output, "out");
         EXPECT_FALSE(tdev.ran_under_kernel_lock);
         EXPECT_EQ(entry_of(s_fd).reader, kernel_current_task()) << "the claim stays";
+        EXPECT_EQ(write(s_fd, "+", 1), 1) << "the program's write takes the direct path too";
+        EXPECT_EQ(tdev.output, "out+");
+        EXPECT_FALSE(tdev.ran_under_kernel_lock);
         EXPECT_EQ(kernel_current_task()->held_entry, -1);
     });
     EXPECT_EQ(s_log, "7:input 7:read key ");

@@ -380,5 +380,21 @@ TEST_F(vfs_rootfs_test, getcwd_builds_the_path_of_the_current_directory) {
     });
 }
 
+TEST_F(vfs_rootfs_test, a_null_path_fails_every_path_call) {
+    vfs_run([] {
+        for (int number : {SYS_UMOUNT, SYS_RMDIR, SYS_CHDIR, SYS_RM, SYS_REMOVE, SYS_FDETACH}) {
+            args_path a{nullptr, 0};
+            ASSERT_EQ(syscall_trap(number, &a), 0) << number;
+            EXPECT_EQ(a.result, -1) << number;
+        }
+        EXPECT_EQ(open(nullptr, OPEN_READ), -1);
+        EXPECT_EQ(mkdir(nullptr, 0), -1);
+        EXPECT_EQ(mount(FS_KOFS, nullptr, nullptr), -1);
+        EXPECT_EQ(rename(nullptr, "/x"), -1);
+        EXPECT_EQ(stat(nullptr, nullptr), -1);
+        EXPECT_EQ(sys_truncate(nullptr, 0), -1);
+    });
+}
+
 }  // namespace
 }  // namespace korvex
