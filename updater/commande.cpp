@@ -269,7 +269,9 @@ int ModeBoot(int mode)
     SetComTime(portCom, TIMEOUT_PROMPT);
     char rep[BOOT_ANSWER_MAX + 2];
     n = ComRdTerm(portCom, rep, BOOT_ANSWER_MAX, '$');
-    if (n <= 0)
+    // Nothing, or no "$" that ends the prompt, within the time-out: no prompt.
+    bool dollar = _GetRs232Err() == 0 && n < BOOT_ANSWER_MAX;
+    if (n <= 0 || !dollar)
         return -1;
     SetComTime(portCom, TIMEOUT_NORMAL);
     n = sans_nuls(rep, n);

@@ -1,0 +1,283 @@
+// loader_test_util.cpp - shared helpers of the updater's tests.
+#include "loader_test_util.h"
+#include "loader.h"
+#include "pcrt.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char **environ;
+
+#ifndef TEST_TIME_SCALE
+#define TEST_TIME_SCALE "0.05"
+#endif
+
+namespace {
+// Before anything reads them: scaled time and a fixed time zone for the dated names.
+struct test_env {
+    test_env()
+    {
+        setenv("KORVEX_TIME_SCALE", TEST_TIME_SCALE, 1);
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+} env_once;
+}  // namespace
+
+std::string test_temp_dir()
+{
+    char tmpl[] = "/tmp/korvex-loader-test-XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+std::string test_read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void test_write_file(const std::string &path, const std::string &data)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+bool test_file_exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+test_pty::test_pty()
+{
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    grantpt(master);
+    unlockpt(master);
+    slave = ptsname(master);
+    termios t;
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+}
+
+test_pty::~test_pty()
+{
+    if (master >= 0)
+        close(master);
+}
+
+void test_pty::write(const std::string &s) const
+{
+    size_t off = 0;
+    while (off < s.size()) {
+        ssize_t w = ::write(master, s.data() + off, s.size() - off);
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) {
+            pollfd p{master, POLLOUT, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        if (w <= 0)
+            return;
+        off += (size_t)w;
+    }
+}
+
+std::string test_pty::read(double seconds, size_t count) const
+{
+    std::string out;
+    double end = pcrt_now() + seconds;
+    while (out.size() < count) {
+        double left = end - pcrt_now();
+        if (left <= 0)
+            break;
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, (int)(left * 1000) + 1) <= 0)
+            continue;
+        if (!(p.revents & POLLIN))
+            break;
+        char buf[4096];
+        size_t want = count - out.size() < sizeof buf ? count - out.size() : sizeof buf;
+        ssize_t r = ::read(master, buf, want);
+        if (r <= 0)
+            break;
+        out.append(buf, (size_t)r);
+    }
+    return out;
+}
+
+test_loader::test_loader()
+{
+    char arg0[] = "loader-test", arg1[] = "--batch";
+    char *argv[] = {arg0, arg1, nullptr};
+    pcrt_init(2, argv);
+    dir = test_temp_dir();
+    pcrt_set_project_dir(dir.c_str());
+    GetProjectDir(RepBuff);
+    test_write_file(dir + "/Korvex-loader.uir", test_read_file(LOADER_UIR_PATH));
+    panel1 = LoadPanel(0, "Korvex-loader.uir", RES_PANEL1);
+    if (panel1 <= 0) {
+        fprintf(stderr, "cannot load the panel resource %s\n", LOADER_UIR_PATH);
+        abort();
+    }
+    snprintf(TitreLog, sizeof TitreLog, "%s/test.log", dir.c_str());
+    firstpass = 1;
+    flag_clean = 0;
+    pcrt_port_clear();
+    pcrt_port_add("Korvex test", pty.slave.c_str(), TEST_COM);
+    OpenComConfig(TEST_COM, "", 115200, 0, 8, 1, 2048, 2048);
+    SetComTime(TEST_COM, 3);
+    portCom = TEST_COM;
+}
+
+test_loader::~test_loader()
+{
+    CloseCom(TEST_COM);
+    portCom = 0;
+    DiscardPanel(panel1);
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "cannot remove %s\n", dir.c_str());
+}
+
+std::string test_loader::transcript() const
+{
+    static char buf[1 << 20];
+    GetCtrlVal(panel1, PANEL_TEXTBOX, buf, sizeof buf);
+    return buf;
+}
+
+std::string test_loader::log() const
+{
+    return test_read_file(TitreLog);
+}
+
+test_shell::test_shell(const test_pty &pty, std::vector<shell_rule> rules)
+    : pty_(pty), rules_(std::move(rules)), thread_([this] { run(); })
+{
+}
+
+test_shell::~test_shell()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<std::string> test_shell::lines()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return lines_;
+}
+
+void test_shell::run()
+{
+    std::string line;
+    while (!stop_) {
+        pollfd p{pty_.master, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+            continue;
+        char ch;
+        if (::read(pty_.master, &ch, 1) != 1)
+            continue;
+        const shell_rule *rule = nullptr;
+        if (ch != '\r') {
+            if (ch >= 0x20 && ch <= 0x7E) {
+                line += ch;
+                bool echo = true;
+                for (const shell_rule &r : rules_)
+                    if (r.command.compare(0, line.size(), line) == 0 && !r.echo)
+                        echo = false;
+                if (echo)
+                    pty_.write(std::string(1, ch));
+            }
+            continue;
+        }
+        for (const shell_rule &r : rules_) {
+            if (r.command == line) {
+                rule = &r;
+                break;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            lines_.push_back(line);
+        }
+        line.clear();
+        if (!rule || rule->echo)
+            pty_.write("\r\n");
+        if (rule && rule->action) {
+            rule->action(pty_);
+            continue;
+        }
+        if (rule)
+            pty_.write(rule->answer);
+        if (!rule || rule->prompt)
+            pty_.write(TEST_PROMPT);
+    }
+}
+
+int test_spawn(const std::vector<std::string> &args, int fd_in_out, const std::string &out_file,
+               const std::string &cwd)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    if (fd_in_out >= 0) {
+        posix_spawn_file_actions_adddup2(&fa, fd_in_out, 0);
+        posix_spawn_file_actions_adddup2(&fa, fd_in_out, 1);
+    }
+    if (!out_file.empty())
+        posix_spawn_file_actions_addopen(&fa, fd_in_out >= 0 ? 2 : 1, out_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    // The child starts with no signal blocked and default actions: the emulator running this
+    // test may block signals in its threads, and rx's time-outs rely on SIGALRM.
+    posix_spawnattr_t at;
+    posix_spawnattr_init(&at);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&at, &none);
+    posix_spawnattr_setsigdefault(&at, &all);
+    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, &at, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&at);
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int test_wait(int pid, double seconds)
+{
+    double end = pcrt_now() + seconds;
+    int st;
+    while (pcrt_now() < end) {
+        pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return -1;
+}
