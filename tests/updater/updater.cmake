@@ -2,7 +2,8 @@
 # pairs: a scripted instrument shell, lrzsz's rx, and S-record files made by srecord.
 find_program(KORVEX_RX rx)
 find_program(KORVEX_SREC_CAT srec_cat)
-add_executable(updater_test loader_test_util.cpp commande_test.cpp xmodem1k_test.cpp)
+add_executable(updater_test loader_test_util.cpp commande_test.cpp xmodem1k_test.cpp
+  programmer_test.cpp)
 target_link_libraries(updater_test PRIVATE korvex_updater)
 target_compile_definitions(updater_test PRIVATE
   LOADER_UIR_PATH="${CMAKE_CURRENT_LIST_DIR}/../../updater/Korvex-loader.uir"
