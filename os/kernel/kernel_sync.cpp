@@ -2,8 +2,13 @@
 //
 // A broken wait (cyg_thread_release) becomes -1 with error 27, a failed poll or a time-out -1
 // with error 10. The timed wait turns its time into an absolute tick of the 1 ms clock.
+//
+// The blocking waits are signal points of a task outside a system call: a signal due to it is
+// handled before the wait, or fails the wait at once when the task holds a device entry's
+// lock; a broken wait runs the handler of the signal that broke it before returning.
 #include "kernel/errors.h"
 #include "kernel/ktime.h"
+#include "kernel/signal.h"
 #include "kernel/sync.h"
 
 namespace korvex {
@@ -27,13 +32,19 @@ int kernel_mutex_destroy(cyg_mutex_t *m) {
     return 0;
 }
 
+// A wait that may not start because a signal is due (kernel_signal_wait_point) or that was
+// broken: -1, error 27, and the signal's handler runs when it can.
+static int wait_interrupted() {
+    kernel_error_record(ERR_INTR);
+    kernel_signal_point();
+    return -1;
+}
+
 int kernel_mutex_lock(cyg_mutex_t *m) {
     if (!m)
         return -1;
-    if (!cyg_mutex_lock(m)) {
-        kernel_error_record(ERR_INTR);
-        return -1;
-    }
+    if (kernel_signal_wait_point() < 0 || !cyg_mutex_lock(m))
+        return wait_interrupted();
     return 0;
 }
 
@@ -68,10 +79,8 @@ int kernel_sem_post(cyg_sem_t *s) {
 int kernel_sem_wait(cyg_sem_t *s) {
     if (!s)
         return -1;
-    if (!cyg_semaphore_wait(s)) {
-        kernel_error_record(ERR_INTR);
-        return -1;
-    }
+    if (kernel_signal_wait_point() < 0 || !cyg_semaphore_wait(s))
+        return wait_interrupted();
     return 0;
 }
 
@@ -102,9 +111,13 @@ int kernel_sem_timedwait(cyg_sem_t *s, int mode, const kernel_timespec *time) {
     int64_t ms = wait_ms(mode, time);
     // 0 asks the platform for one poll; a negative duration is a time already past
     cyg_tick_count_t until = ms > 0 ? cyg_current_time() + (cyg_tick_count_t)ms : 0;
+    if (until && kernel_signal_wait_point() < 0)
+        return wait_interrupted();
     if (!cyg_semaphore_timed_wait(s, until)) {
         // the platform reports a time-out and a broken wait alike: the clock tells them apart
-        kernel_error_record(until && cyg_current_time() < until ? ERR_INTR : ERR_BUSY);
+        if (until && cyg_current_time() < until)
+            return wait_interrupted();
+        kernel_error_record(ERR_BUSY);
         return -1;
     }
     return 0;

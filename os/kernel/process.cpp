@@ -1,12 +1,12 @@
-// process.cpp - process slots, the task chain of a process, and ending tasks and processes.
+// process.cpp - process slots and ids, the task chain of a process, and releasing tasks.
 //
 // A process's tasks are chained from its main task through next_in_process, the main task
 // first. Releasing a task takes it off the chain and destroys it; the record goes with the
-// last task, unless the process has a parent that has still to collect it.
+// last task unless the caller keeps it (an ended process its parent has still to collect).
+// Ids are handed out cyclically from the last one, so a freed id comes back only after the
+// others have had their turn.
 #include <cstring>
-#include <initializer_list>
 #include "kernel/errors.h"
-#include "kernel/ktime.h"
 #include "kernel/process.h"
 
 namespace korvex {
@@ -38,74 +38,31 @@ int kernel_pid_alloc(int16_t *pid) {
     return -ERR_NOSLOT;
 }
 
-void kernel_signal_defaults(signal_action *actions) {
-    memset(actions, 0, sizeof(signal_action) * SIGNAL_ACTIONS);
-    for (int n : {2, 8, 9, 11})  // ALRM, PIPE, KILL, TERM end the process
-        actions[n].handler = -1;
-}
-
-static void process_free(int16_t pid) {
+void kernel_process_free(int16_t pid) {
     kernel_free(process_table.slot[pid - 1]);
     process_table.slot[pid - 1] = nullptr;
 }
 
-// Completes a new task of process p under the scheduler lock: pid, its event queue on the
-// process's objects, the library area and the stack top of its thread.
-static void task_join(kernel_process *p, kernel_task *t) {
+bool kernel_process_is_lent(int pid) {
+    for (kernel_process *q : process_table.slot)
+        if (q && q->main && q->main->vfork_parent && q->main->vfork_parent->pid == pid)
+            return true;
+    return false;
+}
+
+bool kernel_process_has_ended(const kernel_process *p) {
+    if (p->main)
+        return (p->main->flags & TASK_EXITING) != 0;
+    return !kernel_process_is_lent(p->pid);
+}
+
+void kernel_task_join(kernel_process *p, kernel_task *t) {
     t->pid = p->pid;
     event_queue_init(&p->objects, &t->events);
     kernel_task_lib_init(t);
     cyg_interrupt_disable();
     t->stack_top = (uintptr_t)t->thread->stack_base + t->thread->stack_size;
     cyg_interrupt_enable();
-}
-
-int kernel_process_new(const pthread_attr_t *params, task_entry_fn *entry, void *argument,
-                       int16_t parent) {
-    int16_t pid;
-    if (kernel_pid_alloc(&pid) < 0)
-        return -ERR_NOMEM;
-    kernel_process *p = (kernel_process *)kernel_calloc(1, sizeof(kernel_process));
-    char *stack = (char *)kernel_malloc(params->stack_size);
-    kernel_task *t = (kernel_task *)kernel_calloc(1, sizeof(kernel_task));
-    if (!p || !stack || !t) {
-        kernel_free(p);
-        kernel_free(stack);
-        kernel_free(t);
-        return -ERR_NOMEM;
-    }
-    process_table.slot[pid - 1] = p;
-    p->pid = pid;
-    p->parent = parent;
-    if (kernel_process *pp = kernel_process_get(parent)) {
-        p->group = pp->group;
-        p->cwd = pp->cwd;
-    }
-    for (int16_t &fd : p->fd)
-        fd = -1;
-    const char *name = params->name ? params->name : TASK_DEFAULT_NAME;
-    strncpy(p->cmdline, name, PROCESS_CMDLINE - 1);
-    p->argv[0] = p->cmdline;
-    p->argc = 1;
-    pthread_attr_t a = *params;
-    a.stack = stack;
-    a.name = p->cmdline;
-    cyg_scheduler_lock();  // the task must not run before its record is complete
-    if (kernel_task_create(t, &a, entry, argument) < 0) {
-        cyg_scheduler_unlock();
-        process_free(pid);
-        kernel_free(stack);
-        kernel_free(t);
-        return -ERR_NOMEM;
-    }
-    p->main = t;
-    timeval now;
-    kernel_gettimeofday(&now, nullptr);
-    p->start_time = (uint32_t)now.tv_sec;
-    kernel_signal_defaults(t->actions);
-    task_join(p, t);
-    cyg_scheduler_unlock();
-    return pid;
 }
 
 int kernel_thread_create(kernel_task **out, kernel_task *creator, pthread_attr_t *attr,
@@ -133,7 +90,7 @@ int kernel_thread_create(kernel_task **out, kernel_task *creator, pthread_attr_t
     process_task_add(p, t);
     if (creator)
         memcpy(t->actions, creator->actions, sizeof t->actions);
-    task_join(p, t);
+    kernel_task_join(p, t);
     cyg_scheduler_unlock();
     return 0;
 }
@@ -166,9 +123,11 @@ static int task_release(kernel_task *t, int16_t pid, bool keep_record) {
     if (kernel_process *p = kernel_process_get(pid)) {
         process_task_remove(p, t);
         if (!p->main && !keep_record)
-            process_free(pid);
+            kernel_process_free(pid);
     }
     t->pid = -1;
+    kernel_free(t->sig_frame);
+    t->sig_frame = nullptr;
     cyg_scheduler_unlock();
     kernel_task_destroy(t);
     return 0;
@@ -199,32 +158,6 @@ int kernel_process_release_tasks(int16_t pid, kernel_task *keep) {
     }
     if (self_in)  // the caller goes last: this does not return
         kernel_task_release(self, pid);
-    return 0;
-}
-
-int kernel_process_end(int16_t pid, int32_t status) {
-    kernel_process *p = kernel_process_get(pid);
-    if (!p || !p->main)
-        return -1;
-    kernel_task *self = kernel_current_task();
-    kernel_task *main = p->main;
-    p->exit_status = status;
-    kernel_objects_release(&p->objects);
-    for (kernel_task *v; (v = other_task(p, main, self));)
-        if (kernel_task_release(v, pid) < 0)
-            process_task_remove(p, v);
-    bool self_thread = self && self != main && self->pid == pid;
-    if (self_thread) {  // a thread ending its process: it is destroyed last
-        process_task_remove(p, self);
-        self->pid = -1;
-    }
-    main->flags |= TASK_EXITING;
-    if (p->parent == 0)
-        kernel_task_release(main, pid);  // frees the record with the last task
-    else
-        kernel_task_detach(main, pid);   // an ended process until its parent collects it
-    if (self_thread)
-        kernel_task_destroy(self);
     return 0;
 }
 

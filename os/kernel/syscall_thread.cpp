@@ -36,8 +36,7 @@ static int thread_end(kernel_task *t, int16_t pid, args_thread *a, bool cancel) 
     kernel_process *p = kernel_process_get(pid);
     kernel_task *h = a->handle;
     if (p && h && h == p->main) {
-        syscall_done(t);  // the caller's record may go with the process
-        kernel_process_end(pid, 0);
+        kernel_exit(t, pid, 0);  // returns only for a vfork child, whose parent then resumes
         return 0;
     }
     if (!p || !h || !in_process(p, h)) {

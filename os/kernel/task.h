@@ -17,6 +17,7 @@
 namespace korvex {
 
 struct kernel_task;
+struct signal_frame;
 
 // The system-call request words (user side writes them, the kernel completes them).
 constexpr uint8_t SYSCALL_PENDING = 0x80;
@@ -35,6 +36,7 @@ constexpr uint8_t TASK_IN_SIGNAL = 0x02;   // running a signal handler
 constexpr uint8_t TASK_IN_CALL = 0x04;     // inside a system call
 constexpr uint8_t TASK_STOPPED = 0x08;     // stopped in waitpid or pause
 constexpr uint8_t TASK_EXITING = 0x10;
+constexpr uint8_t TASK_SIGNAL_DUE = 0x20;  // with 0x02: a handler to start at the next return
 
 constexpr int16_t TASK_KIND_SYSTEM = 5;    // program kinds, kept, not interpreted
 constexpr int16_t TASK_KIND_USER = 1;
@@ -98,7 +100,8 @@ struct kernel_task {
     syscall_request request;
     uintptr_t stack_top;   // just past the stack the thread really runs on
     Frame saved_frame;     // the caller's frame while inside a system call
-    void *saved_stack;     // vfork / signal copy of the used stack
+    void *saved_stack;     // vfork: the saved parent's copy of its used stack
+    signal_frame *sig_frame;  // while a signal is delivered: what its handler interrupted
     int32_t error;         // the error number, negated; 0 none
     kernel_task *next_in_process;
     kernel_task *list_next, *list_prev;

@@ -5,9 +5,11 @@
 // stack. The entry runs the handler under the kernel_lock, then makes the return trap, which
 // copies the saved frame over the live one: the caller continues after its own trap with its
 // registers, stack and interrupt state (disabled) as they were. vfork and execve may change
-// the task record during the call; the return trap resumes whatever frame it then holds.
+// the task record during the call; the return trap resumes whatever frame it then holds. A
+// signal delivered meanwhile starts its handler there instead (kernel/signal.h).
 #include <cstring>
 #include "kernel/errors.h"
+#include "kernel/signal.h"
 #include "kernel/syscall.h"
 
 namespace korvex {
@@ -21,9 +23,9 @@ void kernel_trap_handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t frame) {
     kernel_task *t = kernel_current_task();
     if (!t)
         return;  // no task: the request stays pending
-    if (t->flags & TASK_IN_CALL) {  // the return trap
+    if (t->flags & TASK_IN_CALL) {  // the return trap: the saved frame, or a due signal's handler
         t->flags &= (uint8_t)~TASK_IN_CALL;
-        *live = t->saved_frame;
+        kernel_signal_at_return(t, live);
         return;
     }
     if (t->flags != 0 && !(t->flags & TASK_IN_SIGNAL))

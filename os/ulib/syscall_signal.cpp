@@ -1,6 +1,9 @@
-// syscall_signal.cpp - the user side of kill and sigaction, and signal.
+// syscall_signal.cpp - the user side of kill and sigaction, signal, and the trampoline that
+// runs a delivered signal's handler.
 //
 // A signal number outside the 64 of the action table is refused before the trap.
+#include "kernel/errors.h"
+#include "kernel/signal.h"
 #include "kernel/syscall.h"
 #include "kernel/syscall_args.h"
 #include "ulib/syscalls.h"
@@ -33,6 +36,21 @@ signal_handler signal(int n, signal_handler handler) {
     if (sigaction(n, &act, &old) < 0)
         return nullptr;
     return (signal_handler)old.handler;
+}
+
+// Entered from the return trap on the receiving task's stack, below what the signal
+// interrupted, with interrupts disabled as at that trap.
+void kernel_signal_trampoline(void *task) {
+    cyg_interrupt_enable();
+    kernel_task *t = (kernel_task *)task;
+    int n = (int)t->current_signal.handler;
+    intptr_t h = t->actions[n].handler;
+    if (h != SIG_ACTION_DEFAULT && h != SIG_ACTION_IGNORE)
+        ((signal_handler)h)(n);
+    else if (h == SIG_ACTION_DEFAULT && kernel_signal_ends_process(n))
+        exit(0);
+    syscall_trap(SYS_SIGEXIT, nullptr);  // its return trap resumes what the signal interrupted
+    kernel_panic("return from a signal handler refused");
 }
 
 }  // namespace korvex

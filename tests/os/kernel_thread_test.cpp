@@ -112,7 +112,7 @@ TEST(process, with_a_parent_stays_as_an_ended_process_for_it_to_collect) {
         kernel_process *p = kernel_process_get(child);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->main, nullptr);
-        EXPECT_EQ(p->exit_status, 0);  // exit's own handler comes with the process calls
+        EXPECT_EQ(p->exit_status, 3);
         EXPECT_EQ(p->objects, nullptr);
     });
 }

@@ -1,0 +1,74 @@
+// program_unavailable.cpp - the mains of the programs whose own code is not built in yet.
+//
+// Each says so on standard output and fails with -1, so starting one is a visible failure and
+// never a silent success. When a program's code lands, its function here is removed.
+#include "programs/programs.h"
+#include "ulib/stdio.h"
+
+namespace korvex {
+
+int program_unavailable(const char *name) {
+    printf("error: %s not available\r\n", name);
+    fflush(stdout);
+    return -1;
+}
+
+// the shell and the built-in programs
+int initd_main(int, char *[]) { return program_unavailable("initd"); }
+int boot_main(int, char *[]) { return program_unavailable("boot"); }
+int btb_main(int, char *[]) { return program_unavailable("btb"); }
+int cat_main(int, char *[]) { return program_unavailable("cat"); }
+int cp_main(int, char *[]) { return program_unavailable("cp"); }
+int date_main(int, char *[]) { return program_unavailable("date"); }
+int df_main(int, char *[]) { return program_unavailable("df"); }
+int echo_main(int, char *[]) { return program_unavailable("echo"); }
+int kill_main(int, char *[]) { return program_unavailable("kill"); }
+int ls_main(int, char *[]) { return program_unavailable("ls"); }
+int lsh_main(int, char *[]) { return program_unavailable("lsh"); }
+int mkdir_main(int, char *[]) { return program_unavailable("mkdir"); }
+int mkfifo_main(int, char *[]) { return program_unavailable("mkfifo"); }
+int mkfs_main(int, char *[]) { return program_unavailable("mkfs"); }
+int mount_main(int, char *[]) { return program_unavailable("mount"); }
+int more_main(int, char *[]) { return program_unavailable("more"); }
+int od_main(int, char *[]) { return program_unavailable("od"); }
+int ps_main(int, char *[]) { return program_unavailable("ps"); }
+int pwd_main(int, char *[]) { return program_unavailable("pwd"); }
+int rmdir_main(int, char *[]) { return program_unavailable("rmdir"); }
+int rm_main(int, char *[]) { return program_unavailable("rm"); }
+int shutdown_main(int, char *[]) { return program_unavailable("shutdown"); }
+int stty_main(int, char *[]) { return program_unavailable("stty"); }
+int sync_main(int, char *[]) { return program_unavailable("sync"); }
+int touch_main(int, char *[]) { return program_unavailable("touch"); }
+int umount_main(int, char *[]) { return program_unavailable("umount"); }
+int uname_main(int, char *[]) { return program_unavailable("uname"); }
+int wrapr_main(int, char *[]) { return program_unavailable("wrapr"); }
+int xmodem_main(int, char *[]) { return program_unavailable("xmodem"); }
+int Vkb_main(int, char *[]) { return program_unavailable("Vkb"); }
+int format_sdc_main(int, char *[]) { return program_unavailable("format_sdc"); }
+int format_eep_main(int, char *[]) { return program_unavailable("format_eep"); }
+int format_flash2_main(int, char *[]) { return program_unavailable("format_flash2"); }
+int tstspy_main(int, char *[]) { return program_unavailable("tstspy"); }
+int sd_info_main(int, char *[]) { return program_unavailable("sd_info"); }
+int tstkb_main(int, char *[]) { return program_unavailable("tstkb"); }
+int tstport_main(int, char *[]) { return program_unavailable("tstport"); }
+int tstlum_main(int, char *[]) { return program_unavailable("tstlum"); }
+int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
+int test_main(int, char *[]) { return program_unavailable("test"); }
+
+// the measurement manager and its helpers
+int memd_main(int, char *[]) { return program_unavailable("memd"); }
+int xlcdd_main(int, char *[]) { return program_unavailable("xlcdd"); }
+int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
+int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
+
+// results memory and the PC link
+int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
+int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }
+
+// the boot firmware's programs
+int m16lsh_main(int, char *[]) { return program_unavailable("m16lsh"); }
+int bootloader_main(int, char *[]) { return program_unavailable("bootloader"); }
+int r8cd_main(int, char *[]) { return program_unavailable("r8cd"); }
+int tstsd_main(int, char *[]) { return program_unavailable("tstsd"); }
+
+}  // namespace korvex

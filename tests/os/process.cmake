@@ -1,0 +1,8 @@
+# Tests of processes, program start, vfork, execve, exit, waitpid and signals, run as tasks on
+# the emulated CPU with the VFS booted (program links are files) and a table of test programs.
+file(GLOB PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/process_*_test.cpp)
+add_executable(process_test ${PROCESS_TESTS} process_test_util.cpp)
+target_link_libraries(process_test PRIVATE korvex_vfs_test_util)
+target_compile_definitions(process_test PRIVATE
+  KORVEX_ROOTFS_DIR="${CMAKE_SOURCE_DIR}/os/rootfs")
+korvex_gtest(process_test)
