@@ -1,8 +1,10 @@
 // syscall_table.cpp - the 67 system calls by number, and their statistics records.
 //
-// A row whose handler is nullptr belongs to a part of the system not built in yet (processes,
-// signals): the dispatcher fails such a call with error 59.
+// A row whose handler is nullptr belongs to a part of the system not built in yet: the
+// dispatcher fails such a call with error 59.
 #include "kernel/syscall.h"
+#include "kernel/process.h"
+#include "kernel/signal.h"
 #include "kernel/syscall_handlers.h"
 #include "fs/vfs_syscall.h"
 #include "kernel/fd.h"
@@ -10,15 +12,15 @@
 namespace korvex {
 
 syscall_entry syscall_table[SYSCALL_COUNT] = {
-    {nullptr, "_syscall_waitpid"},  // 0
-    {nullptr, "_syscall_execve"},  // 1
-    {nullptr, "_syscall_exit"},  // 2
-    {nullptr, "_syscall_kill"},  // 3
-    {nullptr, "_syscall_vfork"},  // 4
-    {nullptr, "_syscall_sigprocmask"},  // 5
-    {nullptr, "_syscall_sigpending"},  // 6
-    {nullptr, "_syscall_sigaction"},  // 7
-    {nullptr, "_syscall_pause"},  // 8
+    {_syscall_waitpid, "_syscall_waitpid"},  // 0
+    {_syscall_execve, "_syscall_execve"},  // 1
+    {_syscall_exit, "_syscall_exit"},  // 2
+    {_syscall_kill, "_syscall_kill"},  // 3
+    {_syscall_vfork, "_syscall_vfork"},  // 4
+    {_syscall_sigprocmask, "_syscall_sigprocmask"},  // 5
+    {_syscall_sigpending, "_syscall_sigpending"},  // 6
+    {_syscall_sigaction, "_syscall_sigaction"},  // 7
+    {_syscall_pause, "_syscall_pause"},  // 8
     {_syscall_mount, "_syscall_mount"},  // 9
     {_syscall_umount, "_syscall_umount"},  // 10
     {_syscall_opendir, "_syscall_opendir"},  // 11
@@ -40,7 +42,7 @@ syscall_entry syscall_table[SYSCALL_COUNT] = {
     {_syscall_dup, "_syscall_dup"},  // 27
     {_syscall_dup2, "_syscall_dup2"},  // 28
     {_syscall_pipe, "_syscall_pipe"},  // 29
-    {nullptr, "_syscall_sigexit"},  // 30
+    {_syscall_sigexit, "_syscall_sigexit"},  // 30
     {_syscall_mknod, "_syscall_mknod"},  // 31
     {_syscall_ftruncate, "_syscall_ftruncate"},  // 32
     {_syscall_truncate, "_syscall_truncate"},  // 33
@@ -57,8 +59,8 @@ syscall_entry syscall_table[SYSCALL_COUNT] = {
     {_syscall_getcwd, "_syscall_getcwd"},  // 44
     {_syscall_fstat, "_syscall_fstat"},  // 45
     {_syscall_mkfs, "_syscall_mkfs"},  // 46
-    {nullptr, "_syscall_setpgid"},  // 47
-    {nullptr, "_syscall_getpgrp"},  // 48
+    {_syscall_setpgid, "_syscall_setpgid"},  // 47
+    {_syscall_getpgrp, "_syscall_getpgrp"},  // 48
     {_syscall_settimeofday, "_syscall_settimeofday"},  // 49
     {_syscall_sync, "_syscall_sync"},  // 50
     {_syscall_fattach, "_syscall_fattach"},  // 51
