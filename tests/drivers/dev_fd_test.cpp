@@ -65,6 +65,7 @@ TEST_F(fd_test, every_descriptor_of_an_entry_counts_once_and_the_last_close_free
         EXPECT_EQ(e.readers, 1);
         dclose(d);
         EXPECT_EQ(e.refs, 0);
+        EXPECT_EQ(tdev.close_counts, "1/1 0/0 ") << "the driver's close runs at every close";
     });
 }
 

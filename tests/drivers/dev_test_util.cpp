@@ -24,7 +24,12 @@ static int t_open(int16_t e, uint32_t) {
     tdev.entry = e;
     return 0;
 }
-static int t_close(int16_t) { return 0; }
+static int t_close(int16_t e) {
+    tdev.closes++;
+    const open_file &f = open_file_table[e];
+    tdev.close_counts += std::to_string(f.readers) + "/" + std::to_string(f.writers) + " ";
+    return 0;
+}
 static int t_read_ready(int16_t, open_file *) { return tdev.input.empty() ? -1 : 0; }
 static int t_write_ready(int16_t, open_file *) { return tdev.write_pending > 0 ? tdev.write_pending-- : 0; }
 

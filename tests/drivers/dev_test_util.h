@@ -26,6 +26,8 @@ struct tdev_state {
     int link_answer = 0;      // the answer to DEV_LINK
     int unlink_answer = 0;
     int ioctls = 0;
+    int closes = 0;           // close calls, with the entry's counts seen at each
+    std::string close_counts;
     uint32_t last_request = 0;
     int seeks = 0;
     bool ran_under_kernel_lock = false;
