@@ -1,0 +1,296 @@
+// The updater's frame: start-up, settings file, logs, image check, language choice, and the
+// program run as a whole through its batch front end.
+#include "loader.h"
+#include "loader_test_util.h"
+#include "loader_texts.h"
+#include "pcrt.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const char *const IMAGES[] = {"korvex-interim-boot.elf", "korvex-stage1.bin", "korvex-boot.elf",
+                              "hddimg_k9347_PlEnCsDeSv.bin", "korvex-app.elf",
+                              "mireth_mixt_stdln-v01r04b20.mot"};
+
+// A program folder with the panel resource and the images except those named in `sans`; the
+// drive root in a folder of its own; the clock at 18 May 2024 14:07:05.
+struct programme {
+    std::string dir = test_temp_dir();
+    std::string racine = dir + "/c";
+    explicit programme(std::vector<std::string> sans = {}, const char *ini = nullptr)
+    {
+        mkdir((dir + "/version").c_str(), 0755);
+        mkdir(racine.c_str(), 0755);
+        test_write_file(dir + "/Korvex-loader.uir", test_read_file(LOADER_UIR_PATH));
+        for (const char *im : IMAGES)
+            if (std::find(sans.begin(), sans.end(), im) == sans.end())
+                test_write_file(dir + "/version/" + im, std::string("image ") + im);
+        if (ini)
+            test_write_file(dir + "/Korvex-loader.ini", ini);
+        setenv("KORVEX_DRIVE_C", racine.c_str(), 1);
+        tm t = {};
+        t.tm_year = 2024 - 1900;
+        t.tm_mon = 4;
+        t.tm_mday = 18;
+        t.tm_hour = 14;
+        t.tm_min = 7;
+        t.tm_sec = 5;
+        pcrt_clock_set(timegm(&t));
+    }
+    ~programme()
+    {
+        // The updater made its folder the current one.
+        if (chdir("/tmp") != 0)
+            perror("chdir");
+        if (system(("rm -rf '" + dir + "'").c_str()) != 0)
+            fprintf(stderr, "cannot remove %s\n", dir.c_str());
+    }
+    // Runs the updater in batch mode with these presses; its standard output.
+    std::string lancer(const char *presses, int *fin)
+    {
+        std::vector<std::string> a = {"korvex-loader", "--batch", "--dir", dir};
+        if (presses) {
+            a.push_back("--press");
+            a.push_back(presses);
+        }
+        std::vector<char *> argv;
+        for (std::string &s : a)
+            argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        pcrt_init((int)a.size(), argv.data());
+        testing::internal::CaptureStdout();
+        *fin = LoaderMain();
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string date_log() const { return racine + "/Temp_Loader/Korvex_05_18_14_07.log"; }
+};
+
+const char ENTETE[] = "LOG SEQUENCE FLASH Korvex\r==========================\r"
+                      "05-18-2024 - 14:07:05\nLoader version number :  v6.20  \n";
+
+size_t occurrences(const std::string &texte, const std::string &motif)
+{
+    size_t n = 0;
+    for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1))
+        n++;
+    return n;
+}
+}  // namespace
+
+TEST(Demarrage, first_start_writes_the_settings_file_and_the_log_header)
+{
+    programme p;
+    int fin;
+    std::string sortie = p.lancer(nullptr, &fin);
+    EXPECT_EQ(fin, LOADER_FIN_OK);
+    // Without a settings file: English, data, application and co-processor flags on.
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini"),
+              "1\n*\n1\n1\n1\n0\n*\n1\n*\n0 0\n0\n***\n");
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex.log"), ENTETE);
+    std::string log = test_read_file(p.date_log());
+    EXPECT_EQ(log.substr(0, sizeof ENTETE - 1), ENTETE);
+    // No driver step on a first start; closing the panel stops with the English message.
+    EXPECT_EQ(log.find("USB driver"), std::string::npos);
+    EXPECT_NE(sortie.find("[ERROR] Transfer interrupted !\n Close the application."),
+              std::string::npos);
+    EXPECT_EQ(test_read_file(p.dir + "/version/hddimg_k9347.bin"),
+              "image hddimg_k9347_PlEnCsDeSv.bin");
+}
+
+TEST(Demarrage, a_second_start_reads_the_settings_and_logs_the_skipped_driver_step)
+{
+    programme p({}, "1\n*\n1\n1\n1\n1\n*\n2\n*\n26 1b\n4711\n***\n");
+    test_write_file(p.dir + "/version/hddimg_k9347.bin", "old copy");
+    int fin;
+    std::string sortie = p.lancer(nullptr, &fin);
+    EXPECT_EQ(fin, LOADER_FIN_OK);
+    // The flags read are cleared; the hexadecimal half of line 10 wins; German stays.
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini"),
+              "1\n*\n0\n0\n0\n0\n*\n2\n*\n27 1b\n4711\n***\n");
+    EXPECT_NE(test_read_file(p.date_log()).find("USB driver installer skipped"),
+              std::string::npos);
+    EXPECT_NE(sortie.find("[FEHLER] Übertragung abgebrochen!"), std::string::npos);
+    EXPECT_EQ(test_read_file(p.dir + "/version/hddimg_k9347.bin"),
+              "image hddimg_k9347_PlEnCsDeSv.bin");
+}
+
+TEST(Demarrage, missing_images_are_reported_in_the_chosen_language_and_the_run_ends)
+{
+    programme p({"korvex-stage1.bin", "korvex-app.elf", "mireth_mixt_stdln-v01r04b20.mot"},
+                "1\n*\n0\n0\n0\n0\n*\n2\n*\n0 0\n0\n***\n");
+    int fin;
+    std::string sortie = p.lancer("a", &fin);
+    EXPECT_EQ(fin, LOADER_FIN_REFUSE);
+    EXPECT_EQ(occurrences(sortie, "[FEHLER] Datei nicht gefunden.\n"), 3u);
+    // The event loop did not run: no about message, no closing message.
+    EXPECT_EQ(sortie.find("Loader version number"), std::string::npos);
+    EXPECT_EQ(sortie.find("abgebrochen"), std::string::npos);
+    // Only the application and co-processor images among the missing are logged.
+    std::string log = test_read_file(p.date_log());
+    EXPECT_EQ(log.find("korvex-stage1.bin"), std::string::npos);
+    EXPECT_NE(log.find("Datei nicht gefunden. on " + p.dir + "/version/korvex-app.elf\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Datei nicht gefunden. on " + p.dir +
+                       "/version/mireth_mixt_stdln-v01r04b20.mot\n"),
+              std::string::npos);
+    // The settings file is still written.
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini").substr(0, 2), "1\n");
+}
+
+TEST(Demarrage, a_second_start_in_the_same_minute_keeps_the_first_runs_log)
+{
+    programme p({"korvex-app.elf"});
+    int fin;
+    p.lancer(nullptr, &fin);
+    p.lancer(nullptr, &fin);
+    std::string log = test_read_file(p.date_log());
+    EXPECT_EQ(occurrences(log, ENTETE), 2u);
+    EXPECT_EQ(occurrences(log, "Cannot find file. on "), 2u);
+    EXPECT_EQ(log.find(ENTETE), 0u);
+}
+
+TEST(Demarrage, the_about_button_shows_the_loader_version_in_the_chosen_language)
+{
+    programme p({}, "1\n*\n0\n0\n0\n0\n*\n0\n*\n0 0\n0\n***\n");
+    int fin;
+    std::string sortie = p.lancer("a", &fin);
+    EXPECT_NE(sortie.find("[Chargeur pour Korvex] Loader version number :   v6.20 \nDate :  "),
+              std::string::npos);
+}
+
+TEST(Demarrage, a_language_press_during_the_run_is_saved)
+{
+    programme p;
+    int fin;
+    std::string sortie = p.lancer("g", &fin);
+    EXPECT_NE(sortie.find("[FEHLER]"), std::string::npos);
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini").substr(0, 16), "1\n*\n1\n1\n1\n0\n*\n2\n");
+}
+
+TEST(Parametres, prog_boot_at_the_end_writes_the_flags_of_a_full_update)
+{
+    programme p;
+    snprintf(RepBuff, sizeof RepBuff, "%s", p.dir.c_str());
+    ProgBoot = 1;
+    ProgData = ProgAppli = ProgM16C = 0;
+    ProgR8C = 1;
+    langue = 0;
+    versR8C = 26;
+    CV1 = -5;
+    EcrireParametres();
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini"),
+              "1\n*\n1\n1\n1\n0\n*\n0\n*\n26 1a\n-5\n***\n");
+    LireParametres();
+    EXPECT_EQ(versR8C, 26);
+    EXPECT_EQ(CV1, -5);
+    EXPECT_EQ(ProgData + ProgAppli + ProgM16C + ProgR8C + ProgBoot, 0);
+}
+
+TEST(Parametres, a_language_the_tables_do_not_have_reads_as_english)
+{
+    programme p({}, "1\n*\n0\n0\n0\n0\n*\n9\n*\n0 0\n0\n***\n");
+    snprintf(RepBuff, sizeof RepBuff, "%s", p.dir.c_str());
+    LireParametres();
+    EXPECT_EQ(langue, 1);
+}
+
+TEST(Langue, a_language_button_translates_the_main_panel)
+{
+    test_loader t;
+    langue = 1;
+    TradPanel();
+    char titre[256], label[128];
+    GetPanelAttribute(panel1, ATTR_TITLE, titre, sizeof titre);
+    EXPECT_EQ(std::string(titre).substr(0, 44), "Loader for Korvex  v3.00.0  2.00.20 Pack2 - ");
+    LangueAppli(panel1, PANEL_FRENCH, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(langue, 0);
+    GetPanelAttribute(panel1, ATTR_TITLE, titre, sizeof titre);
+    EXPECT_EQ(std::string(titre).substr(0, 47), "Chargeur pour Korvex  v3.00.0  2.00.20 Pack2 - ");
+    struct {
+        int ctrl, attr;
+        const char *texte;
+    } attendus[] = {
+        {33, ATTR_LABEL_TEXT, "Données"},  {14, ATTR_LABEL_TEXT, "Appli"},
+        {9, ATTR_LABEL_TEXT, "Mesure"},    {19, ATTR_LABEL_TEXT, "Étape 1"},
+        {45, ATTR_LABEL_TEXT, "Étape 2"},  {25, ATTR_LABEL_TEXT, "Étape 3"},
+        {2, ATTR_LABEL_TEXT, "Mise à jour du Korvex ..."},
+        {35, ATTR_TOOLTIP_TEXT, "Aide"},   {32, ATTR_TOOLTIP_TEXT, "Quitter"},
+        {34, ATTR_TOOLTIP_TEXT, "À propos..."},
+        {20, ATTR_TOOLTIP_TEXT, "Nettoyage pour Pelnik"},
+    };
+    for (auto &a : attendus) {
+        GetCtrlAttribute(panel1, a.ctrl, a.attr, label, sizeof label);
+        EXPECT_STREQ(label, a.texte) << a.ctrl;
+    }
+    for (int c : {18, 23, 24, 13, 12, 8}) {
+        GetCtrlAttribute(panel1, c, ATTR_LABEL_TEXT, label, sizeof label);
+        EXPECT_STREQ(label, "Effacement ...") << c;
+    }
+    for (int c : {16, 21, 22, 11, 10, 6}) {
+        GetCtrlAttribute(panel1, c, ATTR_LABEL_TEXT, label, sizeof label);
+        EXPECT_STREQ(label, "Écriture ...") << c;
+    }
+    int on[3];
+    for (int i = 0; i < 3; i++)
+        GetCtrlVal(panel1, PANEL_FRENCH + 2 * i, &on[i]);
+    EXPECT_EQ(on[0] + 2 * on[1] + 4 * on[2], 1);
+}
+
+TEST(Langue, flag_buttons_choose_like_radio_buttons_and_other_controls_change_nothing)
+{
+    test_loader t;
+    LangueAppli(panel1, PANEL_GERMAN_FLAG, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(langue, 2);
+    LangueAppli(panel1, PANEL_EXIT, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(langue, 2);
+    int allume;
+    GetCtrlVal(panel1, PANEL_GERMAN, &allume);
+    EXPECT_EQ(allume, 1);
+    LangueAppli(panel1, PANEL_FRENCH, EVENT_TIMER_TICK, nullptr, 0, 0);
+    EXPECT_EQ(langue, 2);
+}
+
+TEST(Textes, every_table_has_five_entries_and_spanish_and_italian_read_their_own)
+{
+    texte_table *tables[] = {&Titre, &Erreur, &MsgErreurOuvertureFichier, &DriverUSB, &OpStop,
+                             &MsgErreurUserBoot, &AucunCOM, &RepairFin};
+    for (texte_table *t : tables)
+        for (int l = 0; l < LANGUES; l++)
+            EXPECT_NE((*t)[l][0], 0) << l;
+    langue = 4;
+    EXPECT_STREQ(Texte(Erreur), "ERRORE");
+    langue = 7;
+    EXPECT_STREQ(Texte(Erreur), "ERROR");
+    langue = 1;
+    char texte[256];
+    snprintf(adresse_support, sizeof adresse_support, "help@example.org");
+    TexteUserBoot(texte, sizeof texte);
+    EXPECT_EQ(std::string(texte), std::string(MsgErreurUserBoot[1]) + " help@example.org.");
+}
+
+TEST(Programme, korvex_loader_runs_in_batch_and_exits_with_its_result)
+{
+    programme p({"korvex-boot.elf"});
+    std::string exe = p.dir + "/korvex-loader";
+    ASSERT_EQ(system(("cp '" KORVEX_LOADER_EXE "' '" + exe + "'").c_str()), 0);
+    std::vector<std::string> args;
+    if (*KORVEX_I386_RUNNER)
+        args.push_back(KORVEX_I386_RUNNER);
+    args.insert(args.end(), {exe, "--batch", "--press", "a"});
+    int pid = test_spawn(args, -1, p.dir + "/out.txt");
+    EXPECT_EQ(test_wait(pid, 60), LOADER_FIN_REFUSE);
+    EXPECT_NE(test_read_file(p.dir + "/out.txt").find("[ERROR] Cannot find file."),
+              std::string::npos);
+    test_write_file(p.dir + "/version/korvex-boot.elf", "x");
+    pid = test_spawn(args, -1, p.dir + "/out.txt");
+    EXPECT_EQ(test_wait(pid, 60), LOADER_FIN_OK);
+    std::string sortie = test_read_file(p.dir + "/out.txt");
+    // The program file's own date appears in the about message.
+    EXPECT_NE(sortie.find("[Loader for Korvex] Loader version number :   v6.20 \nDate :  2"),
+              std::string::npos);
+}
