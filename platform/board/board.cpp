@@ -72,6 +72,8 @@ int board_init(const board_config *cfg) {
         {"gpbr", gpbr_attach}, {"wdt", wdt_attach},   {"rstc", rstc_attach},
         {"shdwc", shdwc_attach}, {"matrix", matrix_attach},
         {"usart", usart_attach}, {"dbgu", dbgu_attach},
+        {"lcdc", lcdc_attach}, {"keypad", keypad_attach}, {"buzzer", buzzer_attach},
+        {"battery", battery_attach},
     };
     for (auto &m : models)
         if (m.attach() < 0) {
@@ -86,6 +88,10 @@ int board_init(const board_config *cfg) {
         cyg_interrupt_acknowledge((cyg_vector_t)v);
     if (host_io_attach() < 0 || console_attach(cfg->console_fd) < 0) {
         fprintf(stderr, "board: cannot connect the console\n");
+        return -1;
+    }
+    if (control_attach(cfg->control_fd) < 0) {
+        fprintf(stderr, "board: cannot connect the control channel\n");
         return -1;
     }
     return 0;

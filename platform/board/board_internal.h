@@ -22,6 +22,14 @@ int dbgu_attach();
 // pseudo-terminal on USART0 (fd -1: none), whose helper may ring at once.
 int host_io_attach();
 int console_attach(int fd);
+// The instrument's face and hands (outside.h): the LCD controller, the keypad and switch, the
+// buzzer on PB14, the battery monitor; then the control channel (fd -1: none), after the
+// host I/O doorbell.
+int lcdc_attach();
+int keypad_attach();
+int buzzer_attach();
+int battery_attach();
+int control_attach(int fd);
 
 // ---- the backup power domain (rtt.bin): kept while the battery lasts, across restarts and
 // power-off. Mapped shared, so every store reaches the file at once.
@@ -60,3 +68,6 @@ void board_exit_with(board_exit_reason reason, uint32_t next_reset_type);
 void rtt_save();                 // brings the backup record's counter up to now
 void rstc_nrst(bool level);      // the NRST pin, wired to PC11
 void sram_power_loss();          // the core supply goes off: SRAM contents are lost
+// Timer/counter channel i in waveform mode: its clock (Hz), its period in counts (RC + 1 with
+// the RC trigger, else 0x10000) and RA; whether it is counting in waveform mode now.
+bool tc_waveform(int i, uint32_t *hz, uint32_t *period, uint32_t *ra);

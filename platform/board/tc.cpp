@@ -239,6 +239,16 @@ static void tc_write(uint32_t off, uint32_t v, int width) {
     bus_bad_access("tc", "no such writable register", off, width);
 }
 
+bool tc_waveform(int i, uint32_t *hz, uint32_t *period, uint32_t *ra) {
+    if (i < 0 || i >= TC_CHANNELS)
+        return false;
+    const tc_channel &c = s_ch[i];
+    *hz = c.hz;
+    *period = tc_rc_trigger(c.cmr) ? c.rc + 1 : 0x10000;
+    *ra = c.ra;
+    return tc_counting(c) && (c.cmr & CMR_WAVE);
+}
+
 static const bus_model s_tc = {"tc", 0xFFFA0000, 0x100, tc_read, tc_write};
 
 int tc_attach() {
