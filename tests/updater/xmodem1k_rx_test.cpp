@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -29,47 +30,43 @@ TEST(SendXModem1k, an_image_sent_into_rx_arrives_whole_padded_with_zeros)
     test_loader t;
     std::string chemin = t.dir + "/image.bin";
     test_write_file(chemin, image);
-    test_pty rx_pty;
     std::string recu = t.dir + "/recu.bin";
-    // The shell echoes the command and starts rx on its own pseudo-terminal; the two masters
-    // are joined like a serial cable; once rx has acknowledged the end, the prompt comes back.
+    // The shell echoes the command and starts rx; rx's requests and answers pass to the
+    // pty's master and the sender's packets from it, like a serial cable. rx sits on a socket:
+    // on a terminal it empties the line's queues after its requests and at its exit, which
+    // loses bytes at random, whatever the sender does.
     std::thread shell([&] {
         std::string line;
         for (std::string c; (c = t.pty.read(5.0, 1)) != "" && c != "\r";)
             line += c;
-        int sfd = open(rx_pty.slave.c_str(), O_RDWR | O_NOCTTY);
-        int pid = test_spawn({KORVEX_RX, "-c", "-b", "-q", "recu.bin"}, sfd, t.dir + "/rx.err",
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        int pid = test_spawn({KORVEX_RX, "-c", "-b", "-q", "recu.bin"}, sv[1], t.dir + "/rx.err",
                              t.dir);
-        // The slave stays open here too: rx's last answer must not be lost with its exit.
+        close(sv[1]);
         // The receiver runs before the echo is complete, as on the instrument: its first "C"
         // follows the echo.
-        std::string premier = rx_pty.read(5.0, 1);
-        t.pty.write(line + "\r\n" + premier);
-        // rx empties its input right after it writes a request: what the sender writes goes
-        // on only 0.1 s after rx's last output, as a serial line's latency would have it.
+        pollfd q{sv[0], POLLIN, 0};
+        char premier = 0;
+        if (poll(&q, 1, 5000) == 1 && read(sv[0], &premier, 1) != 1)
+            premier = 0;
+        t.pty.write(line + "\r\n" + std::string(1, premier));
         bool eot = false, fini = false;
-        std::string vers_rx;
-        double rx_parle = pcrt_now(), fin = pcrt_now() + 60;
+        double fin = pcrt_now() + 60;
         while (pcrt_now() < fin && !fini) {
-            if (!vers_rx.empty() && pcrt_now() - rx_parle >= 0.1) {
-                eot = vers_rx == std::string(1, EOT);
-                rx_pty.write(vers_rx);
-                vers_rx.clear();
-            }
-            pollfd p[2] = {{t.pty.master, POLLIN, 0}, {rx_pty.master, POLLIN, 0}};
+            pollfd p[2] = {{t.pty.master, POLLIN, 0}, {sv[0], POLLIN, 0}};
             if (poll(p, 2, 10) <= 0)
                 continue;
             char buf[4096];
             if (p[0].revents & POLLIN) {
                 ssize_t n = read(t.pty.master, buf, sizeof buf);
-                if (n > 0)
-                    vers_rx.append(buf, (size_t)n);
+                if (n > 0 && write(sv[0], buf, (size_t)n) == n)
+                    eot = n == 1 && buf[0] == EOT;
             }
             if (p[1].revents & POLLIN) {
-                ssize_t n = read(rx_pty.master, buf, sizeof buf);
+                ssize_t n = read(sv[0], buf, sizeof buf);
                 if (n > 0) {
                     t.pty.write(std::string(buf, (size_t)n));
-                    rx_parle = pcrt_now();
                     fini = eot && buf[n - 1] == ACK;
                 }
             }
@@ -77,9 +74,8 @@ TEST(SendXModem1k, an_image_sent_into_rx_arrives_whole_padded_with_zeros)
         // The shell's prompt follows as soon as the receiver has acknowledged the end.
         t.pty.write(std::string("\r\n") + TEST_PROMPT);
         test_wait(pid, 10);
-        close(sfd);
+        close(sv[0]);
     });
-
     char cmd[] = "xmodem -r -k /dev/hd/hdc\r";
     int r = SendXModem1k(chemin.c_str(), cmd);
     shell.join();
