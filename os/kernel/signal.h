@@ -37,7 +37,7 @@ constexpr intptr_t SIG_ACTION_DEFAULT = -1;  // handler words
 constexpr intptr_t SIG_ACTION_IGNORE = 0;
 constexpr uint32_t SIG_FLAG_EVENT = 0x40;    // a queued signal arriving masked becomes an event
 
-constexpr int SIG_SETMASK = 0, SIG_BLOCK = 1, SIG_UNBLOCK = 2;  // sigprocmask's how
+constexpr int SIGMASK_SET = 0, SIGMASK_BLOCK = 1, SIGMASK_UNBLOCK = 2;  // sigprocmask: how (not the host macros)
 
 // What a handler interrupted, put back when it returns.
 struct signal_frame {

@@ -47,14 +47,14 @@ int kernel_kill(int16_t caller, int16_t target, int n, int interrupt_flag) {
 }
 
 int kernel_sigprocmask(kernel_task *t, int how, const uint32_t *set, uint32_t *old) {
-    if ((!set && !old) || how < SIG_SETMASK || how > SIG_UNBLOCK)
+    if ((!set && !old) || how < SIGMASK_SET || how > SIGMASK_UNBLOCK)
         return -ERR_INVAL;
     if (old)
         memcpy(old, t->sig_mask, sizeof t->sig_mask);
     for (int w = 0; set && w < 2; w++) {
-        if (how == SIG_BLOCK)
+        if (how == SIGMASK_BLOCK)
             t->sig_mask[w] |= set[w];
-        else if (how == SIG_UNBLOCK)
+        else if (how == SIGMASK_UNBLOCK)
             t->sig_mask[w] &= ~set[w];
         else
             t->sig_mask[w] = set[w];
