@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "board_internal.h"
 #include "bus.h"
+#include "coproc.h"
 
 static board_config s_cfg;
 static board_exit_hook_fn *s_exit_hook;
@@ -82,6 +83,10 @@ int board_init(const board_config *cfg) {
         }
     if (board_wire() < 0) {
         fprintf(stderr, "board: the wiring does not fit the watcher table\n");
+        return -1;
+    }
+    if (coproc_attach() < 0) {
+        fprintf(stderr, "board: cannot attach the co-processors\n");
         return -1;
     }
     for (int v = 0; v < CPU_VECTORS; v++)  // the power-on state has no request pending

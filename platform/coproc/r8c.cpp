@@ -1,0 +1,168 @@
+// r8c.cpp - the board supervisor (R8C) on USART2: its register file, the register-window
+// protocol, its pacing output, its interrupt output and its reset line (coproc.h).
+//
+// States: held in reset (PC1 low), starting (PC1 released, R8C_START_NS to go), running. Only
+// a running R8C takes bytes: each one toggles PC6, the instrument's cue to send the next, and
+// feeds the request parser (idle, then command, index, count, and for 'z' the data). A read
+// answer goes out R8C_ANSWER_NS after the request's last byte. At the board's power-on PC1
+// floats high (pull-up), so the R8C is running before any driver touches it.
+#include <algorithm>
+#include "board.h"
+#include "coproc.h"
+#include "serial.h"
+
+constexpr int R8C_RESET_PORT = PIO_C, R8C_RESET_LINE = 1;
+constexpr int R8C_PACE_PORT = PIO_C, R8C_PACE_LINE = 6;
+constexpr int R8C_IRQ_PORT = PIO_C, R8C_IRQ_LINE = 2;
+constexpr uint8_t R8C_READ = 'y', R8C_WRITE = 'z';
+
+// The settings (registers 53-78) a start gives, and the firmware version (registers 0-1).
+constexpr uint16_t R8C_VERSION = 600;
+static const struct {
+    int reg;
+    uint16_t value;
+    int width;
+} s_r8c_defaults[] = {
+    {56, 0xC0, 1}, {57, 158, 2}, {59, 100, 1}, {63, 403, 2}, {65, 1026, 2},
+};
+
+enum class r8c_parse { idle, index, count, data };
+
+static struct {
+    uint8_t regs[R8C_REGS];
+    r8c_state state;
+    bool starting;
+    bool pace_level;
+    // request being received
+    r8c_parse parse;
+    uint8_t cmd, index, count, got;
+    uint64_t last_at;
+    model_timer start_timer;
+} s_r8c;
+
+static void r8c_pulse_irq() {
+    pio_drive(R8C_IRQ_PORT, R8C_IRQ_LINE, pio_pull::high);
+    pio_drive(R8C_IRQ_PORT, R8C_IRQ_LINE, pio_pull::low);
+}
+
+static void r8c_put16(int reg, uint16_t v) {
+    s_r8c.regs[reg] = (uint8_t)v;
+    s_r8c.regs[reg + 1] = (uint8_t)(v >> 8);
+}
+
+static void r8c_run() {
+    s_r8c.state.running = true;
+    s_r8c.parse = r8c_parse::idle;
+    std::fill(s_r8c.regs + 53, s_r8c.regs + R8C_REGS, 0);
+    for (auto &d : s_r8c_defaults) {
+        if (d.width == 2)
+            r8c_put16(d.reg, d.value);
+        else
+            s_r8c.regs[d.reg] = (uint8_t)d.value;
+    }
+    r8c_put16(0, R8C_VERSION);
+    s_r8c.regs[R8C_REG_INTERRUPT] = 0;
+    s_r8c.regs[R8C_REG_FLG_START] |= 1;
+}
+
+static void r8c_started() {
+    s_r8c.starting = false;
+    s_r8c.state.starts++;
+    r8c_run();
+}
+
+static void r8c_reset_line(void *, int, int, bool level) {
+    if (!level) {
+        s_r8c.state.running = s_r8c.starting = false;
+        model_timer_stop(&s_r8c.start_timer);
+        return;
+    }
+    s_r8c.starting = true;
+    model_timer_at(&s_r8c.start_timer, cpu_now_ns() + R8C_START_NS);
+}
+
+// The answer to {'y', index, count}; a read that covers the interrupt register clears it.
+static void r8c_answer_read(uint64_t at_ns) {
+    int n = std::min((int)s_r8c.count, std::max(0, R8C_REGS - s_r8c.index));
+    uint8_t reply[2 + 255];
+    reply[0] = R8C_READ;
+    reply[1] = (uint8_t)n;
+    std::copy(s_r8c.regs + s_r8c.index, s_r8c.regs + s_r8c.index + n, reply + 2);
+    if (s_r8c.index <= R8C_REG_INTERRUPT && R8C_REG_INTERRUPT < s_r8c.index + n)
+        s_r8c.regs[R8C_REG_INTERRUPT] = 0;
+    serial_send(serial_port::us2, reply, n + 2, at_ns + R8C_ANSWER_NS);
+}
+
+static void r8c_parse_byte(uint8_t b, uint64_t at_ns) {
+    if (s_r8c.parse != r8c_parse::idle && at_ns - s_r8c.last_at > R8C_GAP_NS)
+        s_r8c.parse = r8c_parse::idle;  // the rest of that request never came
+    s_r8c.last_at = at_ns;
+    switch (s_r8c.parse) {
+    case r8c_parse::idle:
+        if (b == R8C_READ || b == R8C_WRITE) {
+            s_r8c.cmd = b;
+            s_r8c.parse = r8c_parse::index;
+        }
+        return;
+    case r8c_parse::index:
+        s_r8c.index = b;
+        s_r8c.parse = r8c_parse::count;
+        return;
+    case r8c_parse::count:
+        s_r8c.count = b;
+        s_r8c.got = 0;
+        if (s_r8c.cmd == R8C_READ)
+            r8c_answer_read(at_ns);
+        s_r8c.parse = s_r8c.cmd == R8C_WRITE && b ? r8c_parse::data : r8c_parse::idle;
+        return;
+    case r8c_parse::data:
+        if (s_r8c.index + s_r8c.got < R8C_REGS)
+            s_r8c.regs[s_r8c.index + s_r8c.got] = b;
+        if (++s_r8c.got == s_r8c.count)
+            s_r8c.parse = r8c_parse::idle;
+        return;
+    }
+}
+
+static void r8c_receive(void *, uint8_t byte, uint64_t at_ns) {
+    if (!s_r8c.state.running)
+        return;
+    s_r8c.pace_level = !s_r8c.pace_level;
+    pio_drive(R8C_PACE_PORT, R8C_PACE_LINE, s_r8c.pace_level ? pio_pull::high : pio_pull::low);
+    r8c_parse_byte(byte, at_ns);
+}
+
+static const serial_peer s_r8c_line = {nullptr, R8C_LINK_RATE, r8c_receive, nullptr, nullptr};
+
+uint8_t r8c_get_reg(int index) { return index >= 0 && index < R8C_REGS ? s_r8c.regs[index] : 0; }
+
+void r8c_set_reg(int index, uint8_t value) {
+    if (index >= 0 && index < R8C_REGS)
+        s_r8c.regs[index] = value;
+}
+
+void r8c_raise_event(uint8_t bits) {
+    if (!s_r8c.state.running)
+        return;
+    s_r8c.regs[R8C_REG_INTERRUPT] |= bits;
+    if (bits & s_r8c.regs[R8C_REG_ENABLE_INTERRUPT])
+        r8c_pulse_irq();
+}
+
+r8c_state r8c_get_state() { return s_r8c.state; }
+
+int r8c_attach() {
+    model_timer keep = s_r8c.start_timer;  // its alarm may be linked from an earlier init
+    s_r8c = {};
+    s_r8c.start_timer = keep;
+    model_timer_init(&s_r8c.start_timer, r8c_started);
+    pio_drive(R8C_IRQ_PORT, R8C_IRQ_LINE, pio_pull::low);
+    s_r8c.pace_level = true;  // the pacing output idles high
+    pio_drive(R8C_PACE_PORT, R8C_PACE_LINE, pio_pull::high);
+    serial_connect(serial_port::us2, &s_r8c_line);
+    if (pio_watch(R8C_RESET_PORT, R8C_RESET_LINE, r8c_reset_line, nullptr) < 0)
+        return -1;
+    if (pio_level(R8C_RESET_PORT, R8C_RESET_LINE))
+        r8c_run();  // started with the board
+    return 0;
+}
