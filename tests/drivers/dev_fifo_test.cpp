@@ -106,16 +106,37 @@ TEST_F(fifo_test, a_non_blocking_read_of_an_empty_pipe_returns_0_at_once) {
     });
 }
 
-TEST_F(fifo_test, without_a_reader_a_write_fails_and_the_writers_processes_get_pipe) {
+constexpr int PIPE_SIGNAL = 8;  // (kernel/signal.h's names clash with the host's macros here)
+int s_pipes;
+bool s_survived;
+
+TEST_F(fifo_test, the_last_reader_closing_signals_pipe_to_every_writing_descriptor_and_writes_fail) {
+    s_pipes = 0;
     vfs_run([] {
+        signal(PIPE_SIGNAL, [](int) { s_pipes++; });
         ASSERT_EQ(pipe(s_fds), 0);
         ASSERT_EQ(dup(s_fds[1]), 2);  // the writing entry in two descriptors
-        kernel_task *me = kernel_current_task();
-        me->sig_pending[0] = 0;
         ASSERT_EQ(dclose(s_fds[0]), 0);
-        EXPECT_NE(me->sig_pending[0] & (1u << (SIGNAL_PIPE - 1)), 0u);
+        EXPECT_GE(s_pipes, 1) << "handled on the way out of close";
+        int before = s_pipes;
         EXPECT_EQ(dwrite(s_fds[1], "x", 1), -1);
+        EXPECT_EQ(s_pipes, before) << "a write without a reader sends nothing itself";
     });
+    EXPECT_GE(s_pipes, 1);
+}
+
+TEST_F(fifo_test, pipe_ends_a_writing_process_that_does_not_handle_it) {
+    s_survived = false;
+    vfs_run([] {
+        kernel_harness_process([] {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            dclose(fds[0]);  // it still holds the writing side
+            s_survived = true;
+        });
+        cyg_thread_delay(5);
+    });
+    EXPECT_FALSE(s_survived);
 }
 
 TEST_F(fifo_test, the_eleventh_pipe_fails_with_29_while_ten_are_open) {

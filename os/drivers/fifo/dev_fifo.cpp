@@ -17,6 +17,7 @@
 #include <cstring>
 #include "drivers/fifo/dev_fifo.h"
 #include "kernel/process.h"
+#include "kernel/signal.h"
 #include "kernel/sync.h"
 #include "kernel/task.h"
 
@@ -79,20 +80,15 @@ static int fifo_open(int16_t e, uint32_t flags) {
     return -1;
 }
 
-// Sends PIPE to process pid: marks it pending for the process's main task, which takes it
-// when it next leaves the kernel. Under the scheduler lock.
-static void pipe_signal(kernel_process *p) {
-    if (p->main)
-        p->main->sig_pending[0] |= 1u << (SIGNAL_PIPE - 1);
-}
-
-// Every descriptor of every process that names entry w gets PIPE, once per descriptor.
+// Every descriptor of every process that names entry w gets PIPE, once per descriptor, as the
+// kill call sends it (its default action ends the process). Under the scheduler lock.
 static void pipe_signal_writers(int16_t w) {
+    int16_t caller = (int16_t)getpid();
     for (int pid = 1; pid <= PROCESS_MAX; pid++) {
         kernel_process *p = kernel_process_get(pid);
         for (int fd = 0; p && fd < FD_MAX; fd++)
             if ((p->fd_used[fd / 8] & (1u << (fd % 8))) && p->fd[fd] == w)
-                pipe_signal(p);
+                kernel_kill(caller, (int16_t)pid, SIG_PIPE, 1);
     }
 }
 

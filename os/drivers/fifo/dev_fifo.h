@@ -17,7 +17,6 @@ namespace korvex {
 constexpr int FIFO_MAX = 10;
 constexpr int FIFO_RING = 1024;  // holds at most 1023 bytes
 constexpr uint32_t FIFO_NO_NODE = 0xFFFFFFFF;
-constexpr int SIGNAL_PIPE = 8;
 
 struct fifo_record {
     int32_t paired;    // own index once both sides are attached; -1 free or half open
