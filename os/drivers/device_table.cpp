@@ -4,8 +4,14 @@
 // and an open of a node naming it fails with 43.
 #include <cstring>
 #include "drivers/device.h"
+#include "drivers/board/dev_board.h"
+#include "drivers/fb/dev_fb.h"
 #include "drivers/fifo/dev_fifo.h"
+#include "drivers/kb/dev_kb.h"
+#include "drivers/lcd/dev_lcd.h"
+#include "drivers/mem/dev_mem.h"
 #include "drivers/misc/dev_misc.h"
+#include "drivers/pwr/dev_pwr.h"
 
 namespace korvex {
 
@@ -14,14 +20,14 @@ const device_desc *device_table[DEVICE_COUNT] = {
     &dev_proc_desc,  // 1 proc
     nullptr,         // 2 hda ("cpufs")
     &dev_fifo_desc,  // 3 fifo
-    nullptr,         // 4 tty0
-    nullptr,         // 5 fb/fb
+    &dev_tty0_desc,  // 4 tty0
+    &dev_fb_desc,    // 5 fb/fb
     &dev_head_desc,  // 6 head
     nullptr,         // 7 mqueue
     nullptr,         // 8 cpu
     nullptr,         // 9 rtt0
-    nullptr,         // 10 board
-    nullptr,         // 11 lcd0
+    &dev_board_desc, // 10 board
+    &dev_lcd0_desc,  // 11 lcd0
     nullptr,         // 12 ttys0
     nullptr,         // 13 ttys1
     nullptr,         // 14 ttys2
@@ -35,11 +41,11 @@ const device_desc *device_table[DEVICE_COUNT] = {
     nullptr,         // 22 hde ("am29dlxxxx"): /dev/hd/hdf
     nullptr,         // 23 mci
     nullptr,         // 24 sd
-    nullptr,         // 25 mem
+    &dev_mem_desc,   // 25 mem
     nullptr,         // 26 net/slip
-    nullptr,         // 27 kb0
-    nullptr,         // 28 gpio
-    nullptr,         // 29 pwr0
+    &dev_kb0_desc,   // 27 kb0
+    &dev_gpio_desc,  // 28 gpio
+    &dev_pwr0_desc,  // 29 pwr0
     nullptr,         // 30 ram
 };
 

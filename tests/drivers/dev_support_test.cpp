@@ -120,10 +120,13 @@ TEST(device_table, has_31_rows_with_the_names_kinds_and_operations_of_the_built_
 
 TEST_F(support_test, a_node_of_an_empty_row_fails_its_open_with_43_and_a_refusing_driver_with_29) {
     vfs_run([] {
+        const device_desc *kept = device_table[DEV_KB0];  // the row emptied for this test
+        device_table[DEV_KB0] = nullptr;
         ASSERT_EQ(vfs_mknod("/dev/empty", NODE_CHAR, DEV_KB0), 0);
         err_clear();
         EXPECT_EQ(dopen("/dev/empty", OPEN_READ), -1);
         EXPECT_EQ(err(), ERR_NODEV);
+        device_table[DEV_KB0] = kept;
         int r = dopen("/dev/fifo", OPEN_WRITE), w;
         for (int i = 1; i < 10; i++)  // every record half open for writing: the next refuses
             w = dopen("/dev/fifo", OPEN_WRITE);

@@ -53,11 +53,20 @@ vfs_rows::~vfs_rows() {
         syscall_table[i].handler = saved[i];
 }
 
+// Rows this boot leaves out: their devices need the board's peripheral models, which it does
+// not attach, and their tests boot the whole board (tests/drivers/display_test_util). The
+// display family's devices without hardware (tty0, fb/fb, mem, gpio) are left out with it, so
+// that /dev stays as the VFS tests know it.
+static bool needs_board(int n) {
+    return n == DEV_BOARD || n == DEV_LCD0 || n == DEV_KB0 || n == DEV_PWR0 || n == DEV_CPU ||
+           n == DEV_RTT0 || n == DEV_TTY0 || n == DEV_FB || n == DEV_MEM || n == DEV_GPIO;
+}
+
 // A node under /dev for every device row that loads, as the start-up makes them.
 static void make_device_nodes() {
     for (int n = 0; n < DEVICE_COUNT; n++) {
         const device_desc *d = device_table[n];
-        if (!d || (d->load && d->load(0) < 0))
+        if (!d || needs_board(n) || (d->load && d->load(0) < 0))
             continue;
         char path[40] = "/dev/";
         strncat(path, d->name, sizeof path - 6);
