@@ -1,10 +1,12 @@
 // serial_line.cpp - the serial engine of the USART and debug-unit models: transmitter,
 // receiver, the line from the peer, receiver time-out, PDC and interrupt output.
 //
-// Transmitter: a write to THR fills the holding register; when the shift register is idle the
-// byte moves into it one bit time later (so TXRDY dips and rises again: an edge for the AIC),
-// and leaves one frame time after that (plus the time-guard bits), when the peer is handed it
-// and a byte waiting in THR follows back to back. TXRDY is "THR empty", TXEMPTY "THR and shift
+// Transmitter: a write to THR fills the holding register; the byte moves into the shift
+// register at once when that is idle, and leaves one frame time later (plus the time-guard
+// bits), when the peer is handed it and a byte waiting in THR follows back to back. On the
+// part TXRDY dips for about a bit time while the byte moves on; the board's timers cannot
+// resolve that, so the dip shows only on the interrupt output, as a fall and a rise within the
+// THR write: the edge an edge-triggered source needs for its next interrupt. TXRDY is "THR empty", TXEMPTY "THR and shift
 // register empty"; both read 0 while the transmitter is disabled, and a byte already written
 // still goes out after a disable, as on the part.
 //
@@ -118,12 +120,10 @@ static void serial_pdc_take_waiting(serial_unit *u) {
 }
 
 // ---------------------------------------------------------------- transmitter
-static uint64_t serial_bit_after(const serial_unit *u, uint64_t t) {
-    return serial_after(t, serial_span(serial_rate(u), 2));
-}
+static void serial_tx_start(serial_unit *u, uint64_t t);
 
-// Memory to THR while the PDC channel has bytes and THR is empty. A byte reaching THR while
-// the shift register is idle moves on one bit time later.
+// Memory to THR while the PDC channel has bytes and THR is empty; a byte reaching THR while
+// the shift register is idle moves on at once.
 static void serial_tx_fill(serial_unit *u, uint64_t t) {
     if (u->thr_full || !u->tx_on || !u->pdc_tx || !u->tcr)
         return;
@@ -133,7 +133,7 @@ static void serial_tx_fill(serial_unit *u, uint64_t t) {
     serial_pdc_roll(u);
     u->thr_full = true;
     if (!u->shifting)
-        u->thr_move_at = serial_bit_after(u, t);
+        serial_tx_start(u, t);
 }
 
 // THR to the shift register at t; the byte ends one frame (and the time guard) later.
@@ -178,10 +178,12 @@ static void serial_tx_done(serial_unit *u) {
 void serial_write_thr(serial_unit *u, uint8_t value) {
     if (!u->tx_on)
         return;  // THR takes nothing while the transmitter is disabled
-    if (!u->thr_full && !u->shifting)
-        u->thr_move_at = serial_bit_after(u, cpu_now_ns());
     u->thr = value;  // a byte still waiting in THR is overwritten, as on the part
     u->thr_full = true;
+    if (u->shifting)
+        return;
+    serial_signal(u);  // TXRDY's dip while the byte moves on: the output falls, then rises
+    serial_tx_start(u, cpu_now_ns());
 }
 
 // ---------------------------------------------------------------- receiver
@@ -235,14 +237,10 @@ void serial_timeout_start(serial_unit *u, bool at_once) {
 }
 
 // ---------------------------------------------------------------- events
-static bool serial_thr_moves(const serial_unit *u) { return u->thr_full && !u->shifting; }
-
 static uint64_t serial_next_event(const serial_unit *u) {
     uint64_t t = u->line_count ? u->line[u->line_head].at : SERIAL_NEVER;
     if (u->shifting)
         t = std::min(t, u->shift_end);
-    if (serial_thr_moves(u))
-        t = std::min(t, u->thr_move_at);
     if (u->timeout == serial_timeout::counting)
         t = std::min(t, u->timeout_at);
     return t;
@@ -263,8 +261,6 @@ void serial_update(serial_unit *u) {
             serial_rx_arrive(u);
         } else if (u->shifting && u->shift_end == t) {
             serial_tx_done(u);
-        } else if (serial_thr_moves(u) && u->thr_move_at == t) {
-            serial_tx_start(u, t);
         } else {
             u->status |= SR_TIMEOUT;
             u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
@@ -304,8 +300,6 @@ void serial_control(serial_unit *u, uint32_t cr) {
         u->rx_on = false;
     if ((cr & CR_TXEN) && !(cr & CR_TXDIS) && !u->tx_on) {
         u->tx_on = true;
-        if (serial_thr_moves(u))
-            u->thr_move_at = serial_bit_after(u, now);
         serial_tx_fill(u, now);
     }
     if (cr & CR_TXDIS)
@@ -358,8 +352,6 @@ void serial_settings_changed(serial_unit *u) {
     if (u->shifting && u->shift_end == SERIAL_NEVER)
         u->shift_end = serial_after(now, serial_span(u->format.rate,
                                                      serial_frame_halves(u->format)));
-    if (serial_thr_moves(u) && u->thr_move_at == SERIAL_NEVER)
-        u->thr_move_at = serial_bit_after(u, now);
     if (u->peer && u->peer->settings)
         u->peer->settings(u->peer->ctx);
 }

@@ -58,7 +58,6 @@ struct serial_unit {
     // transmitter
     bool tx_on, thr_full, shifting;
     uint8_t thr, shift;
-    uint64_t thr_move_at;  // THR full, shift register idle: when the byte moves on
     uint64_t shift_end;
     // PDC
     uint32_t rpr, rcr, rnpr, rncr, tpr, tcr, tnpr, tncr;

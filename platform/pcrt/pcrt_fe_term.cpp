@@ -111,9 +111,15 @@ void draw_ctrl(grid &g, int row0, const pcrt_ctrl &c)
         break;
     }
     case ctrl_kind::text: {
-        std::vector<std::string> lines = split_lines(c.text, c.width);
+        // A label (the image groups' names) comes first, the text after it.
+        int lw = 0;
+        if (!c.label.empty()) {
+            grid_put(g, r, c.col, c.label, c.width, nullptr);
+            lw = (int)split_lines(c.label, c.width)[0].size() + 1;
+        }
+        std::vector<std::string> lines = split_lines(c.text, c.width - lw);
         for (int i = 0; i < (int)lines.size() && i < c.height; i++)
-            grid_put(g, r + i, c.col, lines[i], c.width, color_of(c.text_color));
+            grid_put(g, r + i, c.col + lw, lines[i], c.width - lw, color_of(c.text_color));
         break;
     }
     case ctrl_kind::textbox: {

@@ -65,6 +65,29 @@ int pcrt_drive_root(char drive, char *folder, size_t size)
     return n < 0 || (size_t)n >= size ? -1 : 0;
 }
 
+namespace {
+// True when PATH names an executable `prog` (the spawn itself cannot always tell: under an
+// emulator a failed exec in the child may still report success).
+bool program_on_path(const char *prog)
+{
+    const char *path = getenv("PATH");
+    if (!path)
+        return false;
+    for (const char *p = path; *p;) {
+        const char *end = strchr(p, ':');
+        size_t n = end ? (size_t)(end - p) : strlen(p);
+        char full[MAX_PATHNAME_LEN * 2];
+        if (n > 0 && snprintf(full, sizeof full, "%.*s/%s", (int)n, p, prog) < (int)sizeof full &&
+            access(full, X_OK) == 0)
+            return true;
+        p += n + (end ? 1 : 0);
+        if (!end)
+            break;
+    }
+    return false;
+}
+}  // namespace
+
 // The viewer gets the file name as its one argument: nothing of the name is ever read by a
 // shell. The child is reaped by a small detached thread so that no zombie is left.
 int OpenDocumentInDefaultViewer(const char *documentFile, int)
@@ -76,6 +99,8 @@ int OpenDocumentInDefaultViewer(const char *documentFile, int)
     snprintf(arg, sizeof arg, "%s%s", documentFile[0] == '-' ? "./" : "", documentFile);
     char prog[] = "xdg-open";
     char *argv[] = {prog, arg, nullptr};
+    if (!program_on_path(prog))
+        return -1;
     pid_t pid;
     if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0)
         return -1;

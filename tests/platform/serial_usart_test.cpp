@@ -17,18 +17,19 @@ TEST_F(serial_usart, a_byte_takes_ten_bit_times_at_the_set_rate_and_a_second_fol
         serial_connect(serial_port::us0, &peer.peer);
         run([&] {
             serial_open(serial_port::us0, rate);
-            uint64_t f = frame_ns(rate), bit = f / 10;
+            uint64_t f = frame_ns(rate);
             hw_write32(US0 + US_THR, 'A');
             uint64_t t0 = cpu_now_ns();
-            EXPECT_FALSE(hw_read32(US0 + US_CSR) & CSR_TXRDY) << "THR holds A for a bit time";
-            ASSERT_TRUE(serial_wait(serial_port::us0, CSR_TXRDY, f));
-            EXPECT_NEAR((double)cpu_now_ns(), (double)(t0 + bit), 1500) << rate;
+            EXPECT_TRUE(hw_read32(US0 + US_CSR) & CSR_TXRDY) << "A went on to the shifter";
             hw_write32(US0 + US_THR, 'B');
+            EXPECT_FALSE(hw_read32(US0 + US_CSR) & CSR_TXRDY) << "B waits in THR";
+            ASSERT_TRUE(serial_wait(serial_port::us0, CSR_TXRDY, 2 * f));
+            EXPECT_NEAR((double)cpu_now_ns(), (double)(t0 + f), 1500) << rate;
             EXPECT_FALSE(hw_read32(US0 + US_CSR) & CSR_TXEMPTY);
-            ASSERT_TRUE(serial_wait(serial_port::us0, CSR_TXEMPTY, 3 * f));
-            EXPECT_NEAR((double)cpu_now_ns(), (double)(t0 + bit + 2 * f), 1500) << rate;
+            ASSERT_TRUE(serial_wait(serial_port::us0, CSR_TXEMPTY, 2 * f));
+            EXPECT_NEAR((double)cpu_now_ns(), (double)(t0 + 2 * f), 1500) << rate;
             ASSERT_EQ(peer.bytes, "AB");
-            EXPECT_NEAR((double)peer.times[0], (double)(t0 + bit + f), 2) << rate;
+            EXPECT_NEAR((double)peer.times[0], (double)(t0 + f), 2) << rate;
             EXPECT_NEAR((double)(peer.times[1] - peer.times[0]), (double)f, 2) << rate;
         });
     }

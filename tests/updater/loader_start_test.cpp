@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,4 +294,50 @@ TEST(Programme, korvex_loader_runs_in_batch_and_exits_with_its_result)
     // The program file's own date appears in the about message.
     EXPECT_NE(sortie.find("[Loader for Korvex] Loader version number :   v6.20 \nDate :  2"),
               std::string::npos);
+}
+
+namespace {
+// Reads the terminal until `motif` has appeared in what came since the last call.
+bool attendre_ecran(const test_pty &pty, std::string *vu, const std::string &motif)
+{
+    vu->clear();
+    for (int i = 0; i < 300; i++) {
+        *vu += pty.read(0.1);
+        if (vu->find(motif) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+TEST(Programme, the_terminal_front_end_draws_the_panel_and_takes_keys)
+{
+    programme p;
+    std::string exe = p.dir + "/korvex-loader";
+    ASSERT_EQ(system(("cp '" KORVEX_LOADER_EXE "' '" + exe + "'").c_str()), 0);
+    test_pty terminal;
+    int fd = open(terminal.slave.c_str(), O_RDWR | O_NOCTTY);
+    std::vector<std::string> args;
+    if (*KORVEX_I386_RUNNER)
+        args.push_back(KORVEX_I386_RUNNER);
+    args.push_back(exe);
+    int pid = test_spawn(args, fd, p.dir + "/err.txt");
+    std::string vu;
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "[u] Upgrade of Korvex ..."));
+    EXPECT_NE(vu.find("== Loader for Korvex  v3.00.0  2.00.20 Pack2 - "), std::string::npos);
+    EXPECT_NE(vu.find("(*) English [e]"), std::string::npos);
+    terminal.write("g");
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Ladeprogramm für Korvex"));
+    EXPECT_NE(vu.find("(*) Deutsch [g]"), std::string::npos);
+    EXPECT_NE(vu.find("Aktualisierung des Korvex ..."), std::string::npos);
+    terminal.write("a");
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "[Enter] OK"));
+    EXPECT_NE(vu.find("Loader version number :   v6.20"), std::string::npos);
+    terminal.write("\r");
+    terminal.write("\x03");   // ctrl-c closes the main panel
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Übertragung abgebrochen!"));
+    terminal.write("\r");
+    EXPECT_EQ(test_wait(pid, 30), LOADER_FIN_OK);
+    close(fd);
+    EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini").substr(0, 16), "1\n*\n1\n1\n1\n0\n*\n2\n");
 }
