@@ -43,7 +43,9 @@ static int wait_interrupted() {
 int kernel_mutex_lock(cyg_mutex_t *m) {
     if (!m)
         return -1;
-    if (kernel_signal_wait_point() < 0 || !cyg_mutex_lock(m))
+    // the kernel_lock is no signal point: its holders' waits are short, and the direct device
+    // paths that take it while holding an entry must not be turned away
+    if ((m != &kernel_lock && kernel_signal_wait_point() < 0) || !cyg_mutex_lock(m))
         return wait_interrupted();
     return 0;
 }

@@ -21,6 +21,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "kernel/image_config.h"
 #include "kernel/object.h"
 #include "kernel/program.h"
 #include "kernel/task.h"
@@ -28,7 +29,10 @@
 namespace korvex {
 
 constexpr int PROCESS_MAX = 8;
-constexpr int FD_MAX = 42;
+// Descriptors per process and the bytes of each descriptor bitmap: 42 and 6 in korvex-app,
+// 32 and 5 in korvex-boot (a 264-byte record with argv at byte 168).
+constexpr int FD_MAX = IMAGE_BOOT ? 32 : 42;
+constexpr int FD_MAP_BYTES = IMAGE_BOOT ? 5 : 6;
 constexpr int PROCESS_CMDLINE = 64;
 constexpr int PROCESS_ARGS = 20;  // argv slots: the path and at most 19 arguments
 constexpr int16_t PID_NO_PROGRAM = -1;
@@ -45,8 +49,8 @@ struct kernel_process {
     kernel_object *objects;  // head of the object list
     uint32_t cwd;            // global inode number of the current directory
     int16_t fd[FD_MAX];      // open_file index per descriptor, -1 never used
-    uint8_t fd_used[6];      // bit n%8 of byte n/8
-    uint8_t fd_cloexec[6];
+    uint8_t fd_used[FD_MAP_BYTES];  // bit n%8 of byte n/8
+    uint8_t fd_cloexec[FD_MAP_BYTES];
     char cmdline[PROCESS_CMDLINE];  // each word ended by NUL: read as a string, the path
     int32_t argc;
     char *argv[PROCESS_ARGS];       // into cmdline; NULL after the last word
@@ -54,13 +58,19 @@ struct kernel_process {
     program_main_fn *main_fn;
     uint8_t reserved[8];
 };
-static_assert(sizeof(kernel_process) == 284, "the /dev/proc record");
 static_assert(offsetof(kernel_process, main) == 12 && offsetof(kernel_process, objects) == 16 &&
-                  offsetof(kernel_process, fd) == 24 && offsetof(kernel_process, fd_used) == 108 &&
-                  offsetof(kernel_process, cmdline) == 120 && offsetof(kernel_process, argv) == 188 &&
-                  offsetof(kernel_process, exit_status) == 268 &&
-                  offsetof(kernel_process, main_fn) == 272,
+                  offsetof(kernel_process, cwd) == 20 && offsetof(kernel_process, fd) == 24,
               "the /dev/proc record");
+static_assert(IMAGE_BOOT || (sizeof(kernel_process) == 284 && offsetof(kernel_process, fd_used) == 108 &&
+                             offsetof(kernel_process, cmdline) == 120 && offsetof(kernel_process, argv) == 188 &&
+                             offsetof(kernel_process, exit_status) == 268 &&
+                             offsetof(kernel_process, main_fn) == 272),
+              "korvex-app's /dev/proc record");
+static_assert(!IMAGE_BOOT || (sizeof(kernel_process) == 264 && offsetof(kernel_process, fd_used) == 88 &&
+                              offsetof(kernel_process, cmdline) == 98 && offsetof(kernel_process, argv) == 168 &&
+                              offsetof(kernel_process, exit_status) == 248 &&
+                              offsetof(kernel_process, main_fn) == 252),
+              "korvex-boot's /dev/proc record");
 
 struct process_table_t {
     kernel_process *slot[PROCESS_MAX];  // index pid - 1; NULL free
@@ -140,7 +150,8 @@ int kernel_ctor_run_from(void (*const *list)(), int count, void (*marker)());
 
 // ---------------------------------------------------------------- vfork (vfork.cpp)
 // Makes a child process that borrows the calling task t's thread: the child's pid, or
-// PID_NO_SLOT (nothing changed). Under the scheduler lock; disables interrupts itself.
+// PID_NO_SLOT (nothing changed) when no slot or memory is left or t is a vfork child itself
+// (its thread is lent already; error 64). Under the scheduler lock; disables interrupts itself.
 int kernel_vfork(kernel_task *t);
 // t is a vfork child's main task: true.
 bool kernel_task_is_vfork_child(const kernel_task *t);

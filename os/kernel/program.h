@@ -6,9 +6,9 @@
 // priority, stack and kind from the row. A path that does not open as given is looked for in
 // the folders of process_search_path.
 //
-// Each image has its own table (korvex-app 47 rows, korvex-boot 36); the image's start-up
-// chooses one with kernel_program_table_use before the kernel starts, korvex-app's being the
-// default. The rows' main functions are the programs' own (os/programs/programs.h).
+// Each image has its own table (korvex-app 47 rows, korvex-boot 36): a start uses the one of
+// the image the os library is built for (kernel/image_config.h). Tests put a table of their
+// own in its place. The rows' main functions are the programs' own (os/programs/programs.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +38,10 @@ struct program_table_t {
 
 extern const program_table_t program_table_app;   // korvex-app's 47 programs
 extern const program_table_t program_table_boot;  // korvex-boot's 36 programs
-// The image's table: korvex-app's unless the image's start-up chose another.
+// The table program starts use: the image's own unless another was put in its place.
 extern const program_table_t *program_table;
-// Makes t the table every later program start uses. Start-up (and tests), before any start.
+// Makes t the table every later program start uses (NULL: the image's own again). Before any
+// start.
 void kernel_program_table_use(const program_table_t *t);
 // Row `index` of the image's table; NULL for an index outside it.
 const program_entry *kernel_program_row(int index);

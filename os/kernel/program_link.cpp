@@ -9,13 +9,15 @@
 #include <cstring>
 #include "fs/vfs.h"
 #include "kernel/errors.h"
+#include "kernel/image_config.h"
 #include "kernel/program.h"
 
 namespace korvex {
 
-const program_table_t *program_table = &program_table_app;
+static const program_table_t *const image_table = IMAGE_BOOT ? &program_table_boot : &program_table_app;
+const program_table_t *program_table = image_table;
 
-void kernel_program_table_use(const program_table_t *t) { program_table = t ? t : &program_table_app; }
+void kernel_program_table_use(const program_table_t *t) { program_table = t ? t : image_table; }
 
 const program_entry *kernel_program_row(int index) {
     if (index < 0 || index >= program_table->count)

@@ -47,8 +47,12 @@ static void child_record(kernel_process *c, const kernel_process *pp, int16_t pi
 
 int kernel_vfork(kernel_task *t) {
     kernel_process *pp = kernel_process_get(t->pid);
-    if (!pp || kernel_task_is_vfork_child(t))
+    if (!pp)
         return PID_NO_SLOT;
+    if (kernel_task_is_vfork_child(t)) {  // its thread is lent already: no second loan
+        kernel_error_record(ERR_PERM);
+        return PID_NO_SLOT;
+    }
     cyg_interrupt_disable();
     kernel_timing_start();
     int16_t pid;

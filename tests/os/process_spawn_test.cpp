@@ -78,6 +78,7 @@ TEST_F(spawn_test, process_ids_run_1_to_8_then_wrap_to_the_lowest_free_after_the
             pids.push_back(start("/bin/t_sleep", {"t_sleep", i < 3 ? "10" : "100", "0"}));
         ninth = start("/bin/t_status", {"t_status"});
         err9 = errno_get();
+        EXPECT_EQ(kernel_spawn("/bin/t_status", nullptr, 0, 1), -48);
         for (int i = 0; i < 3; i++)
             wait_status(pids[i]);  // 2, 3, 4 end first
         pids.push_back(start("/bin/t_sleep", {"t_sleep", "1", "0"}));  // after 8: wraps to 2

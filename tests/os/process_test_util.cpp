@@ -89,7 +89,7 @@ void process_run(void (*fn)()) {
         kernel_booting = 0;
         s_fn();
     });
-    kernel_program_table_use(&program_table_app);
+    kernel_program_table_use(nullptr);
 }
 
 int start(const char *path, std::vector<const char *> argv) {

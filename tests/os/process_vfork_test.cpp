@@ -151,6 +151,22 @@ TEST_F(vfork_test, vfork_and_execve_leave_their_timing_in_the_statistics) {
     });
 }
 
+TEST_F(vfork_test, a_vfork_child_cannot_lend_the_borrowed_thread_again) {
+    static int r, err, status;
+    process_run([] {
+        int pid = vfork();
+        if (pid == 0) {
+            r = vfork();
+            err = errno_get();
+            exit(4);
+        }
+        status = wait_status(pid);
+    });
+    EXPECT_EQ(r, -48);
+    EXPECT_EQ(err, ERR_PERM);
+    EXPECT_EQ(status, 4);
+}
+
 TEST_F(vfork_test, with_every_slot_taken_vfork_fails_with_0xffd0_and_the_caller_goes_on) {
     static int r, err;
     process_run([] {

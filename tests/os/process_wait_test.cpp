@@ -15,13 +15,6 @@ struct waitpid_test : process_fixture {};
 int s_chld;
 void on_chld(int) { s_chld++; }
 
-// A harness child of process 1 that lives `ms` ticks and returns (status 0).
-int sleeper(int ms) {
-    static int s_ms;
-    s_ms = ms;
-    return kernel_harness_process([] { cyg_thread_delay((cyg_tick_count_t)s_ms); }, 10, 1);
-}
-
 TEST_F(waitpid_test, options_0_waits_for_the_end_option_1_does_not_and_no_child_gives_minus_1) {
     static int r_nohang, r_wait, status, t_waited, r_none, err_none;
     process_run([] {
