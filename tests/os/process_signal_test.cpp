@@ -95,6 +95,39 @@ TEST_F(signal_test, a_handler_runs_once_per_kill_and_kills_during_it_merge_into_
     EXPECT_EQ(pending_in_handler[0], 1u << (SIG_USR1 - 1));  // pending and masked
 }
 
+// The handler runs below the stack pointer of what it interrupted: a handler with a large
+// frame leaves the interrupted function's locals and its call's result as they were.
+TEST_F(signal_test, a_handler_with_a_large_frame_leaves_the_interrupted_stack_intact) {
+    static int bad, r_time, runs_seen;
+    process_run([] {
+        int pid = child([] {
+            signal(SIG_USR1, [](int n) {
+                volatile char scratch[3000];
+                for (size_t i = 0; i < sizeof scratch; i++)
+                    scratch[i] = (char)0xEE;
+                count(n);
+            });
+            volatile uint32_t canary[128];
+            for (int i = 0; i < 128; i++)
+                canary[i] = 0xA5000000u + (uint32_t)i;
+            while (s_runs == 0) {
+                timeval tv{};
+                r_time = gettimeofday(&tv, nullptr);  // the handler runs at this call's return
+                cyg_thread_delay(1);
+            }
+            runs_seen = s_runs;
+            for (int i = 0; i < 128; i++)
+                bad += canary[i] != 0xA5000000u + (uint32_t)i;
+        });
+        cyg_thread_delay(5);
+        kill(pid, SIG_USR1);
+        wait_status(pid);
+    });
+    EXPECT_EQ(runs_seen, 1);
+    EXPECT_EQ(r_time, 0);
+    EXPECT_EQ(bad, 0);
+}
+
 TEST_F(signal_test, three_usr1_sent_while_masked_run_no_handler_not_even_later) {
     process_run([] {
         int pid = child([] {
