@@ -84,7 +84,7 @@ static void dbgu_write(uint32_t off, uint32_t v, int width) {
     serial_update(u);
     if (width != 4 || !dbgu_write_reg(u, off, v))
         bus_bad_access("dbgu", "register or mode not modelled", off, width);
-    serial_signal(u);
+    serial_answered(u);
 }
 
 static void dbgu_timer() {

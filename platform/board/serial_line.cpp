@@ -21,6 +21,14 @@
 //
 // The interrupt output is the status AND the mask, as a level; the AIC makes an edge of it
 // when the source is set so. The -m32 build makes PDC addresses real pointers.
+//
+// Interrupt latency: events are noticed at register accesses and at the 1 ms timer tick, so a
+// service routine runs up to a tick after the event that asked for it, where the part's runs
+// within microseconds. When a receive event raises the interrupt, later receive events (bytes
+// arriving, the time-out) therefore wait, keeping their times, until the interrupt output falls
+// (the routine gave the PDC its next buffer, cleared the time-out) or SERIAL_ANSWER_NS have
+// passed; a driver that answers at once then loses nothing at a buffer's end, as on the part.
+// Transmit events never wait.
 #include <algorithm>
 #include <cmath>
 #include "serial_unit.h"
@@ -73,6 +81,7 @@ void serial_unit_init(serial_unit *u, void (*timer_fn)()) {
     u->sampling = 16;
     u->format = {0, 8, 'N', 2};
     u->timeout = serial_timeout::off;
+    u->rx_raised = SERIAL_NEVER;
     model_timer_init(&u->timer, timer_fn);
 }
 
@@ -237,34 +246,60 @@ void serial_timeout_start(serial_unit *u, bool at_once) {
 }
 
 // ---------------------------------------------------------------- events
-static uint64_t serial_next_event(const serial_unit *u) {
+static bool serial_rx_asks(const serial_unit *u) {
+    return (serial_status(u) & u->imr & SR_RECEIVE_BITS) != 0;
+}
+
+// Whether receive events wait for the CPU to answer the interrupt one of them raised.
+static bool serial_rx_waits(serial_unit *u, uint64_t now) {
+    if (u->rx_raised != SERIAL_NEVER && !serial_rx_asks(u))
+        u->rx_raised = SERIAL_NEVER;  // answered
+    return u->rx_raised != SERIAL_NEVER && now < u->rx_raised + SERIAL_ANSWER_NS;
+}
+
+static uint64_t serial_next_rx_event(const serial_unit *u) {
     uint64_t t = u->line_count ? u->line[u->line_head].at : SERIAL_NEVER;
-    if (u->shifting)
-        t = std::min(t, u->shift_end);
     if (u->timeout == serial_timeout::counting)
         t = std::min(t, u->timeout_at);
     return t;
 }
 
-// Runs every event due by now in time order; at equal times a byte's arrival comes first, so
-// that it reloads a time-out ending at that instant.
+static uint64_t serial_next_event(serial_unit *u, uint64_t now) {
+    uint64_t t = serial_next_rx_event(u);
+    if (t != SERIAL_NEVER && serial_rx_waits(u, now))
+        t = std::max(t, u->rx_raised + SERIAL_ANSWER_NS);
+    return u->shifting ? std::min(t, u->shift_end) : t;
+}
+
+// Runs one receive event at t: a byte's arrival before a time-out ending at the same instant,
+// so that the byte reloads it.
+static void serial_rx_event(serial_unit *u, uint64_t t) {
+    bool asked = serial_rx_asks(u);
+    if (u->line_count && u->line[u->line_head].at == t) {
+        serial_rx_arrive(u);
+    } else {
+        u->status |= SR_TIMEOUT;
+        u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
+    }
+    if (!asked && serial_rx_asks(u))
+        u->rx_raised = t;
+}
+
+// Runs every event due by now in time order (receive events while none waits for an answer).
 void serial_update(serial_unit *u) {
     if (u->in_update)
         return;
     u->in_update = true;
     uint64_t now = cpu_now_ns();
     for (;;) {
-        uint64_t t = serial_next_event(u);
-        if (t > now)
+        uint64_t rx = serial_rx_waits(u, now) ? SERIAL_NEVER : serial_next_rx_event(u);
+        uint64_t tx = u->shifting ? u->shift_end : SERIAL_NEVER;
+        if (std::min(rx, tx) > now)
             break;
-        if (u->line_count && u->line[u->line_head].at == t) {
-            serial_rx_arrive(u);
-        } else if (u->shifting && u->shift_end == t) {
+        if (rx <= tx)
+            serial_rx_event(u, rx);
+        else
             serial_tx_done(u);
-        } else {
-            u->status |= SR_TIMEOUT;
-            u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
-        }
     }
     u->in_update = false;
 }
@@ -277,11 +312,20 @@ void serial_signal(serial_unit *u) {
         aic_set_sys_source(sys_unit::dbgu, level);
     else
         aic_set_source(u->pid, level);
-    uint64_t next = serial_next_event(u);
+    uint64_t next = serial_next_event(u, cpu_now_ns());
     if (next == SERIAL_NEVER)
         model_timer_stop(&u->timer);
     else
         model_timer_at(&u->timer, next);
+}
+
+void serial_answered(serial_unit *u) {
+    bool waited = u->rx_raised != SERIAL_NEVER;
+    serial_signal(u);
+    if (waited && !serial_rx_asks(u)) {
+        serial_update(u);
+        serial_signal(u);
+    }
 }
 
 // ---------------------------------------------------------------- registers both units share

@@ -20,6 +20,11 @@ constexpr uint32_t CR_RSTRX = 1u << 2, CR_RSTTX = 1u << 3, CR_RXEN = 1u << 4,
                    CR_RSTSTA = 1u << 8;
 constexpr uint32_t CR_COMMON = 0x1FC;
 constexpr uint64_t SERIAL_NEVER = UINT64_MAX;
+// The receive-side interrupt sources, and how long receive events wait after one of them
+// raised the interrupt for the CPU to answer it (the latency the 1 ms timer tick adds).
+constexpr uint32_t SR_RECEIVE_BITS = SR_RXRDY | SR_ENDRX | SR_OVRE | SR_FRAME | SR_PARE |
+                                     SR_TIMEOUT | SR_RXBUFF;
+constexpr uint64_t SERIAL_ANSWER_NS = 2000000;
 
 struct serial_byte {
     uint64_t at;  // end of its stop bit
@@ -44,6 +49,7 @@ struct serial_unit {
     bool loopback;         // local loopback: the transmitter feeds the own receiver
     uint32_t guard_bits;   // idle bits after each transmitted byte
     uint32_t imr;  // interrupt mask
+    uint64_t rx_raised;  // when a receive event raised the interrupt; SERIAL_NEVER: none waits
     // receiver
     bool rx_on;
     uint32_t status;  // latched bits: RXRDY, OVRE, FRAME, PARE, TIMEOUT
@@ -74,6 +80,9 @@ void serial_unit_init(serial_unit *u, void (*timer_fn)());
 void serial_update(serial_unit *u);
 // The interrupt output (status AND mask) and the timer for the next event.
 void serial_signal(serial_unit *u);
+// After a register write: the output as the write left it; when that answered a receive
+// interrupt, the receive events that waited for the answer run now (a rise again is an edge).
+void serial_answered(serial_unit *u);
 uint32_t serial_status(const serial_unit *u);
 // The bit rate the divisor gives now (0: the baud clock is off).
 double serial_rate(const serial_unit *u);

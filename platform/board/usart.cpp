@@ -113,7 +113,7 @@ static void usart_write(int i, uint32_t off, uint32_t v, int width) {
     serial_update(u);
     if (width != 4 || !usart_write_reg(i, u, off, v))
         bus_bad_access(s_usart_wiring[i].name, "register or mode not modelled", off, width);
-    serial_signal(u);
+    serial_answered(u);
 }
 
 template <int I> uint32_t usart_read_unit(uint32_t off, int width) {

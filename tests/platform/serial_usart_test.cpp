@@ -7,6 +7,7 @@
 using serial_usart = board_fixture;
 
 constexpr uint32_t AIC_LEVEL = 0x03, AIC_EDGE = 0x23;  // SMR: priority 3, level / rising edge
+constexpr uint64_t SERIAL_ANSWER_NS_TEST = 2000000;     // receive events wait this for an answer
 
 static bool us0_pending() { return hw_read32(AIC_IPR) >> PID_US0 & 1; }
 
@@ -60,7 +61,8 @@ TEST_F(serial_usart, received_bytes_come_a_frame_apart_and_an_unread_one_is_over
 
 // The driver's receive ring: the PDC fills one buffer, switches to the next, and when both are
 // full the bytes fall into RHR. ENDRX is a level that holds while RCR is 0: a level source
-// with ENDRX enabled stays pending until the driver gives the channel a buffer again.
+// with ENDRX enabled stays pending until the driver gives the channel a buffer again. Bytes
+// wait for that answer up to the answer time, then overrun as on the part.
 TEST_F(serial_usart, pdc_fills_a_buffer_then_the_next_and_endrx_holds_while_the_count_is_zero) {
     static uint8_t a[4], b[4];
     run([] {
@@ -80,7 +82,8 @@ TEST_F(serial_usart, pdc_fills_a_buffer_then_the_next_and_endrx_holds_while_the_
         EXPECT_EQ(hw_read32(US0 + PDC_RPR), (uint32_t)(uintptr_t)b + 4);
         EXPECT_TRUE(hw_read32(US0 + US_CSR) & CSR_RXBUFF);
         EXPECT_TRUE(us0_pending());
-        ASSERT_TRUE(serial_wait(serial_port::us0, CSR_OVRE, 3 * f));
+        EXPECT_FALSE(serial_wait(serial_port::us0, CSR_RXRDY, 3 * f)) << "8 waits for the answer";
+        ASSERT_TRUE(serial_wait(serial_port::us0, CSR_OVRE, SERIAL_ANSWER_NS_TEST + 3 * f));
         EXPECT_EQ(std::string((char *)a, 4), "0123");
         EXPECT_EQ(std::string((char *)b, 4), "4567");
         EXPECT_EQ(hw_read32(US0 + US_RHR), '9') << "8 and 9 landed in RHR";
@@ -91,6 +94,56 @@ TEST_F(serial_usart, pdc_fills_a_buffer_then_the_next_and_endrx_holds_while_the_
         EXPECT_FALSE(hw_read32(US0 + US_CSR) & CSR_ENDRX);
         EXPECT_FALSE(us0_pending());
     });
+}
+
+// A service routine that gives the PDC its next buffer at every ENDRX, as the terminal driver
+// does, loses nothing at 400000 bit/s although it runs up to a timer tick after the event.
+static void tx_dsr(cyg_vector_t v, cyg_uint32, cyg_addrword_t);
+static uint8_t s_rx[1000];
+static uint32_t s_rx_next;
+static cyg_sem_t s_rx_done;
+static cyg_uint32 rx_isr(cyg_vector_t v, cyg_addrword_t) {
+    cyg_interrupt_mask(v);
+    cyg_interrupt_acknowledge(v);
+    if (hw_read32(US0 + US_CSR) & CSR_ENDRX) {
+        s_rx_next += 10;
+        if (s_rx_next < sizeof s_rx) {
+            hw_write32(US0 + PDC_RPR, (uint32_t)(uintptr_t)(s_rx + s_rx_next));
+            hw_write32(US0 + PDC_RCR, 10);
+        } else {
+            hw_write32(US0 + US_IDR, CSR_ENDRX);
+            cyg_semaphore_post(&s_rx_done);
+        }
+    }
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+
+TEST_F(serial_usart, a_service_routine_answering_endrx_loses_no_byte_between_buffers) {
+    static cyg_interrupt in;
+    run([] {
+        cyg_handle_t h;
+        cyg_semaphore_init(&s_rx_done, 0);
+        cyg_interrupt_create(PID_US0, 3, 0, rx_isr, tx_dsr, &h, &in);
+        cyg_interrupt_attach(h);
+        serial_open(serial_port::us0, 400000);
+        hw_write32(AIC_SMR + 4 * PID_US0, AIC_EDGE);
+        hw_write32(AIC_ICCR, 1u << PID_US0);
+        hw_write32(AIC_IECR, 1u << PID_US0);
+        hw_write32(US0 + PDC_RPR, (uint32_t)(uintptr_t)s_rx);
+        hw_write32(US0 + PDC_RCR, 10);
+        hw_write32(US0 + PDC_PTCR, 1);
+        hw_write32(US0 + US_IER, CSR_ENDRX);
+        static uint8_t sent[sizeof s_rx];
+        for (size_t i = 0; i < sizeof sent; i++)
+            sent[i] = (uint8_t)(i * 7 + i / 256);
+        for (size_t at = 0; at < sizeof sent;)
+            at += (size_t)serial_send(serial_port::us0, sent + at, (int)(sizeof sent - at),
+                                      cpu_now_ns());
+        cyg_semaphore_wait(&s_rx_done);
+        EXPECT_EQ(memcmp(s_rx, sent, sizeof sent), 0);
+        EXPECT_FALSE(hw_read32(US0 + US_CSR) & CSR_OVRE);
+    });
+    EXPECT_EQ(s_rx_next, sizeof s_rx) << "every buffer filled";
 }
 
 TEST_F(serial_usart, a_byte_waiting_in_rhr_goes_to_memory_when_the_channel_starts) {
