@@ -29,6 +29,7 @@ constexpr const char *STATE_FLASH0 = "flash0.bin";    // NOR chip at 0x10000000,
 constexpr const char *STATE_FLASH1 = "flash1.bin";    // NOR chip at 0x30000000, 32 MiB
 constexpr const char *STATE_EEPROM = "eeprom.bin";    // I2C EEPROM, 32 KiB
 constexpr const char *STATE_CARD = "card.img";        // SD card image, sparse
+constexpr const char *STATE_CARD_TYPE = "card.type";  // kind of card (text: "sdhc", "mmc"...)
 constexpr const char *STATE_RTT = "rtt.bin";          // real-time timer and backup register
 constexpr const char *STATE_BATTERY = "battery.bin";  // battery monitor
 constexpr const char *STATE_MAILBOX = "sram.bin";     // internal SRAM: kept over restarts only
