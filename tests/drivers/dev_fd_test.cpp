@@ -26,7 +26,7 @@ void open_std() {
 }
 
 TEST_F(fd_test, dup_takes_the_lowest_free_descriptor_and_fcntl_1_the_lowest_from_its_argument) {
-    vfs_run([] {
+    dev_run([] {
         open_std();
         EXPECT_EQ(dup(0), 3);
         EXPECT_EQ(fcntl(0, FCNTL_DUP, 10), 10);
@@ -38,7 +38,7 @@ TEST_F(fd_test, dup_takes_the_lowest_free_descriptor_and_fcntl_1_the_lowest_from
 }
 
 TEST_F(fd_test, with_all_42_descriptors_open_dup_and_open_fail_and_change_nothing) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/null", OPEN_READ);
         for (int i = 1; i < FD_MAX; i++)
             ASSERT_EQ(dup(fd), i);
@@ -54,7 +54,7 @@ TEST_F(fd_test, with_all_42_descriptors_open_dup_and_open_fail_and_change_nothin
 }
 
 TEST_F(fd_test, every_descriptor_of_an_entry_counts_once_and_the_last_close_frees_it) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         open_file &e = entry_of(fd);
         int d = dup(fd);
@@ -70,7 +70,7 @@ TEST_F(fd_test, every_descriptor_of_an_entry_counts_once_and_the_last_close_free
 }
 
 TEST_F(fd_test, dup2_onto_itself_changes_nothing_onto_an_open_one_closes_it_first) {
-    vfs_run([] {
+    dev_run([] {
         open_std();
         int f = dopen("/dev/tchar", OPEN_READ);
         open_file &old1 = entry_of(1);
@@ -86,7 +86,7 @@ TEST_F(fd_test, dup2_onto_itself_changes_nothing_onto_an_open_one_closes_it_firs
 }
 
 TEST_F(fd_test, close_on_exec_is_kept_silently_and_closes_the_descriptor_at_exec) {
-    vfs_run([] {
+    dev_run([] {
         open_std();
         EXPECT_EQ(fcntl(2, FCNTL_SET_CLOEXEC, FCNTL_CLOEXEC_BIT), 0);
         EXPECT_EQ(fcntl(2, FCNTL_GET_FD), 0) << "the mark is not reported";
@@ -103,7 +103,7 @@ TEST_F(fd_test, close_on_exec_is_kept_silently_and_closes_the_descriptor_at_exec
 }
 
 TEST_F(fd_test, fcntl_16_changes_only_append_and_non_blocking_when_either_word_has_append) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         struct {
             uint32_t old, arg, now;
@@ -121,7 +121,7 @@ TEST_F(fd_test, fcntl_16_changes_only_append_and_non_blocking_when_either_word_h
 }
 
 TEST_F(fd_test, a_closed_or_negative_descriptor_fails_with_8_and_never_reaches_a_table) {
-    vfs_run([] {
+    dev_run([] {
         open_std();
         int f = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         ASSERT_EQ(f, 3);
@@ -163,7 +163,7 @@ TEST_F(fd_test, a_closed_or_negative_descriptor_fails_with_8_and_never_reaches_a
 }
 
 TEST_F(fd_test, a_vfork_child_counts_once_more_on_every_entry_of_its_inherited_descriptors) {
-    vfs_run([] {
+    dev_run([] {
         int r = dopen("/dev/tchar", OPEN_READ), rw = dopen("/dev/null", OPEN_READ | OPEN_WRITE);
         ASSERT_EQ(dup(rw), 2);
         kernel_fd_inherit(2, 1);
@@ -175,7 +175,7 @@ TEST_F(fd_test, a_vfork_child_counts_once_more_on_every_entry_of_its_inherited_d
 }
 
 TEST_F(fd_test, pipe_keeps_its_read_descriptor_when_the_write_side_finds_no_descriptor) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/null", OPEN_READ);
         for (int i = 1; i < FD_MAX - 1; i++)
             ASSERT_EQ(dup(fd), i);

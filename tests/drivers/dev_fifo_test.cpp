@@ -38,7 +38,7 @@ void thread(task_entry_fn *fn) {
 }
 
 TEST_F(fifo_test, data_keeps_its_order_across_the_ring_wrap) {
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(pipe(s_fds), 0);
         std::string sent, got;
         int seed = 0;
@@ -56,7 +56,7 @@ TEST_F(fifo_test, data_keeps_its_order_across_the_ring_wrap) {
 }
 
 TEST_F(fifo_test, a_write_stores_at_most_1023_bytes_and_a_read_moves_at_most_1024) {
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(pipe(s_fds), 0);
         std::string big = pattern(2000, 1);
         EXPECT_EQ(dwrite(s_fds[1], big), 1023);
@@ -74,7 +74,7 @@ TEST_F(fifo_test, a_write_stores_at_most_1023_bytes_and_a_read_moves_at_most_102
 
 TEST_F(fifo_test, a_blocking_read_sleeps_until_a_write_and_sees_the_end_when_the_writer_closes) {
     s_log.clear();
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(pipe(s_fds), 0);
         thread([](void *) -> void * {
             cyg_thread_delay(5);
@@ -95,7 +95,7 @@ TEST_F(fifo_test, a_blocking_read_sleeps_until_a_write_and_sees_the_end_when_the
 }
 
 TEST_F(fifo_test, a_non_blocking_read_of_an_empty_pipe_returns_0_at_once) {
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(pipe(s_fds), 0);
         int flags = fcntl(s_fds[0], 8);
         EXPECT_EQ(flags, (int)OPEN_READ);
@@ -112,7 +112,7 @@ bool s_survived;
 
 TEST_F(fifo_test, the_last_reader_closing_signals_pipe_to_every_writing_descriptor_and_writes_fail) {
     s_pipes = 0;
-    vfs_run([] {
+    dev_run([] {
         signal(PIPE_SIGNAL, [](int) { s_pipes++; });
         ASSERT_EQ(pipe(s_fds), 0);
         ASSERT_EQ(dup(s_fds[1]), 2);  // the writing entry in two descriptors
@@ -127,7 +127,7 @@ TEST_F(fifo_test, the_last_reader_closing_signals_pipe_to_every_writing_descript
 
 TEST_F(fifo_test, pipe_ends_a_writing_process_that_does_not_handle_it) {
     s_survived = false;
-    vfs_run([] {
+    dev_run([] {
         kernel_harness_process([] {
             int fds[2];
             ASSERT_EQ(pipe(fds), 0);
@@ -140,7 +140,7 @@ TEST_F(fifo_test, pipe_ends_a_writing_process_that_does_not_handle_it) {
 }
 
 TEST_F(fifo_test, the_eleventh_pipe_fails_with_29_while_ten_are_open) {
-    vfs_run([] {
+    dev_run([] {
         for (int i = 0; i < FIFO_MAX; i++)
             ASSERT_EQ(pipe(s_fds), 0) << i;
         err_clear();
@@ -155,7 +155,7 @@ TEST_F(fifo_test, the_eleventh_pipe_fails_with_29_while_ten_are_open) {
 }
 
 TEST_F(fifo_test, pipe_transfers_are_accounted_under_the_fifo_index_with_the_fifo_name) {
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(pipe(s_fds), 0);
         ASSERT_EQ(pipe(s_fds), 0);  // the second pipe: fifo index 1
         dwrite(s_fds[1], "abc", 3);
@@ -170,7 +170,7 @@ TEST_F(fifo_test, pipe_transfers_are_accounted_under_the_fifo_index_with_the_fif
 
 TEST_F(fifo_test, a_named_fifo_opens_its_pipe_at_the_first_open_and_wakes_the_waiting_reader) {
     s_log.clear();
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(mkfifo("/p", 0), 0);
         stat_record s;
         ASSERT_EQ(stat("/p", &s), 0);
@@ -203,7 +203,7 @@ TEST_F(fifo_test, a_named_fifo_opens_its_pipe_at_the_first_open_and_wakes_the_wa
 }
 
 TEST_F(fifo_test, an_idle_named_fifo_never_joins_a_pipe_that_took_its_old_record) {
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(mkfifo("/p", 0), 0);
         int r = dopen("/p", OPEN_READ | OPEN_NONBLOCK);
         ASSERT_GE(r, 0);
@@ -229,7 +229,7 @@ TEST_F(fifo_test, an_idle_named_fifo_never_joins_a_pipe_that_took_its_old_record
 }
 
 TEST_F(fifo_test, an_open_asking_for_neither_side_fails_and_takes_nothing) {
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(mkfifo("/p", 0), 0);
         err_clear();
         EXPECT_EQ(dopen("/p", 0), -1);

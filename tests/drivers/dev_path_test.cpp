@@ -36,7 +36,7 @@ void thread(task_entry_fn *fn, uint8_t priority = HARNESS_PRIORITY) {
 
 TEST_F(path_test, a_driver_read_runs_in_the_callers_thread_without_the_kernel_lock_and_sleeps_until_woken) {
     s_log.clear();
-    vfs_run([] {
+    dev_run([] {
         s_fd = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         ASSERT_GE(s_fd, 0);
         thread([](void *) -> void * {
@@ -64,7 +64,7 @@ TEST_F(path_test, a_driver_read_runs_in_the_callers_thread_without_the_kernel_lo
 
 TEST_F(path_test, a_blocking_write_returns_once_the_driver_posted_and_no_output_is_pending) {
     s_log.clear();
-    vfs_run([] {
+    dev_run([] {
         s_fd = dopen("/dev/tchar", OPEN_WRITE);
         tdev.post_on_write = false;  // the output "interrupts" come later, one tick apart
         thread([](void *) -> void * {
@@ -86,7 +86,7 @@ TEST_F(path_test, a_blocking_write_returns_once_the_driver_posted_and_no_output_
 }
 
 TEST_F(path_test, transfers_and_requests_are_refused_before_any_driver_call) {
-    vfs_run([] {
+    dev_run([] {
         int r = dopen("/dev/tchar", OPEN_READ);
         int w = dopen("/dev/tchar", OPEN_WRITE);
         int b = dopen("/dev/tblock", OPEN_READ | OPEN_WRITE);
@@ -115,7 +115,7 @@ TEST_F(path_test, transfers_and_requests_are_refused_before_any_driver_call) {
 }
 
 TEST_F(path_test, dev_nonblock_sets_or_clears_the_flag_and_still_reaches_the_driver) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ);
         static int on = 1, off = 0;
         struct {
@@ -136,7 +136,7 @@ TEST_F(path_test, dev_nonblock_sets_or_clears_the_flag_and_still_reaches_the_dri
 }
 
 TEST_F(path_test, a_refused_link_leaves_both_entries_unlinked_an_accepted_one_stacks_them) {
-    vfs_run([] {
+    dev_run([] {
         int upper = dopen("/dev/head", OPEN_READ | OPEN_WRITE);
         int lower = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         open_file &u = entry_of(upper), &l = entry_of(lower);
@@ -165,7 +165,7 @@ TEST_F(path_test, a_refused_link_leaves_both_entries_unlinked_an_accepted_one_st
 }
 
 TEST_F(path_test, head_forwards_reads_to_its_read_side_and_writes_to_its_write_side) {
-    vfs_run([] {
+    dev_run([] {
         int h = dopen("/dev/head", OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK);
         char buf[8];
         EXPECT_EQ(dread(h, buf, 8), -1) << "nothing linked";
@@ -183,7 +183,7 @@ TEST_F(path_test, head_forwards_reads_to_its_read_side_and_writes_to_its_write_s
 }
 
 TEST_F(path_test, an_attached_stack_opens_as_copies_that_count_on_the_chain_and_go_when_closed) {
-    vfs_run([] {
+    dev_run([] {
         int h = dopen("/dev/head", OPEN_READ | OPEN_WRITE);
         int t = dopen("/dev/tblock", OPEN_READ | OPEN_WRITE);
         ASSERT_EQ(dioctl(h, DEV_LINK, t), 0);
@@ -231,7 +231,7 @@ TEST_F(path_test, an_attached_stack_opens_as_copies_that_count_on_the_chain_and_
 }
 
 TEST_F(path_test, null_swallows_writes_reads_zeros_and_answers_every_request_with_0) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/null", OPEN_READ | OPEN_WRITE);
         char buf[10];
         memset(buf, 'x', sizeof buf);
@@ -250,7 +250,7 @@ TEST_F(path_test, null_swallows_writes_reads_zeros_and_answers_every_request_wit
 TEST_F(path_test, a_blocking_read_of_null_never_returns) {
     static bool returned;
     returned = false;
-    vfs_run([] {
+    dev_run([] {
         s_fd = dopen("/dev/null", OPEN_READ);
         thread([](void *) -> void * {
             char b[1];
@@ -266,7 +266,7 @@ TEST_F(path_test, a_blocking_read_of_null_never_returns) {
 }
 
 TEST_F(path_test, proc_reads_one_whole_record_per_read_in_three_sections) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/proc", OPEN_READ);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(entry_of(fd).size, 2272u);
@@ -301,7 +301,7 @@ TEST_F(path_test, proc_reads_one_whole_record_per_read_in_three_sections) {
 }
 
 TEST_F(path_test, io_stats_keep_counts_last_sizes_durations_and_rates_of_each_device) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK);
         const io_stats_record &r = io_stats[TDEV_CHAR_ROW];
         tdev.input = std::string(3000, 'i');
@@ -331,7 +331,7 @@ TEST_F(path_test, io_stats_keep_counts_last_sizes_durations_and_rates_of_each_de
 }
 
 TEST_F(path_test, a_failed_blocking_write_counts_with_no_rate_and_keeps_the_extremes) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_WRITE);
         const io_stats_record &r = io_stats[TDEV_CHAR_ROW];
         tdev.delay = 1;

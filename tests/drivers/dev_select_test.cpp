@@ -38,7 +38,7 @@ int lock_count(cyg_sem_t *s) {
 }
 
 TEST_F(select_test, with_nothing_ready_a_10_ms_time_out_returns_0_after_10_ticks_with_empty_sets) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         fd_set r = set_of({fd}), w{}, x = set_of({fd});
         timeval to{0, 10000};
@@ -51,7 +51,7 @@ TEST_F(select_test, with_nothing_ready_a_10_ms_time_out_returns_0_after_10_ticks
 }
 
 TEST_F(select_test, returns_at_once_when_a_device_becomes_readable) {
-    vfs_run([] {
+    dev_run([] {
         s_fd = dopen("/dev/tchar", OPEN_READ);
         thread([](void *) -> void * {
             cyg_thread_delay(3);
@@ -68,7 +68,7 @@ TEST_F(select_test, returns_at_once_when_a_device_becomes_readable) {
 }
 
 TEST_F(select_test, a_descriptor_ready_at_the_call_returns_1_without_waiting_and_alone_in_its_set) {
-    vfs_run([] {
+    dev_run([] {
         int a = dopen("/dev/tchar", OPEN_READ), b = dopen("/dev/null", OPEN_READ);
         tdev.input = "x";
         fd_set r = set_of({a, b});
@@ -80,7 +80,7 @@ TEST_F(select_test, a_descriptor_ready_at_the_call_returns_1_without_waiting_and
 }
 
 TEST_F(select_test, a_time_out_below_one_tick_only_polls) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ);
         fd_set r = set_of({fd});
         timeval to{0, 500};
@@ -90,7 +90,7 @@ TEST_F(select_test, a_time_out_below_one_tick_only_polls) {
 }
 
 TEST_F(select_test, without_a_time_out_it_sleeps_until_a_driver_posts) {
-    vfs_run([] {
+    dev_run([] {
         s_fd = dopen("/dev/tchar", OPEN_READ);
         thread([](void *) -> void * {
             cyg_thread_delay(250);
@@ -104,7 +104,7 @@ TEST_F(select_test, without_a_time_out_it_sleeps_until_a_driver_posts) {
 }
 
 TEST_F(select_test, a_descriptor_ready_both_ways_counts_once_and_comes_back_in_both_sets) {
-    vfs_run([] {
+    dev_run([] {
         int fd = dopen("/dev/tchar", OPEN_READ | OPEN_WRITE);
         tdev.input = "x";
         fd_set r = set_of({fd}), w = set_of({fd}), x = set_of({fd});
@@ -122,7 +122,7 @@ TEST_F(select_test, a_descriptor_ready_both_ways_counts_once_and_comes_back_in_b
 }
 
 TEST_F(select_test, an_entry_another_task_is_reading_is_dropped_not_waited_for) {
-    vfs_run([] {
+    dev_run([] {
         s_fd = dopen("/dev/tchar", OPEN_READ);
         int n = dopen("/dev/null", OPEN_READ);
         thread([](void *) -> void * {
@@ -143,7 +143,7 @@ TEST_F(select_test, an_entry_another_task_is_reading_is_dropped_not_waited_for) 
 }
 
 TEST_F(select_test, a_file_descriptor_counts_as_ready) {
-    vfs_run([] {
+    dev_run([] {
         int f = dopen("/f", OPEN_READ | OPEN_WRITE | OPEN_CREATE);
         fd_set r = set_of({f});
         EXPECT_EQ(select(f + 1, &r, nullptr, nullptr, nullptr), 1);

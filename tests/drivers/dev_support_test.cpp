@@ -27,7 +27,7 @@ void alarm_callback(cyg_handle_t, cyg_addrword_t data) {
 
 TEST_F(support_test, an_alarm_runs_every_period_only_while_enabled) {
     s_calls.clear();
-    vfs_run([] {
+    dev_run([] {
         driver_alarm_spec spec{10, alarm_callback, 42};
         EXPECT_EQ(dev_alarm_create(nullptr, &spec), -1);
         EXPECT_EQ(dev_alarm_create(&s_alarm, nullptr), -1);
@@ -67,7 +67,7 @@ void test_dsr(cyg_vector_t v, cyg_uint32, cyg_addrword_t data) {
 
 TEST_F(support_test, an_interrupt_is_serviced_masked_and_its_deferred_routine_wakes_the_task) {
     s_isr_runs = 0;
-    vfs_run([] {
+    dev_run([] {
         ASSERT_EQ(aic_attach(), 0);
         kernel_task *me = kernel_current_task();
         EXPECT_EQ(dev_interrupt_setup(nullptr, TEST_VECTOR, 3, 0, test_isr, test_dsr, false), -1);
@@ -119,7 +119,7 @@ TEST(device_table, has_31_rows_with_the_names_kinds_and_operations_of_the_built_
 }
 
 TEST_F(support_test, a_node_of_an_empty_row_fails_its_open_with_43_and_a_refusing_driver_with_29) {
-    vfs_run([] {
+    dev_run([] {
         const device_desc *kept = device_table[DEV_KB0];  // the row emptied for this test
         device_table[DEV_KB0] = nullptr;
         ASSERT_EQ(vfs_mknod("/dev/empty", NODE_CHAR, DEV_KB0), 0);

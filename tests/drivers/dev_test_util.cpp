@@ -100,6 +100,25 @@ tdev_rows::~tdev_rows() {
     device_table[TDEV_BLOCK_ROW] = saved[1];
 }
 
+static void (*s_fn)();
+
+// The node of a test device row, unless the start-up made it already.
+static void tdev_node(const char *path, uint32_t kind, int row) {
+    stat_record s;
+    if (vfs_stat(path, &s) < 0)
+        ASSERT_EQ(vfs_mknod(path, kind, row), 0) << path;
+}
+
+void dev_run(void (*fn)()) {
+    s_fn = fn;
+    vfs_run([] {
+        tdev_node("/dev/tchar", NODE_CHAR, TDEV_CHAR_ROW);
+        tdev_node("/dev/tblock", NODE_BLOCK, TDEV_BLOCK_ROW);
+        err_clear();
+        s_fn();
+    });
+}
+
 void tdev_input(const std::string &data) {
     tdev.input += data;
     if (open_file *e = vfs_entry(tdev.entry))

@@ -4,7 +4,7 @@
 // input comes from the test (tdev_input, which wakes the reader recorded in the entry as a
 // driver's deferred routine would) and whose output is kept. It notes in which thread and
 // whether under the kernel_lock its read and write ran. tdev_rows puts the two into device
-// table rows 12 and 13 with the nodes "/dev/tchar" and "/dev/tblock".
+// table rows 12 and 13; dev_run gives them the nodes "/dev/tchar" and "/dev/tblock".
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,6 +44,9 @@ struct tdev_rows {
 };
 // New input: appended, and the reader recorded in the last opened entry is woken.
 void tdev_input(const std::string &data);
+
+// vfs_run with the nodes of the test devices made first (whatever rows the start-up skips).
+void dev_run(void (*fn)());
 
 struct device_fixture : vfs_fixture {
     tdev_rows devices;
