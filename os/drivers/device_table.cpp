@@ -5,7 +5,6 @@
 #include <cstring>
 #include "drivers/device.h"
 #include "drivers/board/dev_board.h"
-#include "drivers/cpu/dev_cpu.h"
 #include "drivers/fb/dev_fb.h"
 #include "drivers/fifo/dev_fifo.h"
 #include "drivers/kb/dev_kb.h"
@@ -13,21 +12,21 @@
 #include "drivers/mem/dev_mem.h"
 #include "drivers/misc/dev_misc.h"
 #include "drivers/pwr/dev_pwr.h"
-#include "drivers/rtt/dev_rtt.h"
+#include "drivers/ramdisk/dev_ramdisk.h"
 
 namespace korvex {
 
 const device_desc *device_table[DEVICE_COUNT] = {
     &dev_null_desc,  // 0 null
     &dev_proc_desc,  // 1 proc
-    nullptr,         // 2 hda ("cpufs")
+    &dev_hda_desc,   // 2 hda ("cpufs")
     &dev_fifo_desc,  // 3 fifo
     &dev_tty0_desc,  // 4 tty0
     &dev_fb_desc,    // 5 fb/fb
     &dev_head_desc,  // 6 head
     nullptr,         // 7 mqueue
-    &dev_cpu_desc,   // 8 cpu
-    &dev_rtt0_desc,  // 9 rtt0
+    nullptr,         // 8 cpu
+    nullptr,         // 9 rtt0
     &dev_board_desc, // 10 board
     &dev_lcd0_desc,  // 11 lcd0
     nullptr,         // 12 ttys0
@@ -48,7 +47,7 @@ const device_desc *device_table[DEVICE_COUNT] = {
     &dev_kb0_desc,   // 27 kb0
     &dev_gpio_desc,  // 28 gpio
     &dev_pwr0_desc,  // 29 pwr0
-    nullptr,         // 30 ram
+    &dev_ram_desc,   // 30 ram
 };
 
 const device_desc *device_get(int32_t n) {

@@ -317,7 +317,8 @@ TEST_F(vfs_rootfs_test, a_full_directory_refuses_the_103rd_name_and_stays_as_it_
         EXPECT_EQ(free_blocks(), blocks);
         EXPECT_EQ(status("/d/more").size, 0xFFFFFFFFu);
         ASSERT_EQ(mkfifo("/else", 0), 0);
-        EXPECT_EQ(status("/else").inode, 107u) << "no inode was lost in the failed create";
+        EXPECT_EQ(status("/else").inode, status("/d/n99").inode + 1)
+            << "no inode was lost in the failed create";
     });
 }
 

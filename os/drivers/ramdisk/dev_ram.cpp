@@ -1,0 +1,91 @@
+// dev_ram.cpp - ram: an 8 MiB read/write RAM disk in the kernel heap.
+//
+// The buffer is taken at the first open and never given back; its contents survive every
+// close and are not cleared (the results memory fills it). An open that cannot get the buffer
+// fails, so no transfer ever uses a missing one. Seeks stay inside the device: a target below
+// 0 or at or beyond the end is refused and leaves the position alone.
+#include "drivers/ramdisk/dev_ramdisk.h"
+#include "drivers/ramdisk/ramdisk_internal.h"
+#include "kernel/object.h"
+#include "ulib/io_stats.h"
+
+namespace korvex {
+
+static uint8_t *s_buffer;
+
+static int ram_load(int) { return 0; }
+
+static int ram_open(int16_t e, uint32_t) {
+    open_file *f = vfs_entry(e);
+    if (!f)
+        return -1;
+    if (!s_buffer)
+        s_buffer = (uint8_t *)kernel_malloc(RAM_SIZE);
+    if (!s_buffer)
+        return -1;
+    f->position = 0;
+    return 0;
+}
+
+static int ram_close(int16_t) { return 0; }
+
+static int32_t ram_read(int16_t e, void *buf, int32_t count) {
+    if (!s_buffer)
+        return -1;
+    return ramdisk_transfer(e, &dev_ram_desc, IO_READ, s_buffer, RAM_SIZE, buf, count);
+}
+
+static int32_t ram_write(int16_t e, const void *data, int32_t count) {
+    if (!s_buffer)
+        return -1;
+    return ramdisk_transfer(e, &dev_ram_desc, IO_WRITE, s_buffer, RAM_SIZE,
+                            const_cast<void *>(data), count);  // the copy only reads data
+}
+
+static int32_t ram_seek(int16_t e, int32_t offset, int whence) {
+    open_file *f = vfs_entry(e);
+    if (!f)
+        return -1;
+    int64_t base;
+    switch (whence) {
+    case 0: base = 0; break;
+    case 1: base = f->position; break;
+    case 2: base = RAM_SIZE; break;
+    default: return -1;
+    }
+    int64_t target = base + offset;
+    if (target < 0 || target >= (int64_t)RAM_SIZE)
+        return -1;
+    f->position = (uint32_t)target;
+    return (int32_t)target;
+}
+
+static int ram_ioctl(int16_t, uint32_t request, intptr_t *args) {
+    switch (request) {
+    case RAM_GET_SIZE: {
+        uint32_t *size = args ? (uint32_t *)args[0] : nullptr;
+        if (!size)
+            return -1;
+        *size = RAM_SIZE;
+        return 0;
+    }
+    case RAM_NOTHING: return 0;
+    default: return -1;
+    }
+}
+
+constexpr device_desc dev_ram_desc = [] {
+    device_desc d{};
+    d.name = "ram\0";
+    d.kind = NODE_BLOCK;
+    d.load = ram_load;
+    d.open = ram_open;
+    d.close = ram_close;
+    d.read = ram_read;
+    d.write = ram_write;
+    d.seek = ram_seek;
+    d.ioctl = ram_ioctl;
+    return d;
+}();
+
+}  // namespace korvex
