@@ -10,6 +10,7 @@
 #include "board_internal.h"
 #include "bus.h"
 #include "coproc.h"
+#include "storage.h"
 
 static board_config s_cfg;
 static board_exit_hook_fn *s_exit_hook;
@@ -74,7 +75,8 @@ int board_init(const board_config *cfg) {
         {"shdwc", shdwc_attach}, {"matrix", matrix_attach},
         {"usart", usart_attach}, {"dbgu", dbgu_attach},
         {"lcdc", lcdc_attach}, {"keypad", keypad_attach}, {"buzzer", buzzer_attach},
-        {"battery", battery_attach},
+        {"battery", battery_attach}, {"flash", flash_attach}, {"eeprom", eeprom_attach},
+        {"mci", mci_attach},
     };
     for (auto &m : models)
         if (m.attach() < 0) {

@@ -110,26 +110,26 @@ TEST_F(board_pio, a_line_change_interrupts_when_enabled_and_reading_isr_clears_i
     EXPECT_EQ(hw_read32(PIOC + PIO_IMR), 1u << 6);
 }
 
-// A model on two lines: it answers a rising clock on PA8 by pulling PA7 low, as a slave's
+// A model on two lines: it answers a rising clock on PA10 by pulling PA9 low, as a slave's
 // acknowledge, and notes every level it saw.
 static std::vector<std::pair<int, bool>> s_seen;
 static void slave_watch(void *, int, int line, bool level) {
     s_seen.push_back({line, level});
-    if (line == 8 && level)
-        pio_drive(PIO_A, 7, pio_pull::low);
+    if (line == 10 && level)
+        pio_drive(PIO_A, 9, pio_pull::low);
 }
 
 TEST_F(board_pio, watchers_see_output_changes_and_may_drive_lines_in_answer) {
-    ASSERT_EQ(pio_watch(PIO_A, 8, slave_watch, nullptr), 0);
-    ASSERT_EQ(pio_watch(PIO_A, 7, slave_watch, nullptr), 0);
-    hw_write32(PIOA + PIO_PER, 1u << 7 | 1u << 8);
-    hw_write32(PIOA + PIO_MDDR, 1u << 7);
-    hw_write32(PIOA + PIO_CODR, 1u << 8);
-    hw_write32(PIOA + PIO_OER, 1u << 8);  // SCL low
-    hw_write32(PIOA + PIO_SODR, 1u << 8);  // SCL high: the slave acknowledges
-    hw_write32(PIOA + PIO_SODR, 1u << 8);  // no change, nothing told
-    EXPECT_EQ((hw_read32(PIOA + PIO_PDSR) >> 7) & 1, 0u);
-    std::vector<std::pair<int, bool>> want = {{8, false}, {8, true}, {7, false}};
+    ASSERT_EQ(pio_watch(PIO_A, 10, slave_watch, nullptr), 0);
+    ASSERT_EQ(pio_watch(PIO_A, 9, slave_watch, nullptr), 0);
+    hw_write32(PIOA + PIO_PER, 1u << 9 | 1u << 10);
+    hw_write32(PIOA + PIO_MDDR, 1u << 9);
+    hw_write32(PIOA + PIO_CODR, 1u << 10);
+    hw_write32(PIOA + PIO_OER, 1u << 10);  // SCL low
+    hw_write32(PIOA + PIO_SODR, 1u << 10);  // SCL high: the slave acknowledges
+    hw_write32(PIOA + PIO_SODR, 1u << 10);  // no change, nothing told
+    EXPECT_EQ((hw_read32(PIOA + PIO_PDSR) >> 9) & 1, 0u);
+    std::vector<std::pair<int, bool>> want = {{10, false}, {10, true}, {9, false}};
     EXPECT_EQ(s_seen, want);
 }
 

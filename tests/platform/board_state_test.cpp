@@ -40,7 +40,7 @@ TEST_F(board_state, missing_and_short_files_are_repaired_with_a_blank_part) {
 }
 
 TEST_F(board_state, a_zero_blank_part_is_a_hole_that_takes_no_disk_space) {
-    int fd = state_open("card.img", 64ull << 20, 0x00, nullptr);
+    int fd = state_open("sparse.bin", 64ull << 20, 0x00, nullptr);
     ASSERT_GE(fd, 0);
     struct stat st;
     ASSERT_EQ(fstat(fd, &st), 0);
@@ -62,8 +62,8 @@ TEST_F(board_state, a_mapped_file_shares_its_bytes_and_a_taken_address_fails) {
 }
 
 TEST_F(board_state, what_is_no_regular_file_or_folder_is_refused) {
-    ASSERT_EQ(mkdir(path("flash0.bin").c_str(), 0755), 0);
-    EXPECT_LT(state_open("flash0.bin", 16, 0x00, nullptr), 0);
+    ASSERT_EQ(mkdir(path("folder.bin").c_str(), 0755), 0);
+    EXPECT_LT(state_open("folder.bin", 16, 0x00, nullptr), 0);
     write_file(path("plain"), "x");
     EXPECT_LT(state_set_dir(path("plain").c_str()), 0);
     EXPECT_STREQ(state_dir(), dir.c_str()) << "the folder in use stays";

@@ -2,20 +2,6 @@
 #include "storage_test_util.h"
 #include <cstdio>
 
-void storage_fixture::SetUp() {
-    board_fixture::SetUp();
-    ASSERT_EQ(flash_attach(), 0);
-    ASSERT_EQ(eeprom_attach(), 0);
-    ASSERT_EQ(mci_attach(), 0);
-}
-
-void storage_fixture::power_on() {
-    board_fixture::power_on();
-    ASSERT_EQ(flash_attach(), 0);
-    ASSERT_EQ(eeprom_attach(), 0);
-    ASSERT_EQ(mci_attach(), 0);
-}
-
 std::string storage_fixture::state(const char *name, uint64_t offset, size_t count) const {
     std::string bytes(count, '\0');
     FILE *f = fopen(path(name).c_str(), "rb");

@@ -1,4 +1,4 @@
-// storage_test_util.h - the board fixture with the storage parts, and small masters that drive
+// storage_test_util.h - the board fixture for the storage parts, and small masters that drive
 // them through their registers and lines as a driver would, without the firmware's drivers.
 #pragma once
 #include <cstdint>
@@ -7,8 +7,6 @@
 #include "storage.h"
 
 struct storage_fixture : board_fixture {
-    void SetUp() override;
-    void power_on();  // a new power-on on the same state folder, with the storage parts
     // count bytes of a state file from offset.
     std::string state(const char *name, uint64_t offset, size_t count) const;
 };
