@@ -5,6 +5,7 @@
 #include <cstring>
 #include "drivers/device.h"
 #include "drivers/board/dev_board.h"
+#include "drivers/cpu/dev_cpu.h"
 #include "drivers/fb/dev_fb.h"
 #include "drivers/fifo/dev_fifo.h"
 #include "drivers/kb/dev_kb.h"
@@ -13,6 +14,7 @@
 #include "drivers/misc/dev_misc.h"
 #include "drivers/pwr/dev_pwr.h"
 #include "drivers/ramdisk/dev_ramdisk.h"
+#include "drivers/rtt/dev_rtt.h"
 
 namespace korvex {
 
@@ -25,8 +27,8 @@ const device_desc *device_table[DEVICE_COUNT] = {
     &dev_fb_desc,    // 5 fb/fb
     &dev_head_desc,  // 6 head
     nullptr,         // 7 mqueue
-    nullptr,         // 8 cpu
-    nullptr,         // 9 rtt0
+    &dev_cpu_desc,   // 8 cpu
+    &dev_rtt0_desc,  // 9 rtt0
     &dev_board_desc, // 10 board
     &dev_lcd0_desc,  // 11 lcd0
     nullptr,         // 12 ttys0
