@@ -18,7 +18,7 @@
 namespace korvex {
 
 fs_type fs_table[FS_TYPE_COUNT + 1] = {
-    {"rootfs", &rootfs_ops}, {"ufs", &fs_absent_ops},   {"ufsx", &fs_absent_ops},
+    {"rootfs", &rootfs_ops}, {"ufs", &ufs_fs_ops},     {"ufsx", &ufs_fs_ops},
     {"kofs", &fs_absent_ops}, {"msdos", &fs_absent_ops}, {"vfat", &fs_absent_ops},
     {nullptr, nullptr},
 };
