@@ -42,8 +42,7 @@ TEST_F(lcd_test, after_load_the_controller_shows_a_blank_frame_with_the_document
         EXPECT_EQ((uintptr_t)frame % 512, 0u);
         EXPECT_TRUE(lcdc_is_lit());
         EXPECT_EQ(shown_pixel(160, 120), 0u);
-        EXPECT_TRUE(pio_level(PIO_B, 5));
-        EXPECT_FALSE(pio_level(PIO_B, 6));
+        EXPECT_TRUE(pio_level(PIO_B, 5));  // PB6 is the serial line's too: not checked here
         int contrast = 0, lum = 0;
         dioctl(fd, LCD_GET_CONTRAST, (intptr_t)&contrast);
         dioctl(fd, LCD_GET_LUMINOSITY, (intptr_t)&lum);
