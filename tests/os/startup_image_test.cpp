@@ -1,0 +1,132 @@
+// The start-up with the built-in images and the real device table, on the whole board: the
+// boot programs, the mounts of the boot files, the device nodes and the program links.
+#include <cstring>
+#include <string>
+#include "drivers/device.h"
+#include "drivers/ramdisk/dev_ramdisk.h"
+#include "fs/vfs.h"
+#include "kernel/process.h"
+#include "kernel/startup.h"
+#include "startup_test_util.h"
+#include "vfs_test_util.h"
+
+namespace korvex {
+namespace {
+
+std::string s_volume;
+std::vector<std::string> s_booted;  // the boot processes' command lines, pid 1 first
+int s_free_after_boot;              // slots free once the boot programs have run
+bool s_usr_mounted;
+
+void look_at_boot();
+
+void boot_image(const program_table_t *table) {
+    kernel_program_table_use(table);
+    dev_hda_image_set((const uint8_t *)s_volume.data(), (uint32_t)s_volume.size());
+    EXPECT_EQ(kernel_start(), 0);
+    look_at_boot();
+    s_booted.clear();
+    for (int pid = 1; pid <= PROCESS_MAX; pid++)
+        if (kernel_process_get(pid))
+            s_booted.push_back(std::to_string(pid) + ": " + startup_cmdline(pid) + " (parent " +
+                               std::to_string(kernel_process_get(pid)->parent) + ")");
+}
+
+// What the start-up made: the node of every row of the device table whose driver is built
+// in (an hd row by its letter, assuming every load succeeds), the links, the mount slots.
+std::vector<std::string> s_missing_nodes, s_bin, s_kernel_dir;
+std::vector<int> s_slot_types;
+
+std::vector<std::string> names_in(const char *dir) {
+    std::vector<std::string> names;
+    int16_t d = vfs_opendir(dir);
+    vfs_dirent de;
+    while (d >= 0 && vfs_readdir(d, &de))
+        names.push_back(de.name);
+    vfs_closedir(d);
+    return names;
+}
+
+void look_at_boot() {
+    s_missing_nodes.clear();
+    char letter = 'b';
+    for (int n = 0; n < DEVICE_COUNT; n++) {
+        const device_desc *d = device_table[n];
+        if (!d || !strcmp(d->name, "i2c0"))
+            continue;
+        std::string path = !strcmp(device_driver_name(d), "cpufs") ? "/dev/hd/hda"
+                           : !strncmp(d->name, "hd", 2)            ? std::string("/dev/hd/hd") + letter++
+                                                                   : std::string("/dev/") + d->name;
+        stat_record st;
+        if (vfs_stat(path.c_str(), &st) != 0 || st.device != n)
+            s_missing_nodes.push_back(path);
+    }
+    s_bin = names_in("/bin");
+    s_kernel_dir = names_in("/kernel");
+    s_slot_types.clear();
+    for (const mount_entry &m : mount_table)
+        if (m.super)
+            s_slot_types.push_back(m.type);
+}
+
+void after_boot() {
+    s_free_after_boot = 0;
+    for (int pid = 1; pid <= PROCESS_MAX; pid++)
+        s_free_after_boot += kernel_process_get(pid) == nullptr;
+    stat_record st;
+    s_usr_mounted = vfs_stat("/usr/etc/.boot", &st) == 0;
+}
+
+struct startup_image : ::testing::Test {
+    startup_board board;
+    void TearDown() override {
+        dev_hda_image_set(nullptr, 0);
+        kernel_program_table_use(&program_table_app);
+    }
+};
+
+TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_ttys1_as_process_2) {
+    s_volume = startup_volume("app");
+    ASSERT_EQ(s_volume.size(), 3604481u);
+    startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
+    EXPECT_EQ(s_booted, (std::vector<std::string>{
+                            "1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)",
+                            "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
+    // Their programs are not built in yet: each fails at once, and without a parent its slot
+    // is free again (the after task itself holds one).
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 1);
+    EXPECT_TRUE(s_usr_mounted);
+}
+
+TEST_F(startup_image, korvex_boot_starts_only_initd_from_its_own_program_table) {
+    s_volume = startup_volume("boot");
+    ASSERT_EQ(s_volume.size(), 2097152u);
+    startup_run(&board, [] { boot_image(&program_table_boot); }, after_boot);
+    EXPECT_EQ(s_booted, (std::vector<std::string>{"1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)"}));
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 1);
+}
+
+TEST_F(startup_image, every_device_built_in_gets_its_node_under_the_name_of_its_row) {
+    s_volume = startup_volume("app");
+    startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
+    EXPECT_EQ(s_missing_nodes, std::vector<std::string>{});
+    // "init" is no program of the table: no link for it
+    EXPECT_EQ(s_bin, (std::vector<std::string>{".", "..", "mkfs", "mount", "umount", "lsh"}));
+}
+
+TEST_F(startup_image, kofs_is_mounted_on_kernel_before_the_image_and_while_it_is_absent_kernel_stays_empty) {
+    s_volume = startup_volume("app");
+    startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
+    EXPECT_EQ(s_slot_types, (std::vector<int>{FS_ROOTFS, FS_UFS})) << "no kofs in this build";
+    EXPECT_EQ(s_kernel_dir, (std::vector<std::string>{".", ".."}));
+    {
+        tfs_install kofs;  // a type in kofs's place: its mount succeeds
+        startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
+    }
+    EXPECT_EQ(s_slot_types, (std::vector<int>{FS_ROOTFS, FS_KOFS, FS_UFS}));
+    EXPECT_EQ(s_kernel_dir, (std::vector<std::string>{".", "..", "etc"}));  // the type's root
+    EXPECT_TRUE(s_usr_mounted);
+}
+
+}  // namespace
+}  // namespace korvex
