@@ -1,0 +1,99 @@
+// tty_test_util.cpp - the start-up of the serial driver tests.
+#include "tty_test_util.h"
+#include <cstring>
+#include <ftw.h>
+#include "bus.h"
+#include "fs/vfs.h"
+#include "fs/vfs_syscall.h"
+#include "kernel/errors.h"
+#include "kernel_harness.h"
+#include "ulib/io_stats.h"
+
+namespace korvex {
+
+static std::string s_dir;
+static void (*s_fn)();
+static bool s_returned;
+
+static void tty_nodes() {
+    vfs_mkdir("/dev/net", 0);
+    for (int n : {DEV_NULL, DEV_TTYS0, DEV_TTYS1, DEV_TTYS2, DEV_R8C, DEV_SLIP}) {
+        const device_desc *d = device_table[n];
+        if (!d || (d->load && d->load(0) < 0))
+            continue;
+        char path[40] = "/dev/";
+        strncat(path, d->name, sizeof path - 6);
+        vfs_mknod(path, d->kind, n);
+    }
+}
+
+static void tty_boot() {
+    board_config cfg;
+    cfg.state_dir = s_dir.c_str();
+    bus_set_strict(true);
+    ASSERT_EQ(board_init(&cfg), 0);
+    kernel_booting = 1;
+    vfs_init();
+    vfs_lock_init();
+    vfs_mount_root();
+    vfs_mkdir("/dev", 0);
+    tty_nodes();
+    io_stats_init();
+    kernel_booting = 0;
+}
+
+void tty_run(const tty_fixture &f, void (*fn)()) {
+    s_dir = f.dir;
+    s_fn = fn;
+    s_returned = false;
+    kernel_harness_run([] {
+        tty_boot();
+        s_fn();
+        s_returned = true;
+        cpu_stop();
+    });
+    if (!s_returned)
+        ADD_FAILURE() << "the test body never returned: it waits for something that never comes";
+}
+
+void tty_fixture::SetUp() {
+    char tmpl[] = "/tmp/tty_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+}
+
+static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
+
+void tty_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+static void line_feed(void *ctx) {
+    auto *l = (line_peer *)ctx;
+    if (l->to_send.empty())
+        return;
+    int n = serial_send(serial_port::us0, (const uint8_t *)l->to_send.data(),
+                        (int)l->to_send.size(), cpu_now_ns());
+    l->to_send.erase(0, (size_t)n);
+}
+
+static void line_receive(void *ctx, uint8_t byte, uint64_t at_ns) {
+    auto *l = (line_peer *)ctx;
+    l->got += (char)byte;
+    if (l->echo)
+        serial_send(serial_port::us0, &byte, 1, at_ns);
+}
+
+line_peer::line_peer() : peer{this, 0, line_receive, line_feed, nullptr} {}
+
+void line_peer::connect() { serial_connect(serial_port::us0, &peer); }
+
+void line_peer::send(const std::string &bytes) {
+    to_send += bytes;
+    line_feed(this);
+}
+
+double usart_rate(uint32_t base) {
+    uint32_t cd = hw_read32(base + 0x20) & 0xFFFF;
+    return cd ? (double)CLOCK_PLLA_HZ / (16.0 * cd) : 0;
+}
+
+}  // namespace korvex
