@@ -27,6 +27,8 @@ int execve(const char *path, char *const argv[], char *const envp[]) {
 
 int execv(const char *path, char *const argv[]) { return execve(path, argv, nullptr); }
 
+// The vector holds at most 19 words and its NULL; a longer list is refused before the trap
+// rather than cut short.
 int execl(const char *path, const char *arg, ...) {
     char *argv[EXEC_ARGS] = {};
     if (arg) {
@@ -35,7 +37,10 @@ int execl(const char *path, const char *arg, ...) {
         va_start(ap, arg);
         for (int i = 1; i < EXEC_ARGS - 1 && argv[i - 1]; i++)  // entry 19 stays NULL
             argv[i] = va_arg(ap, char *);
+        bool too_many = argv[EXEC_ARGS - 2] && va_arg(ap, char *);
         va_end(ap);
+        if (too_many)
+            return -1;
     }
     return execve(path, argv, nullptr);
 }

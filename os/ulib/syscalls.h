@@ -31,7 +31,7 @@ using DIR = open_file;  // a directory handle is the address of its open_file en
 // complete), -1 when it did not (no task, the task may not make calls, no handler).
 int syscall_trap(int number, void *block);
 
-// ---- processes (the handlers come with the process calls)
+// ---- processes (kernel/process.h)
 int waitpid(int pid, int *status, int options);
 int execl(const char *path, const char *arg, ...);  // returns only on failure
 int execv(const char *path, char *const argv[]);
@@ -40,7 +40,7 @@ int execve(const char *path, char *const argv[], char *const envp[]);
 int vfork();
 int setpgid(int pid, int pgid);
 
-// ---- signals (the handlers come with signal delivery)
+// ---- signals (kernel/signal.h)
 int kill(int pid, int signal);
 int sigaction(int signal, const signal_action *act, signal_action *old);
 using signal_handler = void (*)(int);

@@ -156,6 +156,28 @@ TEST_F(spawn_test, a_start_takes_19_arguments_after_the_path_and_refuses_more_or
     EXPECT_EQ(test_args[1], std::string(51, 'x'));
 }
 
+TEST_F(spawn_test, execl_takes_19_words_and_refuses_a_longer_list_without_a_call) {
+    static int r20, err20, status19;
+    process_run([] {
+        int pid = vfork();
+        if (pid == 0) {
+            errno_set(0);
+            r20 = execl("/bin/t_args", "a", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
+                        "13", "14", "15", "16", "17", "18", "19", nullptr);
+            err20 = errno_get();
+            execl("/bin/t_args", "a", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13",
+                  "14", "15", "16", "17", "18", nullptr);
+            exit(100);
+        }
+        status19 = wait_status(pid);
+    });
+    EXPECT_EQ(r20, -1);
+    EXPECT_EQ(err20, 0);  // refused before the trap
+    EXPECT_EQ(status19, 19);
+    ASSERT_EQ(test_args.size(), 19u);
+    EXPECT_EQ(test_args[18], "18");
+}
+
 TEST_F(spawn_test, a_path_that_does_not_open_is_looked_for_in_the_search_folders_in_order) {
     static int from_usr, from_sbin, from_net, absolute, nowhere;
     process_run([] {
