@@ -29,6 +29,7 @@ struct cpu_state {
     cyg_exception_handler_t *exc_handler = nullptr;
     cyg_addrword_t exc_data = 0;
     std::atomic<int> io_sources{0};
+    bool trace_threads = false;  // KORVEX_TRACE holds "threads": each thread's start on stderr
 };
 extern cpu_state g_cpu;
 

@@ -6,6 +6,7 @@
 // runs, no kernel thread is picked: only it or the idle thread.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include "cpu_internal.h"
@@ -219,6 +220,8 @@ static void thread_tramp(void *p) {
     g_cpu.irq_off = 0;
     t->saved_frame = nullptr;
     reap();
+    if (g_cpu.trace_threads)
+        fprintf(stderr, "cpu: thread \"%s\" starts\n", t->name);
     t->entry(t->arg);
     cyg_thread_exit();
 }
@@ -402,7 +405,15 @@ void cpu_start(void (*user_start)()) {
     cpu_run();
 }
 
+// A trace for whoever runs an image by hand or from a test: which threads the firmware starts
+// (a program's main task is named after its command line).
+static bool trace_wanted(const char *what) {
+    const char *s = getenv("KORVEX_TRACE");
+    return s && strstr(s, what);
+}
+
 void cpu_run() {
+    g_cpu.trace_threads = trace_wanted("threads");
     make_idle();
     host_stack_note_current();
     g_cpu.cur = &g_cpu.host;
