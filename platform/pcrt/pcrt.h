@@ -43,6 +43,7 @@ const char *DateStr();
 const char *TimeStr();
 time_t pcrt_clock_now();
 void pcrt_clock_set(time_t now);          // the clock reads now from here on and runs on
+void pcrt_clock_hold(time_t now);         // the clock stands at now until set again
 
 // ---- RS-232 ----------------------------------------------------------------------------------
 constexpr int PCRT_COM_MAX = 32;          // COM port numbers 1 to 32

@@ -2,7 +2,7 @@
 //
 // KORVEX_TIME_SCALE multiplies every pause, serial time-out and timer interval; it is read once.
 // The wall clock can be set (pcrt_clock_set) so that runs started by tests see a chosen date
-// and time; it then runs on from there at the real rate.
+// and time; it then runs on from there at the real rate, or stands there (pcrt_clock_hold).
 #include "pcrt.h"
 #include <atomic>
 #include <cerrno>
@@ -13,6 +13,7 @@
 
 namespace {
 std::atomic<long long> clock_offset{0};   // seconds added to the system's wall clock
+std::atomic<long long> clock_held{-1};    // the time the clock stands at, or -1
 
 double scale_from_env()
 {
@@ -54,12 +55,21 @@ void Delay(double seconds)
 
 time_t pcrt_clock_now()
 {
+    long long held = clock_held.load();
+    if (held >= 0)
+        return (time_t)held;
     return time(nullptr) + (time_t)clock_offset.load();
 }
 
 void pcrt_clock_set(time_t now)
 {
+    clock_held.store(-1);
     clock_offset.store((long long)now - (long long)time(nullptr));
+}
+
+void pcrt_clock_hold(time_t now)
+{
+    clock_held.store((long long)now);
 }
 
 const char *DateStr()

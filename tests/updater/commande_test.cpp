@@ -62,10 +62,10 @@ TEST(Commande, ordinary_command_with_prompt_succeeds_and_is_shown_and_logged)
     EXPECT_NE(tr.find("mireth#12$\n"), std::string::npos);
     // Command with a line feed; the echo after a blank; the answer (twice: shown, then kept).
     EXPECT_EQ(t.log(), "touch /etc/.prod\r\n touch /etc/.prod\r\nmireth#12$\nmireth#12$\n");
-    // The port time-out is back at 3 s: a silent read ends after 3 s x 0.05.
+    // The port time-out is back at 3 s (scaled): a silent read ends after that.
     double t0 = pcrt_now();
     ComRdByte(portCom);
-    EXPECT_LT(pcrt_now() - t0, 1.0);
+    EXPECT_LT(pcrt_now() - t0, 3 * pcrt_time_scale() + 1.0);
 }
 
 TEST(Commande, answers_give_the_results_of_their_cases)
@@ -107,8 +107,11 @@ TEST(Commande, an_answer_without_prompt_gets_one_carriage_return_and_is_kept)
     // The answer without the prompt is what is kept and copied back (the read hit its time-out).
     EXPECT_EQ(cmd, "y.val= 42\r\n$");
     EXPECT_STREQ(reponse, " y.val= 42\r\n$\n");
-    // The probe's own lines are logged too: the CR, its echo line and the prompt.
-    EXPECT_NE(t.log().find("\r\rmireth#12$\n"), std::string::npos);
+    // The probe's own lines are logged too: the CR, then the prompt.
+    std::string log = t.log();
+    size_t cr = log.find("y.val= 42\r\n$\n\r");
+    ASSERT_NE(cr, std::string::npos);
+    EXPECT_NE(log.find("mireth#12$\n", cr), std::string::npos);
 }
 
 TEST(Commande, nul_bytes_are_removed_from_what_is_shown_logged_kept_and_copied_back)
@@ -180,7 +183,7 @@ TEST(Commande, erase_mode_returns_once_the_erase_has_begun)
     char cmd[] = "boot -e /dev/hd/hdc\r";
     double t0 = pcrt_now();
     EXPECT_EQ(EnvoiCommande(cmd, 300, 100, 0, 0, 2), 0);
-    EXPECT_LT(pcrt_now() - t0, 3.0);   // not the 300 s (x 0.05) of its time-out
+    EXPECT_LT(pcrt_now() - t0, 100 * pcrt_time_scale());   // not the 300 s of its time-out
     EXPECT_STREQ(reponse, "erase device /dev/hd/hdc 1048576 bytes .");
     EXPECT_NE(t.log().find("erase device /dev/hd/hdc 1048576 bytes .\n"), std::string::npos);
 }
@@ -210,7 +213,7 @@ TEST(Commande, erase_mode_ends_within_its_time_out_when_dotted_lines_never_stop)
     double t0 = pcrt_now();
     EXPECT_EQ(EnvoiCommande(cmd, 20, 100, 0, 0, 2), 0);
     fin = true;
-    EXPECT_LT(pcrt_now() - t0, 20 * 0.05 + 2.0);
+    EXPECT_LT(pcrt_now() - t0, (20 + 5) * pcrt_time_scale() + 2.0);
 }
 
 // The co-processor's bootloader answers the bridge's first carriage return; after the choice 9

@@ -19,7 +19,7 @@ const char *const IMAGES[] = {"korvex-interim-boot.elf", "korvex-stage1.bin", "k
                               "mireth_mixt_stdln-v01r04b20.mot"};
 
 // A program folder with the panel resource and the images except those named in `sans`; the
-// drive root in a folder of its own; the clock at 18 May 2024 14:07:05.
+// drive root in a folder of its own; the clock standing at 18 May 2024 14:07:05.
 struct programme {
     std::string dir = test_temp_dir();
     std::string racine = dir + "/c";
@@ -41,7 +41,7 @@ struct programme {
         t.tm_hour = 14;
         t.tm_min = 7;
         t.tm_sec = 5;
-        pcrt_clock_set(timegm(&t));
+        pcrt_clock_hold(timegm(&t));
     }
     ~programme()
     {
@@ -297,14 +297,14 @@ TEST(Programme, korvex_loader_runs_in_batch_and_exits_with_its_result)
 }
 
 namespace {
-// Reads the terminal until `motif` has appeared in what came since the last call.
-bool attendre_ecran(const test_pty &pty, std::string *vu, const std::string &motif)
+// Reads the terminal into *vu until `motif` appears in it after position `depuis`.
+bool attendre_ecran(const test_pty &pty, std::string *vu, const std::string &motif,
+                    size_t depuis = 0)
 {
-    vu->clear();
     for (int i = 0; i < 300; i++) {
-        *vu += pty.read(0.1);
-        if (vu->find(motif) != std::string::npos)
+        if (vu->find(motif, depuis) != std::string::npos)
             return true;
+        *vu += pty.read(0.1);
     }
     return false;
 }
@@ -323,19 +323,22 @@ TEST(Programme, the_terminal_front_end_draws_the_panel_and_takes_keys)
     args.push_back(exe);
     int pid = test_spawn(args, fd, p.dir + "/err.txt");
     std::string vu;
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "== Loader for Korvex  v3.00.0  2.00.20 Pack2 - "));
     EXPECT_TRUE(attendre_ecran(terminal, &vu, "[u] Upgrade of Korvex ..."));
-    EXPECT_NE(vu.find("== Loader for Korvex  v3.00.0  2.00.20 Pack2 - "), std::string::npos);
-    EXPECT_NE(vu.find("(*) English [e]"), std::string::npos);
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "(*) English [e]"));
+    size_t n = vu.size();
     terminal.write("g");
-    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Ladeprogramm für Korvex"));
-    EXPECT_NE(vu.find("(*) Deutsch [g]"), std::string::npos);
-    EXPECT_NE(vu.find("Aktualisierung des Korvex ..."), std::string::npos);
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Ladeprogramm für Korvex", n));
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "(*) Deutsch [g]", n));
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Aktualisierung des Korvex ...", n));
+    n = vu.size();
     terminal.write("a");
-    EXPECT_TRUE(attendre_ecran(terminal, &vu, "[Enter] OK"));
-    EXPECT_NE(vu.find("Loader version number :   v6.20"), std::string::npos);
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Loader version number :   v6.20", n));
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "[Enter] OK", n));
     terminal.write("\r");
+    n = vu.size();
     terminal.write("\x03");   // ctrl-c closes the main panel
-    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Übertragung abgebrochen!"));
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Übertragung abgebrochen!", n));
     terminal.write("\r");
     EXPECT_EQ(test_wait(pid, 30), LOADER_FIN_OK);
     close(fd);

@@ -19,10 +19,6 @@
 
 extern char **environ;
 
-#ifndef TEST_TIME_SCALE
-#define TEST_TIME_SCALE "0.05"
-#endif
-
 namespace {
 // Before anything reads them: scaled time and a fixed time zone for the dated names.
 struct test_env {

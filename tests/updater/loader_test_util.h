@@ -2,8 +2,8 @@
 // terminal pairs with the updater on the slave side, and a scripted instrument shell on the
 // master side that echoes, answers and prompts like the instrument's console shell.
 //
-// The tests run the updater with KORVEX_TIME_SCALE 0.05 (TEST_TIME_SCALE): its fixed pauses and
-// time-outs pass twenty times faster, and a silent peer costs milliseconds, not seconds. Tests
+// The tests run the updater with KORVEX_TIME_SCALE 0.1 (TEST_TIME_SCALE): its fixed pauses and
+// time-outs pass ten times faster, and a silent peer costs milliseconds, not seconds. Tests
 // against a real receiver, whose own time-outs are not scaled, run at a slower scale.
 #pragma once
 #include <atomic>
@@ -12,6 +12,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef TEST_TIME_SCALE
+#define TEST_TIME_SCALE "0.1"
+#endif
 
 constexpr const char *TEST_PROMPT = "mireth#12$ ";
 constexpr int TEST_COM = 5;

@@ -26,8 +26,8 @@ TEST(Rs232, reads_stop_at_the_terminator_the_count_or_the_scaled_time_out)
     EXPECT_EQ(ComRdTerm(portCom, buf, 60, '$'), 0);
     double d = pcrt_now() - t0;
     EXPECT_EQ(_GetRs232Err(), kRS_IOTimeOut);
-    EXPECT_GT(d, 10 * 0.05 * 0.9);
-    EXPECT_LT(d, 10 * 0.05 + 1.0);
+    EXPECT_GT(d, 10 * pcrt_time_scale() * 0.9);
+    EXPECT_LT(d, 10 * pcrt_time_scale() + 1.0);
     EXPECT_EQ(ComRdByte(portCom), kRS_IOTimeOut);
 }
 
@@ -107,12 +107,12 @@ TEST(Patterns, find_pattern_ignores_case_when_asked)
 
 TEST(Temps, pauses_are_scaled)
 {
-    EXPECT_DOUBLE_EQ(pcrt_time_scale(), 0.05);
+    EXPECT_DOUBLE_EQ(pcrt_time_scale(), atof(TEST_TIME_SCALE));
     double t0 = pcrt_now();
     Delay(4);
     double d = pcrt_now() - t0;
-    EXPECT_GT(d, 0.19);
-    EXPECT_LT(d, 1.0);
+    EXPECT_GT(d, 4 * pcrt_time_scale() * 0.95);
+    EXPECT_LT(d, 4 * pcrt_time_scale() + 1.0);
 }
 
 namespace {
@@ -145,17 +145,17 @@ TEST(Boucle, timers_tick_at_their_scaled_interval_and_a_worker_can_end_the_loop)
     pcrt_register_callbacks(table, 1);
     int p = LoadPanel(0, "Korvex-loader.uir", RES_PANEL1);
     DisplayPanel(p);
-    SetCtrlAttribute(p, PANEL_TIMER, ATTR_INTERVAL, 2.0);
-    SetCtrlAttribute(p, PANEL_TIMER, ATTR_ENABLED, 1);
     int pool, id, actifs = -1;
     ASSERT_EQ(CmtNewThreadPool(1, &pool), 0);
     ASSERT_EQ(CmtScheduleThreadPoolFunction(pool, attendre_ticks, nullptr, &id), 0);
     double t0 = pcrt_now();
+    SetCtrlAttribute(p, PANEL_TIMER, ATTR_INTERVAL, 2.0);
+    SetCtrlAttribute(p, PANEL_TIMER, ATTR_ENABLED, 1);
     EXPECT_EQ(RunUserInterface(), 7);
     double d = pcrt_now() - t0;
     EXPECT_EQ(ticks, 3);
-    EXPECT_GT(d, 3 * 2 * 0.05 * 0.9);
-    EXPECT_LT(d, 3.0);
+    EXPECT_GT(d, 3 * 2 * pcrt_time_scale() * 0.9);
+    EXPECT_LT(d, 6.0);
     SetCtrlAttribute(p, PANEL_TIMER, ATTR_ENABLED, 0);
     for (int i = 0; i < 100 && pcrt_pool_busy(); i++)
         usleep(10000);

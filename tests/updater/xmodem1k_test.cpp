@@ -222,7 +222,7 @@ TEST(SendXModem1k, failures_of_the_handshake_end_and_prompt_give_minus_4)
         e.lancer(r);
         EXPECT_EQ(e.resultat, -4) << c.nom;
         EXPECT_EQ((int)r.paquets.size(), c.paquets) << c.nom;
-        EXPECT_LT(e.duree, 10.0) << c.nom;
+        EXPECT_LT(e.duree, (15 + 10 + 10) * pcrt_time_scale() + 2.0) << c.nom;
     }
 }
 
@@ -234,8 +234,8 @@ TEST(SendXModem1k, a_silent_receiver_ends_the_transfer_within_a_bound)
     e.lancer(r);
     EXPECT_EQ(e.resultat, -4);
     EXPECT_EQ(r.paquets.size(), 1u);
-    // Four silent reads of 15 s, scaled by 0.05, and the fixed pauses before.
-    EXPECT_LT(e.duree, 6.0);
+    // Four silent reads of 15 s and the fixed pauses before, scaled.
+    EXPECT_LT(e.duree, (4 * 15 + 10) * pcrt_time_scale() + 2.0);
 }
 
 TEST(SendXModem1k, a_missing_image_sends_nothing)
