@@ -31,7 +31,6 @@
 //   --dir FOLDER        take FOLDER as the program folder (default: the executable's folder)
 // Returns 0, or -1 with a message on standard error for an unusable command line.
 int pcrt_init(int argc, char *argv[]);
-bool pcrt_is_batch();
 
 // ---- time ------------------------------------------------------------------------------------
 double pcrt_time_scale();                 // KORVEX_TIME_SCALE, 1.0 when unset or invalid

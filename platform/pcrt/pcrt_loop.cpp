@@ -15,7 +15,6 @@
 
 namespace {
 const pcrt_frontend *frontend = &pcrt_fe_batch;
-bool batch = true;
 std::thread::id ui_thread;
 std::atomic<bool> changed{false};
 std::atomic<bool> quit{false};
@@ -66,11 +65,6 @@ const pcrt_frontend *pcrt_fe()
     return frontend;
 }
 
-bool pcrt_is_batch()
-{
-    return batch;
-}
-
 bool pcrt_on_ui_thread()
 {
     return std::this_thread::get_id() == ui_thread;
@@ -89,7 +83,7 @@ bool pcrt_ui_take_changed()
 int pcrt_init(int argc, char *argv[])
 {
     ui_thread = std::this_thread::get_id();
-    batch = false;
+    bool batch = false;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         bool has_value = i + 1 < argc;

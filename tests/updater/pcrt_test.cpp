@@ -191,3 +191,58 @@ TEST(Aide, the_help_file_opens_in_the_viewer_as_one_argument)
     EXPECT_LT(OpenDocumentInDefaultViewer("a.pdf", 0), 0);
     setenv("PATH", path.c_str(), 1);
 }
+
+TEST(PopUps, batch_answers_pop_ups_questions_and_user_events)
+{
+    test_loader t;
+    char arg0[] = "t", arg1[] = "--batch", arg2[] = "--answer", arg3[] = "2";
+    char *argv[] = {arg0, arg1, arg2, arg3, nullptr};
+    ASSERT_EQ(pcrt_init(4, argv), 0);
+    testing::internal::CaptureStdout();
+    // The scripted answer first, then the Enter button.
+    EXPECT_EQ(GenericMessagePopup("Update", "Go?", "Yes", "No", nullptr, nullptr, 0, 0, 1, 1, 2), 2);
+    EXPECT_EQ(GenericMessagePopup("Update", "Go?", "Yes", "No", nullptr, nullptr, 0, 0, 1, 1, 2), 1);
+    MessagePopup("ERROR", "Cannot find file.");
+    int p2 = LoadPanel(0, "Korvex-loader.uir", RES_PANEL2);
+    ASSERT_GT(p2, 0);
+    ResetTextBox(p2, 2, "instructions");
+    InstallPopup(p2);
+    SetActivePanel(p2);
+    int panel = 0, control = 0;
+    EXPECT_EQ(GetUserEvent(1, &panel, &control), EVENT_COMMIT);
+    EXPECT_EQ(panel, p2);
+    EXPECT_EQ(control, 3);
+    EXPECT_EQ(RemovePopup(0), 0);
+    EXPECT_NE(RemovePopup(0), 0);   // no pop-up left
+    char texte[32];
+    GetCtrlVal(p2, 2, texte, sizeof texte);
+    EXPECT_STREQ(texte, "instructions");
+    EXPECT_EQ(DiscardPanel(p2), 0);
+    EXPECT_EQ(SetCtrlVal(p2, 2, "x"), UIEBadPanel);   // a discarded panel fails harmlessly
+    std::string sortie = testing::internal::GetCapturedStdout();
+    EXPECT_NE(sortie.find("[Update] Go? -> No\n"), std::string::npos);
+    EXPECT_NE(sortie.find("[Update] Go? -> Yes\n"), std::string::npos);
+    EXPECT_NE(sortie.find("[ERROR] Cannot find file.\n"), std::string::npos);
+}
+
+TEST(PopUps, a_text_box_keeps_what_is_appended_and_timers_restart_together)
+{
+    test_loader t;
+    SetCtrlVal(panel1, PANEL_TEXTBOX, "a");
+    SetCtrlVal(panel1, PANEL_TEXTBOX, "b\n");
+    EXPECT_EQ(t.transcript(), "ab\n");
+    SetCtrlVal(panel1, PANEL_STATUS, "one");
+    SetCtrlVal(panel1, PANEL_STATUS, "two");
+    char texte[16];
+    GetCtrlVal(panel1, PANEL_STATUS, texte, sizeof texte);
+    EXPECT_STREQ(texte, "two");
+    DefaultCtrl(panel1, PANEL_CHRONO);
+    GetCtrlVal(panel1, PANEL_CHRONO, texte, sizeof texte);
+    EXPECT_STREQ(texte, "00:00");
+    EXPECT_EQ(ResetTimer(0, 0), 0);
+    EXPECT_EQ(SetCtrlAttribute(panel1, PANEL_GAUGE, ATTR_FILL_COLOR, VAL_GREEN), 0);
+    int couleur = 0;
+    GetCtrlAttribute(panel1, PANEL_GAUGE, ATTR_FILL_COLOR, &couleur);
+    EXPECT_EQ(couleur, VAL_GREEN);
+    EXPECT_EQ(SetCtrlAttribute(panel1, PANEL_GAUGE, 999, 1), UIEBadAttribute);
+}
