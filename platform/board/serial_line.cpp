@@ -6,9 +6,9 @@
 // bits), when the peer is handed it and a byte waiting in THR follows back to back. On the
 // part TXRDY dips for about a bit time while the byte moves on; the board's timers cannot
 // resolve that, so the dip shows only on the interrupt output, as a fall and a rise within the
-// THR write: the edge an edge-triggered source needs for its next interrupt. TXRDY is "THR empty", TXEMPTY "THR and shift
-// register empty"; both read 0 while the transmitter is disabled, and a byte already written
-// still goes out after a disable, as on the part.
+// THR write: the edge an edge-triggered source needs for its next interrupt. TXRDY is "THR
+// empty", TXEMPTY "THR and shift register empty"; both read 0 while the transmitter is
+// disabled, and a byte already written still goes out after a disable, as on the part.
 //
 // Receiver: bytes from the peer wait on the line, each with the time its stop bit ends. At that
 // time the receiver, when enabled and its pin given to it, hands the byte to the PDC channel
@@ -34,6 +34,8 @@
 #include "serial_unit.h"
 
 static serial_unit s_units[SERIAL_PORTS];
+// The lines in flight, apart from the records: a record is reset by value, on the stack.
+static serial_byte s_lines[SERIAL_PORTS][SERIAL_LINE_MAX];
 
 serial_unit *serial_unit_of(serial_port p) { return &s_units[(int)p]; }
 
@@ -77,6 +79,7 @@ void serial_unit_init(serial_unit *u, void (*timer_fn)()) {
     *u = {};
     u->timer = keep;
     u->peer = peer;
+    u->line = s_lines[u - s_units];
     u->clock_div = 1;
     u->sampling = 16;
     u->format = {0, 8, 'N', 2};

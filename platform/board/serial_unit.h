@@ -54,7 +54,7 @@ struct serial_unit {
     bool rx_on;
     uint32_t status;  // latched bits: RXRDY, OVRE, FRAME, PARE, TIMEOUT
     uint8_t rhr;
-    serial_byte line[SERIAL_LINE_MAX];  // from the peer, in flight, oldest at head
+    serial_byte *line;  // SERIAL_LINE_MAX bytes from the peer in flight, oldest at head
     int line_head, line_count;
     uint64_t line_end;  // when the last byte in flight ends
     // receiver time-out (bit periods; 0 off)

@@ -50,7 +50,7 @@ TEST_F(coproc_line_test, set_lines_resets_the_m16c_into_its_firmware_or_its_boot
             {2, 220, 230, 0, false, false},  // reset, then the ready edge 20 ms after release
             {6, 220, 230, 4, false, true},   // the mode line high first
             {7, 210, 211, 5, true, true},    // the bootloader: no waiting for an edge
-            {0, 100, 101, 0, true, true},    // the boot line back high; no reset: still the bootloader
+            {0, 100, 101, 0, true, true},    // boot line high, no reset: still the bootloader
         };
         int starts = m16c_get_state().starts;
         for (auto &c : cases) {

@@ -227,8 +227,9 @@ static int ttys2_ioctl(int16_t e, uint32_t request, intptr_t *args) {
 }
 
 // ---------------------------------------------------------------- the devices
-static constexpr device_desc ttys_desc(const char *name, int (*load)(int), int (*open)(int16_t, uint32_t),
-                             int (*ioctl)(int16_t, uint32_t, intptr_t *)) {
+static constexpr device_desc ttys_desc(const char *name, int (*load)(int),
+                                       int (*open)(int16_t, uint32_t),
+                                       int (*ioctl)(int16_t, uint32_t, intptr_t *)) {
     device_desc d{};
     d.name = name;
     d.kind = NODE_CHAR;
