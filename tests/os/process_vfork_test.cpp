@@ -3,6 +3,7 @@
 #include <cstring>
 #include "fs/vfs.h"
 #include "kernel/errors.h"
+#include "kernel/object.h"
 #include "kernel/syscall.h"
 #include "process_test_util.h"
 #include "ulib/errno.h"
@@ -165,6 +166,43 @@ TEST_F(vfork_test, a_vfork_child_cannot_lend_the_borrowed_thread_again) {
     EXPECT_EQ(r, -48);
     EXPECT_EQ(err, ERR_PERM);
     EXPECT_EQ(status, 4);
+}
+
+// Takes every block the kernel heap still has; the blocks, for giving them back.
+std::vector<void *> exhaust_heap() {
+    std::vector<void *> held;
+    for (size_t size = 1 << 20; size >= 16; size /= 2)
+        while (void *p = kernel_malloc(size))
+            held.push_back(p);
+    return held;
+}
+
+TEST_F(vfork_test, without_memory_vfork_and_execve_fail_with_0xffd0_and_change_nothing) {
+    static int r_vfork, err_vfork, r_exec, err_exec, status;
+    process_run([] {
+        std::vector<void *> held = exhaust_heap();
+        r_vfork = vfork();
+        err_vfork = errno_get();
+        for (void *p : held)
+            kernel_free(p);
+        int pid = vfork();
+        if (pid == 0) {
+            std::vector<void *> again = exhaust_heap();
+            r_exec = execl("/bin/t_status", "t_status", "1", nullptr);
+            err_exec = errno_get();
+            for (void *p : again)
+                kernel_free(p);
+            execl("/bin/t_status", "t_status", "2", nullptr);  // memory again: it starts
+            exit(100);
+        }
+        status = wait_status(pid);
+    });
+    EXPECT_EQ(r_vfork, -48);
+    EXPECT_EQ(err_vfork, ERR_NOMEM);
+    EXPECT_EQ(r_exec, -48);
+    EXPECT_EQ(err_exec, ERR_NOMEM);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(test_starts, 1);
 }
 
 TEST_F(vfork_test, with_every_slot_taken_vfork_fails_with_0xffd0_and_the_caller_goes_on) {
