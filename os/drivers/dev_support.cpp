@@ -10,13 +10,13 @@
 
 namespace korvex {
 
-int dev_alarm_create(driver_alarm *a, const driver_alarm_spec *spec) {
-    if (!a || !spec)
+int dev_alarm_create(driver_alarm *a, const driver_alarm_setup *setup) {
+    if (!a || !setup)
         return -1;
     cyg_handle_t counter;
     cyg_clock_to_counter(cyg_real_time_clock(), &counter);
-    cyg_alarm_create(counter, spec->callback, spec->data, &a->handle, &a->alarm);
-    cyg_alarm_initialize(a->handle, cyg_current_time(), spec->period);
+    cyg_alarm_create(counter, setup->callback, setup->data, &a->handle, &a->alarm);
+    cyg_alarm_initialize(a->handle, cyg_current_time(), setup->period);
     cyg_alarm_disable(a->handle);
     return 0;
 }

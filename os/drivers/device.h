@@ -66,15 +66,15 @@ struct driver_alarm {
     cyg_handle_t handle;
     cyg_alarm alarm;
 };
-struct driver_alarm_spec {
+struct driver_alarm_setup {
     uint32_t period;  // 1 ms ticks
     cyg_alarm_t *callback;
     uint32_t data;    // handed to the callback
 };
 
-// Creates the alarm disabled, first trigger now and the spec's period as interval. 0, or -1
+// Creates the alarm disabled, first trigger now and the set-up's period as interval. 0, or -1
 // for a null pointer.
-int dev_alarm_create(driver_alarm *a, const driver_alarm_spec *spec);
+int dev_alarm_create(driver_alarm *a, const driver_alarm_setup *setup);
 int dev_alarm_enable(driver_alarm *a);   // 0, or -1 for null
 int dev_alarm_disable(driver_alarm *a);  // 0, or -1 for null
 

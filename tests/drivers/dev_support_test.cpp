@@ -28,12 +28,12 @@ void alarm_callback(cyg_handle_t, cyg_addrword_t data) {
 TEST_F(support_test, an_alarm_runs_every_period_only_while_enabled) {
     s_calls.clear();
     dev_run([] {
-        driver_alarm_spec spec{10, alarm_callback, 42};
-        EXPECT_EQ(dev_alarm_create(nullptr, &spec), -1);
+        driver_alarm_setup setup{10, alarm_callback, 42};
+        EXPECT_EQ(dev_alarm_create(nullptr, &setup), -1);
         EXPECT_EQ(dev_alarm_create(&s_alarm, nullptr), -1);
         EXPECT_EQ(dev_alarm_enable(nullptr), -1);
         EXPECT_EQ(dev_alarm_disable(nullptr), -1);
-        ASSERT_EQ(dev_alarm_create(&s_alarm, &spec), 0);
+        ASSERT_EQ(dev_alarm_create(&s_alarm, &setup), 0);
         cyg_thread_delay(53);
         EXPECT_TRUE(s_calls.empty()) << "a new alarm waits for its enable";
         ASSERT_EQ(dev_alarm_enable(&s_alarm), 0);

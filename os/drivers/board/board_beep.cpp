@@ -69,16 +69,16 @@ static void heartbeat_step(cyg_handle_t, cyg_addrword_t) {
 }
 
 void board_beep_init() {
-    driver_alarm_spec spec{1, beep_stop_step, 0};
-    dev_alarm_create(&s_bz.beep_alarm, &spec);
+    driver_alarm_setup setup{1, beep_stop_step, 0};
+    dev_alarm_create(&s_bz.beep_alarm, &setup);
     s_bz.ticks = 0;
     s_bz.length = 1;
     dev_interrupt_setup(&s_bz.irq, PID_TC2, TC2_PRIORITY, 0, beep_isr, beep_dsr, false);
 }
 
 void board_heartbeat_start() {
-    driver_alarm_spec spec{HEARTBEAT_TICKS, heartbeat_step, 0};
-    dev_alarm_create(&s_bz.heartbeat, &spec);
+    driver_alarm_setup setup{HEARTBEAT_TICKS, heartbeat_step, 0};
+    dev_alarm_create(&s_bz.heartbeat, &setup);
     s_bz.countdown = HEARTBEAT_COUNT;
     dev_alarm_enable(&s_bz.heartbeat);
 }

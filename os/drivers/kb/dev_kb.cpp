@@ -136,8 +136,8 @@ static int kb_load(int) {
     kb_pulse();
     dev_interrupt_setup(&s_kb.irq, KB_VECTOR, KB_PRIORITY, 0, kb_isr, kb_dsr, true);
     cyg_interrupt_mask(KB_VECTOR);  // until an open for reading
-    driver_alarm_spec spec{KB_SCAN_TICKS, kb_scan, 0};
-    dev_alarm_create(&s_kb.scan, &spec);
+    driver_alarm_setup setup{KB_SCAN_TICKS, kb_scan, 0};
+    dev_alarm_create(&s_kb.scan, &setup);
     return 0;
 }
 

@@ -83,8 +83,8 @@ int tty_load(tty_port *p) {
         return 0;
     p->reading = p->writing = -1;
     tty_default_settings(&p->settings);
-    p->timer_spec = {TTY_TIMER_TICKS, tty_timer_tick, (uint32_t)(uintptr_t)p};
-    dev_alarm_create(&p->timer, &p->timer_spec);
+    p->timer_setup = {TTY_TIMER_TICKS, tty_timer_tick, (uint32_t)(uintptr_t)p};
+    dev_alarm_create(&p->timer, &p->timer_setup);
     p->initialised = 1;
     p->busy = p->countdown = p->overflow = 0;
     kernel_mutex_init(&p->mutex, nullptr);

@@ -61,7 +61,7 @@ struct tty_port {
     uint32_t tx_len;
     volatile int16_t reading, writing;  // the entries the port wakes, -1 none
     driver_alarm timer;
-    driver_alarm_spec timer_spec;
+    driver_alarm_setup timer_setup;
     volatile uint8_t countdown;  // read-timer tenths left
     termios settings;
     volatile uint8_t busy, overflow;
