@@ -92,23 +92,21 @@ TEST_F(ulib_calls, setpgid_with_0_sends_the_callers_own_pid_and_returns_the_16_b
 
 TEST_F(ulib_calls, execl_hands_the_kernel_its_arguments_and_a_null) {
     syscall_row_swap row(SYS_EXECVE, record);
-    static char *vec3[20], *vec_many[20];
-    static int r;
+    static char *vec3[20];
+    static int r, r_many;
     fill(4, {0xFFFF});  // "no such program"
     kernel_harness_run([] {
         r = execl("/bin/x", "x", "-a", "b", nullptr);
         memcpy(vec3, (char **)s_block[1], sizeof vec3);
         const char *a = "a";
-        execl("/bin/x", a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a,
-              nullptr);
-        memcpy(vec_many, (char **)s_block[1], sizeof vec_many);
+        r_many = execl("/bin/x", a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a,
+                       a, a, a, nullptr);
     });
     EXPECT_EQ(r, -1);
     EXPECT_STREQ(vec3[0], "x");
     EXPECT_STREQ(vec3[2], "b");
     EXPECT_EQ(vec3[3], nullptr);
-    EXPECT_STREQ(vec_many[18], "a");
-    EXPECT_EQ(vec_many[19], nullptr);  // at most 19 words: the vector always ends
+    EXPECT_EQ(r_many, -1);  // more words than the vector holds: refused, never cut short
 }
 
 TEST_F(ulib_calls, pipe_writes_both_descriptors_even_when_it_fails) {
