@@ -1,10 +1,13 @@
 // The start-up with the built-in images and the real device table, on the whole board: the
 // boot programs, the mounts of the boot files, the device nodes and the program links.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include "drivers/device.h"
 #include "drivers/ramdisk/dev_ramdisk.h"
 #include "fs/vfs.h"
+#include "bus.h"
+#include "kernel/ktime.h"
 #include "kernel/process.h"
 #include "kernel/startup.h"
 #include "startup_test_util.h"
@@ -36,6 +39,8 @@ void boot_image(const program_table_t *table) {
 // in (an hd row by its letter, assuming every load succeeds), the links, the mount slots.
 std::vector<std::string> s_missing_nodes, s_bin, s_kernel_dir;
 std::vector<int> s_slot_types;
+bool s_hd_in_order;
+size_t s_hd_nodes;
 
 std::vector<std::string> names_in(const char *dir) {
     std::vector<std::string> names;
@@ -49,18 +54,36 @@ std::vector<std::string> names_in(const char *dir) {
 
 void look_at_boot() {
     s_missing_nodes.clear();
-    char letter = 'b';
+    std::vector<int> hd_rows;
     for (int n = 0; n < DEVICE_COUNT; n++) {
         const device_desc *d = device_table[n];
         if (!d || !strcmp(d->name, "i2c0"))
             continue;
-        std::string path = !strcmp(device_driver_name(d), "cpufs") ? "/dev/hd/hda"
-                           : !strncmp(d->name, "hd", 2)            ? std::string("/dev/hd/hd") + letter++
+        std::string path = !strcmp(device_driver_name(d), "cpufs") ? std::string("/dev/hd/hda")
                                                                    : std::string("/dev/") + d->name;
+        if (!strncmp(d->name, "hd", 2) && path != "/dev/hd/hda") {
+            hd_rows.push_back(n);
+            continue;
+        }
         stat_record st;
         if (vfs_stat(path.c_str(), &st) != 0 || st.device != n)
             s_missing_nodes.push_back(path);
     }
+    // The hd rows whose load succeeds take the letters from 'b' on in table order: the nodes
+    // that exist name rows of the table in rising order, with no letter left out.
+    s_hd_in_order = true;
+    int last = -1;
+    size_t found = 0;
+    for (char letter = 'b'; letter <= 'z'; letter++) {
+        stat_record st;
+        if (vfs_stat((std::string("/dev/hd/hd") + letter).c_str(), &st) != 0)
+            break;
+        found++;
+        bool is_hd_row = std::find(hd_rows.begin(), hd_rows.end(), st.device) != hd_rows.end();
+        s_hd_in_order = s_hd_in_order && is_hd_row && st.device > last;
+        last = st.device;
+    }
+    s_hd_nodes = found;
     s_bin = names_in("/bin");
     s_kernel_dir = names_in("/kernel");
     s_slot_types.clear();
@@ -110,8 +133,23 @@ TEST_F(startup_image, every_device_built_in_gets_its_node_under_the_name_of_its_
     s_volume = startup_volume("app");
     startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
     EXPECT_EQ(s_missing_nodes, std::vector<std::string>{});
+    EXPECT_TRUE(s_hd_in_order);
     // "init" is no program of the table: no link for it
     EXPECT_EQ(s_bin, (std::vector<std::string>{".", "..", "mkfs", "mount", "umount", "lsh"}));
+}
+
+TEST_F(startup_image, the_wall_clock_starts_from_the_real_time_timer) {
+    static int32_t seconds;
+    s_volume = startup_volume("app");
+    startup_run(&board, [] {
+        hw_write32(0xFFFFFD50, 1700000000u);  // the backup register rtt0 keeps its offset in
+        boot_image(&program_table_app);
+        timeval tv;
+        kernel_gettimeofday(&tv, nullptr);
+        seconds = tv.tv_sec;
+    }, [] {});
+    EXPECT_GE(seconds, 1700000000);
+    EXPECT_LE(seconds, 1700000005);  // plus the seconds the timer has counted
 }
 
 TEST_F(startup_image, kofs_is_mounted_on_kernel_before_the_image_and_while_it_is_absent_kernel_stays_empty) {
