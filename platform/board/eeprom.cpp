@@ -165,6 +165,7 @@ void eeprom_scl_rise() {
         c.bits++;
     } else if (c.ph == phase::tx_ack) {
         c.master_ack = !c.sda;
+        trace(c.master_ack ? "%02X>+ " : "%02X>- ", c.sent);
     }
 }
 
@@ -202,7 +203,6 @@ void eeprom_scl_fall() {
         sda_out(false);
         return;
     case phase::tx_ack:
-        trace(c.master_ack ? "%02X>+ " : "%02X>- ", c.sent);
         if (!c.master_ack) {
             c.ph = phase::idle;
             return;

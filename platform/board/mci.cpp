@@ -208,11 +208,15 @@ void read_step() {
     }
     bool crc_bad;
     if (!sdcard_read_block(block, &crc_bad)) {
-        m.st = crc_bad ? stage::idle : stage::data_timeout;
-        if (crc_bad)
-            m.flags |= DCRCE;
-        else
-            m.at = after(m.at, data_timeout_clocks());
+        m.st = stage::data_timeout;
+        m.at = after(m.at, data_timeout_clocks());
+        return;
+    }
+    if (crc_bad) {  // the transfer stops; a multiple-block read waits for its stop
+        m.flags |= DCRCE;
+        m.st = stage::idle;
+        if (sdcard_data() == sd_data::read_one)
+            sdcard_data_end();
         return;
     }
     if (!pdc_put(block, n))
@@ -254,11 +258,14 @@ void write_step() {
         sdcard_data_end();
 }
 
-// Runs every step whose time has come, then sets the timer for the next event.
+// Runs every step whose time has come, then sets the timer for the next event. A step taken
+// late (the timer fires at the 1 ms tick) counts the time of the steps after it from now, so
+// that the driver sees each event before the next one happens, as on the real controller.
 void mci_update() {
     mci_ctl &m = s_mci;
     uint64_t now = cpu_now_ns();
     while (m.st != stage::idle && m.at <= now) {
+        m.at = now;
         switch (m.st) {
         case stage::response: end_response(); break;
         case stage::read_data: read_step(); break;

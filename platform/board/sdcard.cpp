@@ -143,7 +143,7 @@ uint64_t capacity_of(sd_kind kind, uint64_t image) {
 
 uint32_t status(const sd_card &c) {
     uint32_t s = (uint32_t)c.state << 9;
-    if (c.state == card_state::tran)
+    if (c.state == card_state::stby || c.state == card_state::tran)  // its buffer is empty
         s |= ST_READY_FOR_DATA;
     if (c.app)
         s |= ST_APP_CMD;
@@ -360,15 +360,14 @@ bool sdcard_read_block(uint8_t *out, bool *crc_bad) {
         return false;
     if (c.next >= c.capacity || c.fault == sd_fault::silent)
         return false;
-    if (c.fault == sd_fault::data_crc) {
-        c.fault = sd_fault::none;
-        *crc_bad = true;
-        return false;
-    }
     ssize_t n = pread(c.fd, out, SD_BLOCK, (off_t)c.next);
     if (n < (ssize_t)SD_BLOCK)
         memset(out + (n > 0 ? n : 0), 0, SD_BLOCK - (size_t)(n > 0 ? n : 0));
     c.next += SD_BLOCK;
+    if (c.fault == sd_fault::data_crc) {  // the block arrives damaged
+        c.fault = sd_fault::none;
+        *crc_bad = true;
+    }
     return true;
 }
 

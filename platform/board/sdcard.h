@@ -27,7 +27,7 @@ int sdcard_attach();
 sd_answer sdcard_command(uint32_t index, uint32_t arg);
 sd_data sdcard_data();
 // The next block the card sends; false when it has none to send (an address past its end: the
-// host's data time-out follows) or the fault says its CRC fails (*crc_bad then).
+// host's data time-out follows). *crc_bad: the block arrives with a bad CRC.
 bool sdcard_read_block(uint8_t *out, bool *crc_bad);
 // A block the card receives: written to the card image at once; the card then programs it
 // and holds the data line busy until `busy_until` (ns; later under the stuck_busy fault).
