@@ -9,7 +9,10 @@
 #include "drivers/fb/dev_fb.h"
 #include "drivers/fifo/dev_fifo.h"
 #include "drivers/kb/dev_kb.h"
+#include "drivers/flash/dev_flash.h"
+#include "drivers/i2c/dev_i2c.h"
 #include "drivers/lcd/dev_lcd.h"
+#include "drivers/mci/dev_mci.h"
 #include "drivers/mem/dev_mem.h"
 #include "drivers/misc/dev_misc.h"
 #include "drivers/r8c/dev_r8c.h"
@@ -18,6 +21,7 @@
 #include "drivers/pwr/dev_pwr.h"
 #include "drivers/ramdisk/dev_ramdisk.h"
 #include "drivers/rtt/dev_rtt.h"
+#include "drivers/sd/dev_sd.h"
 
 namespace korvex {
 
@@ -39,14 +43,14 @@ const device_desc *device_table[DEVICE_COUNT] = {
     &dev_ttys2_desc, // 14 ttys2
     &dev_r8c_desc,   // 15 r8c
     nullptr,         // 16 ttydbgu
-    nullptr,         // 17 i2c0
-    nullptr,         // 18 hde ("am29dlxxxx"): /dev/hd/hdb
-    nullptr,         // 19 hde ("am29dlxxxx"): /dev/hd/hdc
-    nullptr,         // 20 hde ("am29dlxxxx"): /dev/hd/hdd
-    nullptr,         // 21 hd ("eeprom_24xxx_0"): /dev/hd/hde
-    nullptr,         // 22 hde ("am29dlxxxx"): /dev/hd/hdf
-    nullptr,         // 23 mci
-    nullptr,         // 24 sd
+    &dev_i2c0_desc,  // 17 i2c0
+    &dev_hdb_row.desc,    // 18 hde ("am29dlxxxx"): /dev/hd/hdb
+    &dev_hdc_row.desc,    // 19 hde ("am29dlxxxx"): /dev/hd/hdc
+    &dev_hdd_row.desc,    // 20 hde ("am29dlxxxx"): /dev/hd/hdd
+    &dev_eeprom_desc,     // 21 hd ("eeprom_24xxx_0"): /dev/hd/hde
+    &dev_hdf_row.desc,    // 22 hde ("am29dlxxxx"): /dev/hd/hdf
+    &dev_mci_desc,   // 23 mci
+    &dev_sd_desc,    // 24 sd
     &dev_mem_desc,   // 25 mem
     &dev_slip_desc,  // 26 net/slip
     &dev_kb0_desc,   // 27 kb0

@@ -57,11 +57,13 @@ vfs_rows::~vfs_rows() {
 // not attach, and their tests boot the whole board (tests/drivers/display_test_util). The
 // display family's devices without hardware (tty0, fb/fb, mem, gpio) are left out with it, so
 // that /dev stays as the VFS tests know it; so are the serial lines (tests/drivers/
-// tty_test_util) with the devices stacked over them (r8c, net/slip).
+// tty_test_util) with the devices stacked over them (r8c, net/slip), and the storage devices
+// from i2c0 to sd (tests/drivers/storage_driver_util).
 static bool needs_board(int n) {
     return n == DEV_BOARD || n == DEV_LCD0 || n == DEV_KB0 || n == DEV_PWR0 || n == DEV_CPU ||
            n == DEV_RTT0 || n == DEV_TTY0 || n == DEV_FB || n == DEV_MEM || n == DEV_GPIO ||
-           n == DEV_TTYS0 || n == DEV_TTYS1 || n == DEV_TTYS2 || n == DEV_R8C || n == DEV_SLIP;
+           n == DEV_TTYS0 || n == DEV_TTYS1 || n == DEV_TTYS2 || n == DEV_R8C || n == DEV_SLIP ||
+           (n >= DEV_I2C0 && n <= DEV_SD);
 }
 
 // A node under /dev for every device row that loads, as the start-up makes them.

@@ -1,0 +1,101 @@
+// storage_driver_util.cpp - the board start-up of the storage drivers' tests.
+#include "storage_driver_util.h"
+#include <cstdio>
+#include <ftw.h>
+#include "board.h"
+#include "bus.h"
+#include "drivers/device.h"
+#include "fs/vfs.h"
+#include "kernel/errors.h"
+#include "kernel/startup.h"
+#include "kernel_harness.h"
+#include "rtos.h"
+#include "ulib/syscalls.h"
+
+namespace korvex {
+
+static std::string s_dir;
+static void (*s_fn)();
+static bool s_ran;
+
+static void storage_boot() {
+    board_config cfg;
+    cfg.state_dir = s_dir.c_str();
+    bus_set_strict(true);
+    ASSERT_EQ(board_init(&cfg), 0);
+    kernel_booting = 1;
+    vfs_init();
+    vfs_lock_init();
+    vfs_mount_root();
+    for (const char *d : {"/dev", "/dev/hd", "/etc", "/mem"})
+        vfs_mkdir(d, 0);
+    kernel_stats_init();
+    kernel_i2c_init();
+    kernel_dev_nodes();
+    kernel_booting = 0;
+}
+
+void storage_power_on(const storage_fixture &f, void (*fn)()) {
+    s_dir = f.dir;
+    s_fn = fn;
+    s_ran = false;
+    int pid = kernel_harness_run([] {
+        storage_boot();
+        s_fn();
+        s_ran = true;
+        cpu_stop();
+    });
+    EXPECT_EQ(pid, 1);
+    EXPECT_TRUE(s_ran) << "the power-on ran to its end";
+}
+
+std::string storage_fixture::state(const char *name, uint64_t offset, size_t count) const {
+    std::string bytes(count, '\0');
+    FILE *fp = fopen(path(name).c_str(), "rb");
+    if (!fp)
+        return "";
+    fseeko(fp, (off_t)offset, SEEK_SET);
+    bytes.resize(fread(&bytes[0], 1, count, fp));
+    fclose(fp);
+    return bytes;
+}
+
+void storage_fixture::state_write(const char *name, uint64_t offset, const std::string &bytes) const {
+    FILE *fp = fopen(path(name).c_str(), "r+b");
+    if (!fp)
+        fp = fopen(path(name).c_str(), "w+b");
+    ASSERT_NE(fp, nullptr);
+    fseeko(fp, (off_t)offset, SEEK_SET);
+    fwrite(bytes.data(), 1, bytes.size(), fp);
+    fclose(fp);
+}
+
+void storage_fixture::SetUp() {
+    char tmpl[] = "/tmp/storage_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    state_write(STATE_EEPROM, 0, std::string(32768, '\xFF'));
+}
+
+static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
+
+void storage_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+bool node_exists(const char *path) {
+    stat_record st;
+    return stat(path, &st) == 0;
+}
+
+int sd_stack() {
+    int sd = open("/dev/sd", OPEN_READ | OPEN_WRITE);
+    int host = open("/dev/mci", OPEN_READ | OPEN_WRITE);
+    if (sd < 0 || host < 0 || ioctl(sd, DEV_LINK, host) < 0)
+        return -1;
+    if (fattach(sd, "/dev/hd/sd0") < 0)
+        return -1;
+    return sd;
+}
+
+uint32_t ticks() { return (uint32_t)cyg_current_time(); }
+
+}  // namespace korvex
