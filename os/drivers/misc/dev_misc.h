@@ -34,5 +34,7 @@ constexpr int32_t PROC_DEVICES_END = PROC_DEVICES_AT + 31 * PROC_DEVICE_RECORD;
 static_assert(IMAGE_BOOT || (PROC_SYSCALLS_AT == 2273 && PROC_DEVICES_AT == 2810 &&
                              PROC_DEVICES_END == 5414),
               "korvex-app's /dev/proc sections");
+static_assert(!IMAGE_BOOT || (PROC_SYSCALLS_AT == 2113 && PROC_DEVICES_AT == 2650),
+              "korvex-boot's /dev/proc sections");
 
 }  // namespace korvex

@@ -20,6 +20,7 @@
 #include "fs/fs_types.h"
 #include "fs/ufs/ufs.h"
 #include "kernel/errors.h"
+#include "kernel/image_config.h"
 #include "kernel/ktime.h"
 
 namespace korvex {
@@ -148,11 +149,14 @@ static int type_mkfs(int16_t e, const mkfs_params *p) {
     return result(ufs_makefs(&dev, p->nodes, &blocks, p->block_size, p->device_size)) < 0 ? -1 : 0;
 }
 
+// korvex-boot reports no node counts.
 static int type_statvfs(mount_entry *m, statvfs_record *r) {
     ufs_volume *vol = volume_of(m);
     ufs_stats s;
     if (!vol || ufs_statvfs(vol, &s) < 0)
         return -1;
+    if (IMAGE_BOOT)
+        s.nodes = s.free_nodes = 0;
     memcpy(r, &s, sizeof *r);
     return 0;
 }
