@@ -28,10 +28,11 @@ struct device_desc;
 extern const device_desc *kernel_i2c_desc;
 extern int16_t kernel_i2c_entry;
 
+// Limits of the boot files. A longer field or line, or a command of more words, is dropped
+// whole: nothing is ever started or mounted from a cut-off text.
 constexpr int BOOT_FIELD_MAX = 63;    // characters of a boot-file field or a mount-file line
 constexpr int BOOT_WORDS_MAX = 19;    // words of a boot command (the program and arguments)
 constexpr int MOUNT_WORDS_MAX = 20;   // words a mount line is split into
-constexpr uint32_t BOOT_KEY_STATE = 0x8001;  // DEV_KEY_STATE: the key device's answer
 
 // The whole start-up, in order; 0 (the result of the boot file's run).
 int kernel_start();
