@@ -14,6 +14,7 @@ constexpr size_t SIM_PATH_MAX = 4096;   // as the host's PATH_MAX
 constexpr size_t SIM_LINE_MAX = 256;   // longest control line, without its newline
 constexpr size_t SIM_WHY_MAX = 160;    // what made the loader's choice
 constexpr size_t SIM_NOTE_MAX = SIM_PATH_MAX + SIM_WHY_MAX + 128;
+constexpr const char *SIM_DATA_IMAGE = "korvex-data.ufs";   // the data image, beside korvex-sim
 
 // ---- messages (sim_log.cpp): "korvex-sim: " and the text; sim_say to stdout, sim_warn to
 // stderr. Both flush at once, so a reader on a pipe sees each line as it happens.
@@ -35,6 +36,13 @@ int sim_state_repair(const char *abs);
 int sim_state_read(const char *abs, const char *name, uint64_t offset, void *buf, size_t len);
 int sim_state_write(const char *abs, const char *name, uint64_t offset, const void *buf,
                     size_t len);
+// Whether the folder holds a file of that name (before the repair: whether a part is new).
+bool sim_state_has(const char *abs, const char *name);
+// Whether kind names a kind of card: "sdhc", "sdsc", "sdv1", "mmc", or "none" (an empty slot).
+bool sim_card_kind_is_known(const char *kind);
+// Puts that kind of card into the slot from now on (card.type, which the card model reads at
+// every power-on). 0 or a negative errno (told to the user).
+int sim_state_set_card(const char *abs, const char *kind);
 // Builds abs/name into out (SIM_PATH_MAX bytes); false when it does not fit.
 bool sim_state_path(const char *abs, const char *name, char *out);
 
@@ -100,6 +108,18 @@ sim_choice sim_loader_choose(uint32_t prod_flag, uint32_t marker, uint32_t boot_
 int sim_loader_run(const char *abs, bool boot_key, sim_choice *out);
 const char *sim_image_name(sim_image image);   // "korvex-app", "korvex-boot"
 
+// ---- the flash chips (sim_flash.cpp)
+
+// The factory programming of new chips (chip0: flash0.bin was just made, chip1: flash1.bin):
+// korvex-boot into /dev/hd/hdb and korvex-app into /dev/hd/hdc, each as the loadable bytes of
+// its program file sealed with its boot_trailer, and the data image into /dev/hd/hdd. What
+// cannot be programmed (no file, too large) is told and left erased.
+struct sim_world;
+void sim_factory_program(const sim_world *w, bool chip0, bool chip1);
+// Whether the image's partition holds a sealed image whose CRC matches: 0, or -1 with the
+// reason in why (SIM_WHY_MAX bytes).
+int sim_flash_check(const char *abs, sim_image image, char *why);
+
 // ---- one run of an image (sim_image.cpp)
 
 enum class sim_end {
@@ -156,6 +176,7 @@ struct sim_world {
     char abs[SIM_PATH_MAX];
     char runner[SIM_PATH_MAX];
     char images[SIM_IMAGE_COUNT][SIM_PATH_MAX];   // indexed by sim_image
+    char data[SIM_PATH_MAX];    // the data image the factory programs into /dev/hd/hdd
     sim_console console;
     int grace_ms;   // how long "power off" lets an image end on its own
     // Power and the image (sim_power.cpp).

@@ -1,8 +1,9 @@
 // sim_main.cpp - korvex-sim's command line, set-up and poll loop.
 //
-//     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--off]
+//     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--card KIND] [--off]
 //
-// Set-up in order: the state folder (made, locked, repaired), the console pseudo-terminal, the
+// Set-up in order: the state folder (made, locked, repaired; new flash chips programmed as at
+// the factory; the card's kind when --card names one), the console pseudo-terminal, the
 // control socket; then the instrument is switched on (unless --off) and the loop serves the
 // control socket, the image's answers and the signals until korvex-sim is told to stop
 // (SIGINT, SIGTERM, SIGHUP), when it switches the instrument off in order. Signals reach the
@@ -68,10 +69,14 @@ bool signals_take() {
 }
 
 void usage(FILE *f) {
-    fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--off]\n"
+    fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--card KIND]\n"
+          "                  [--off]\n"
           "  --state DIR   the instrument's state folder (default ./korvex-state)\n"
           "  --app PATH    the korvex-app image (default: next to korvex-sim)\n"
           "  --boot PATH   the korvex-boot image (default: next to korvex-sim)\n"
+          "  --data PATH   the data image a new flash chip gets (default: next to korvex-sim)\n"
+          "  --card KIND   the card in the slot from now on: sdhc (a new folder's), sdsc, sdv1,\n"
+          "                mmc, or none for an empty slot\n"
           "  --off         start with the instrument switched off\n",
           f);
 }
@@ -108,6 +113,9 @@ void images_default(sim_world *w) {
         if (len < 0 || (size_t)len >= SIM_PATH_MAX)
             w->images[i][0] = '\0';   // no default: the user names the image
     }
+    int len = snprintf(w->data, SIM_PATH_MAX, "%s/%s", self, SIM_DATA_IMAGE);
+    if (len < 0 || (size_t)len >= SIM_PATH_MAX)
+        w->data[0] = '\0';
 }
 
 bool copy_path(char *dst, const char *src, const char *what) {
@@ -120,10 +128,13 @@ bool copy_path(char *dst, const char *src, const char *what) {
 }
 
 // Parses the command line into w; -1: stop with status 2, 0: go on, 1: stop with status 0.
-int options_parse(int argc, char **argv, sim_world *w, const char **state, bool *off) {
+int options_parse(int argc, char **argv, sim_world *w, const char **state, const char **card,
+                  bool *off) {
     static const option longs[] = {{"state", required_argument, nullptr, 's'},
                                    {"app", required_argument, nullptr, 'a'},
                                    {"boot", required_argument, nullptr, 'b'},
+                                   {"data", required_argument, nullptr, 'd'},
+                                   {"card", required_argument, nullptr, 'c'},
                                    {"off", no_argument, nullptr, 'o'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {nullptr, 0, nullptr, 0}};
@@ -138,6 +149,17 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, bool 
         case 'b':
             if (!copy_path(w->images[(int)sim_image::boot], optarg, "--boot"))
                 return -1;
+            break;
+        case 'd':
+            if (!copy_path(w->data, optarg, "--data"))
+                return -1;
+            break;
+        case 'c':
+            if (!sim_card_kind_is_known(optarg)) {
+                sim_warn("--card: no card kind \"%s\" (sdhc, sdsc, sdv1, mmc, none)", optarg);
+                return -1;
+            }
+            *card = optarg;
             break;
         case 'o': *off = true; break;
         case 'h': usage(stdout); return 1;
@@ -200,17 +222,24 @@ bool loop_once(sim_world *w) {
 int main(int argc, char **argv) {
     static sim_world w;   // large; one for the program's life
     const char *state = "korvex-state";
+    const char *card = nullptr;
     bool off = false;
     images_default(&w);
     snprintf(w.runner, sizeof w.runner, "%s", KORVEX_I386_RUNNER);
     w.grace_ms = POWER_OFF_GRACE_MS;
-    int rc = options_parse(argc, argv, &w, &state, &off);
+    int rc = options_parse(argc, argv, &w, &state, &card, &off);
     if (rc != 0)
         return rc < 0 ? 2 : 0;
     if (!time_scale_ok() || !signals_init())
         return 1;
     int lock = sim_state_open(state, w.abs);
-    if (lock < 0 || sim_state_repair(w.abs) < 0 || sim_console_open(&w.console, w.abs) < 0)
+    if (lock < 0)
+        return 1;
+    bool chip0 = !sim_state_has(w.abs, STATE_FLASH0), chip1 = !sim_state_has(w.abs, STATE_FLASH1);
+    if (sim_state_repair(w.abs) < 0 || (card && sim_state_set_card(w.abs, card) < 0))
+        return 1;
+    sim_factory_program(&w, chip0, chip1);
+    if (sim_console_open(&w.console, w.abs) < 0)
         return 1;
     int listen_fd = sim_control_listen(w.abs);
     if (listen_fd < 0) {

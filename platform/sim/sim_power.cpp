@@ -1,7 +1,8 @@
 // sim_power.cpp - the instrument's supply and the loader's round of images.
 //
 // States: off (no image; note says why), and on with an image running. "power on" asks the
-// loader for an image and starts it; an image that restarts (or is reset by the watchdog)
+// loader for an image and starts it when its flash partition holds it sealed with a valid
+// trailer; an image that restarts (or is reset by the watchdog)
 // goes back to the loader at once; one that switches off, goes to standby, loses its supply
 // or crashes leaves the instrument off until the next "power on". Every way into off is a
 // power loss for the internal SRAM: the boot mailbox is cleared. A restart keeps it.
@@ -53,6 +54,13 @@ int power_boot(sim_world *w, bool boot_key, char *answer) {
         power_down(w, note);
         snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
         return -ENOENT;
+    }
+    char flash_why[SIM_WHY_MAX];
+    if (sim_flash_check(w->abs, c.image, flash_why) < 0) {
+        snprintf(note, sizeof note, "%s not started: %s (%s)", name, flash_why, c.why);
+        power_down(w, note);
+        snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
+        return -ENOEXEC;
     }
     sim_console_flush_input(&w->console);
     rc = sim_image_start(w->runner, path, w->abs, w->console.master, boot_key, &w->run, note);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,36 @@ int sim_state_repair(const char *abs) {
         if (rc < 0)
             return rc;
     }
+    return 0;
+}
+
+bool sim_state_has(const char *abs, const char *name) {
+    char path[SIM_PATH_MAX];
+    struct stat st;
+    return sim_state_path(abs, name, path) && stat(path, &st) == 0;
+}
+
+bool sim_card_kind_is_known(const char *kind) {
+    for (const char *k : {"sdhc", "sdsc", "sdv1", "mmc", "none"})
+        if (!strcmp(kind, k))
+            return true;
+    return false;
+}
+
+int sim_state_set_card(const char *abs, const char *kind) {
+    char path[SIM_PATH_MAX];
+    if (!sim_state_path(abs, STATE_CARD_TYPE, path))
+        return -ENAMETOOLONG;
+    FILE *f = fopen(path, "w");
+    bool ok = f && fprintf(f, "%s\n", kind) > 0;
+    if (f && fclose(f) != 0)
+        ok = false;
+    if (!ok) {
+        int e = errno ? errno : EIO;
+        sim_warn("cannot write %s: %s", path, strerror(e));
+        return -e;
+    }
+    sim_say("the card slot holds: %s", kind);
     return 0;
 }
 
