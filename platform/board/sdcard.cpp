@@ -16,9 +16,11 @@
 //   in the argument. SDHC addresses blocks, the others bytes (a multiple of 512).
 // A command the card does not know in its state gets no answer.
 //
-// The capacity is the image size rounded down to what the CSD can express: units of 512 KiB
-// for SDHC (CSD version 2), of 256 KiB (READ_BL_LEN 9) or 512 KiB (READ_BL_LEN 10, above 1 GiB)
-// for the others, at most 4096 units (2 GiB). The card's kind comes from card.type.
+// The capacity is the image size rounded up to what the CSD can express: units of 512 KiB for
+// SDHC (CSD version 2), of 256 KiB (READ_BL_LEN 9) or 512 KiB (READ_BL_LEN 10, above 1 GiB)
+// for the others, at most 4096 units (2 GiB). The card's kind comes from card.type. A missing
+// image is made at the size of a new card; a short one is extended to the least the firmware's
+// layout needs (its flag bytes at 0x0CA00000), a larger one kept.
 //
 // Blocks are read from and written to card.img with pread and pwrite: a written block is in
 // the file when the card has received it, and stays there if the image is killed afterwards.
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "board_internal.h"
 #include "sdcard.h"
@@ -133,11 +136,13 @@ void make_csd(const sd_card &c, uint32_t r[4]) {
     seal(r);
 }
 
+// Whole units of the CSD, enough to hold the image (a card is never smaller than its image
+// file; the part past the file's end reads as zeros until written).
 uint64_t capacity_of(sd_kind kind, uint64_t image) {
-    if (kind == sd_kind::sdhc)
-        return image / UNIT_512K * UNIT_512K;
-    uint64_t unit = image > 4096 * UNIT_256K ? UNIT_512K : UNIT_256K;
-    uint64_t units = image / unit < 4096 ? image / unit : 4096;
+    uint64_t unit = kind == sd_kind::sdhc || image > 4096 * UNIT_256K ? UNIT_512K : UNIT_256K;
+    uint64_t units = (image + unit - 1) / unit;
+    if (kind != sd_kind::sdhc && units > 4096)
+        units = 4096;
     return units * unit;
 }
 
@@ -340,7 +345,11 @@ int sdcard_attach() {
     sd_kind kind = kind_from_state();
     if (kind == sd_kind::none)
         return 0;
-    c.fd = state_open(STATE_CARD, STATE_CARD_SIZE, 0, nullptr);
+    char path[PATH_MAX];
+    struct stat st;
+    snprintf(path, sizeof path, "%s/%s", state_dir(), STATE_CARD);
+    uint64_t least = (STATE_CARD_MIN_SIZE + SD_BLOCK - 1) / SD_BLOCK * SD_BLOCK;
+    c.fd = state_open(STATE_CARD, stat(path, &st) == 0 ? least : STATE_CARD_SIZE, 0, nullptr);
     if (c.fd < 0)
         return -1;
     off_t size = lseek(c.fd, 0, SEEK_END);

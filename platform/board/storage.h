@@ -65,7 +65,7 @@ void eeprom_trace_clear();
 // The card in the slot of the MCI: its kind, from card.type in the state folder ("sdhc" when
 // the file is missing or unreadable, so a new state folder holds an SDHC card); "none" is an
 // empty slot. The image is card.img, at least STATE_CARD_MIN_SIZE bytes; the capacity the card
-// reports is the image size rounded down to what its CSD can express.
+// reports is the image size rounded up to what its CSD can express (at most 2 GiB but for SDHC).
 enum class sd_kind { none, sdsc, sdhc, sdv1, mmc };
 const char *sd_kind_name(sd_kind k);            // "none", "sdsc", "sdhc", "sdv1", "mmc"
 bool sd_kind_parse(const char *text, sd_kind *out);
@@ -79,7 +79,8 @@ enum class sd_fault {
     stuck_busy,  // the card never ends its programming busy after a write (NOTBUSY stays 0)
 };
 void sdcard_set_fault(sd_fault f);
-// For tests: the commands the card received, as text ("0 8 55 41 ... 18 12 "), and a reset.
+// For tests: the commands the card received, application commands marked ("0 8 55 a41 ...
+// 18 12 "), and a reset.
 const char *sdcard_trace();
 void sdcard_trace_clear();
 

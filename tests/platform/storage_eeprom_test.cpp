@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include "storage_test_util.h"
 
-struct storage_eeprom : storage_fixture {
+struct eeprom_chip : storage_fixture {
     void SetUp() override {
         storage_fixture::SetUp();
         write_file(path(STATE_EEPROM), std::string(32768, '\xFF'));  // a blank chip fitted
@@ -17,7 +17,7 @@ struct storage_eeprom : storage_fixture {
     }
 };
 
-TEST_F(storage_eeprom, a_page_write_then_a_random_read_give_the_bytes_and_the_bus_trace) {
+TEST_F(eeprom_chip, a_page_write_then_a_random_read_give_the_bytes_and_the_bus_trace) {
     ASSERT_TRUE(i2c_write(0x50, 0x0010, "\x11\x22\x33"));
     EXPECT_STREQ(eeprom_trace(), "S A0+ 00+ 10+ 11+ 22+ 33+ P ");
     settle();
@@ -29,7 +29,7 @@ TEST_F(storage_eeprom, a_page_write_then_a_random_read_give_the_bytes_and_the_bu
     EXPECT_EQ(state(STATE_EEPROM, 0x10, 3), "\x11\x22\x33");
 }
 
-TEST_F(storage_eeprom, writes_wrap_inside_their_page_and_reads_wrap_at_the_end_of_the_memory) {
+TEST_F(eeprom_chip, writes_wrap_inside_their_page_and_reads_wrap_at_the_end_of_the_memory) {
     ASSERT_TRUE(i2c_write(0x50, 62, "abcd"));
     settle();
     EXPECT_EQ(state(STATE_EEPROM, 62, 2), "ab");
@@ -42,7 +42,7 @@ TEST_F(storage_eeprom, writes_wrap_inside_their_page_and_reads_wrap_at_the_end_o
     EXPECT_EQ(got, "zcd");
 }
 
-TEST_F(storage_eeprom, during_the_write_cycle_the_chip_acknowledges_nothing) {
+TEST_F(eeprom_chip, during_the_write_cycle_the_chip_acknowledges_nothing) {
     ASSERT_TRUE(i2c_write(0x50, 0x100, "x"));
     eeprom_trace_clear();
     std::string got;
@@ -53,7 +53,7 @@ TEST_F(storage_eeprom, during_the_write_cycle_the_chip_acknowledges_nothing) {
     EXPECT_EQ(got, "x");
 }
 
-TEST_F(storage_eeprom, only_its_own_address_is_acknowledged_and_without_its_file_none) {
+TEST_F(eeprom_chip, only_its_own_address_is_acknowledged_and_without_its_file_none) {
     std::string got;
     EXPECT_FALSE(i2c_read(0x51, 0, 1, &got));
     EXPECT_FALSE(i2c_write(0x28, 0, "q"));
@@ -64,7 +64,7 @@ TEST_F(storage_eeprom, only_its_own_address_is_acknowledged_and_without_its_file
     EXPECT_FALSE(i2c_read(0x50, 0, 1, &got));
 }
 
-TEST_F(storage_eeprom, a_page_reaches_the_file_when_its_write_cycle_ends_and_not_before) {
+TEST_F(eeprom_chip, a_page_reaches_the_file_when_its_write_cycle_ends_and_not_before) {
     ASSERT_TRUE(i2c_write(0x50, 0x200, "kept"));
     settle();
     ASSERT_TRUE(i2c_write(0x50, 0x300, "lost"));  // the power goes during this write cycle
@@ -77,7 +77,7 @@ TEST_F(storage_eeprom, a_page_reaches_the_file_when_its_write_cycle_ends_and_not
     EXPECT_EQ(got, std::string(4, '\xFF'));
 }
 
-TEST_F(storage_eeprom, a_write_broken_off_by_a_start_before_its_stop_writes_nothing) {
+TEST_F(eeprom_chip, a_write_broken_off_by_a_start_before_its_stop_writes_nothing) {
     i2c_start();
     ASSERT_TRUE(i2c_send(0xA0));
     ASSERT_TRUE(i2c_send(0x04));

@@ -4,7 +4,7 @@
 #include "hal_flash.h"
 #include "storage_test_util.h"
 
-using storage_flash = storage_fixture;
+using flash_chip = storage_fixture;
 
 constexpr uint32_t CHIP0 = 0x10000000, CHIP1 = 0x30000000;
 constexpr uint32_t HDC = CHIP0 + 0x500000;  // a partition base: the unlock cycles are relative
@@ -28,7 +28,7 @@ static void sector_erase(uint32_t base, uint32_t addr) {
     hw_write16(addr, 0x3030);
 }
 
-TEST_F(storage_flash, a_new_chip_is_erased_and_its_state_file_stays_sparse) {
+TEST_F(flash_chip, a_new_chip_is_erased_and_its_state_file_stays_sparse) {
     uint8_t buf[8];
     hal_flash_read(buf, CHIP0 + FLASH_CHIP_SIZE - 8, 8);
     for (uint8_t b : buf)
@@ -41,7 +41,7 @@ TEST_F(storage_flash, a_new_chip_is_erased_and_its_state_file_stays_sparse) {
     EXPECT_LT((uint64_t)st.st_blocks * 512, 1u << 20);
 }
 
-TEST_F(storage_flash, a_word_programmed_in_unlock_bypass_toggles_dq6_then_reads_back_and_persists) {
+TEST_F(flash_chip, a_word_programmed_in_unlock_bypass_toggles_dq6_then_reads_back_and_persists) {
     uint32_t at = HDC + 0x1000;
     flash_unlock(HDC);
     flash_cycle(HDC, 0x555, 0x2020);  // enter unlock bypass
@@ -66,7 +66,7 @@ TEST_F(storage_flash, a_word_programmed_in_unlock_bypass_toggles_dq6_then_reads_
     EXPECT_EQ(flash_word(at + 2), 0xABCD);
 }
 
-TEST_F(storage_flash, programming_clears_bits_only_and_a_one_over_a_zero_fails_with_dq5) {
+TEST_F(flash_chip, programming_clears_bits_only_and_a_one_over_a_zero_fails_with_dq5) {
     struct {
         uint16_t first, second, result;
         bool fails;
@@ -96,7 +96,7 @@ TEST_F(storage_flash, programming_clears_bits_only_and_a_one_over_a_zero_fails_w
     }
 }
 
-TEST_F(storage_flash, a_sector_erase_toggles_dq6_and_dq2_and_erases_that_sector_alone) {
+TEST_F(flash_chip, a_sector_erase_toggles_dq6_and_dq2_and_erases_that_sector_alone) {
     uint32_t sector = HDC + 3 * FLASH_SECTOR_SIZE;
     for (uint32_t at : {sector - 2, sector, sector + FLASH_SECTOR_SIZE - 2, sector + FLASH_SECTOR_SIZE}) {
         program(HDC, at, 0x0000);
@@ -114,7 +114,7 @@ TEST_F(storage_flash, a_sector_erase_toggles_dq6_and_dq2_and_erases_that_sector_
     EXPECT_EQ(flash_word(sector + FLASH_SECTOR_SIZE), 0x0000);
 }
 
-TEST_F(storage_flash, a_chip_erase_erases_every_partition_of_its_chip_and_not_the_other_chip) {
+TEST_F(flash_chip, a_chip_erase_erases_every_partition_of_its_chip_and_not_the_other_chip) {
     for (uint32_t at : {CHIP0, CHIP0 + 0x100000, CHIP0 + FLASH_CHIP_SIZE - 2, CHIP1 + 0x10}) {
         program(at < CHIP1 ? CHIP0 : CHIP1, at, 0x1111);
         flash_wait(at);
@@ -130,7 +130,7 @@ TEST_F(storage_flash, a_chip_erase_erases_every_partition_of_its_chip_and_not_th
     EXPECT_EQ(flash_word(CHIP1 + 0x10), 0x1111);
 }
 
-TEST_F(storage_flash, a_power_loss_keeps_what_ended_and_loses_the_operation_in_flight) {
+TEST_F(flash_chip, a_power_loss_keeps_what_ended_and_loses_the_operation_in_flight) {
     uint32_t done = CHIP1 + 0x100, sector = CHIP1 + 2 * FLASH_SECTOR_SIZE;
     program(CHIP1, done, 0x5A5A);
     flash_wait(done);

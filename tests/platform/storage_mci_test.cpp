@@ -1,6 +1,7 @@
 // The SD/MMC host controller and the card: identification of each kind of card, the status
 // sequences of commands without data and of single and multiple block transfers through the
 // DMA channel, the stop command, time-outs, and what reaches the card image.
+#include <unistd.h>
 #include "storage_test_util.h"
 
 namespace {
@@ -44,7 +45,7 @@ uint32_t wait_for(uint32_t bits) {
 
 void set_block(uint32_t len) { hw_write32(MCI + MR, len << 16 | 0x8000 | 2); }
 
-struct storage_mci : storage_fixture {
+struct mci_card : storage_fixture {
     uint16_t rca = 0;
     uint32_t card_type = 0;  // 1 SD, 2 SDHC, 3 MMC as the card reported itself
 
@@ -119,7 +120,7 @@ struct storage_mci : storage_fixture {
 
 }  // namespace
 
-TEST_F(storage_mci, each_kind_of_card_identifies_itself_as_the_protocols_give_it) {
+TEST_F(mci_card, each_kind_of_card_identifies_itself_as_the_protocols_give_it) {
     struct {
         const char *kind;
         uint32_t type;
@@ -144,7 +145,7 @@ TEST_F(storage_mci, each_kind_of_card_identifies_itself_as_the_protocols_give_it
     }
 }
 
-TEST_F(storage_mci, an_empty_slot_times_out_and_the_ocr_comes_with_a_response_crc_error) {
+TEST_F(mci_card, an_empty_slot_times_out_and_the_ocr_comes_with_a_response_crc_error) {
     fit("none");
     mci_result r = command(C8, 0x1AA);
     EXPECT_EQ(r.sr & (RTOE | CMDRDY), RTOE | CMDRDY);
@@ -160,7 +161,7 @@ TEST_F(storage_mci, an_empty_slot_times_out_and_the_ocr_comes_with_a_response_cr
     EXPECT_EQ(hw_read32(MCI + SR) & (RCRCE | CMDRDY), 0u) << "a new command clears them";
 }
 
-TEST_F(storage_mci, a_single_block_read_ends_on_rxbuff_without_a_stop_and_the_card_returns_to_tran) {
+TEST_F(mci_card, a_single_block_read_ends_on_rxbuff_without_a_stop_and_the_card_returns_to_tran) {
     fit("sdhc");
     ASSERT_TRUE(identify());
     card_bytes(3 * 512, std::string(512, 'r'));
@@ -175,7 +176,7 @@ TEST_F(storage_mci, a_single_block_read_ends_on_rxbuff_without_a_stop_and_the_ca
     hw_write32(MCI + IDR, ~0u);
 }
 
-TEST_F(storage_mci, a_three_block_read_pauses_at_rxbuff_until_the_stop_command) {
+TEST_F(mci_card, a_three_block_read_pauses_at_rxbuff_until_the_stop_command) {
     fit("sdsc");
     ASSERT_TRUE(identify());
     std::string data = std::string(512, 'a') + std::string(512, 'b') + std::string(512, 'c');
@@ -191,7 +192,7 @@ TEST_F(storage_mci, a_three_block_read_pauses_at_rxbuff_until_the_stop_command) 
     EXPECT_EQ(status(), 0x900u);
 }
 
-TEST_F(storage_mci, writes_end_with_txbufe_then_blke_and_notbusy_after_the_programming) {
+TEST_F(mci_card, writes_end_with_txbufe_then_blke_and_notbusy_after_the_programming) {
     fit("sdhc");
     ASSERT_TRUE(identify());
     static uint8_t one[512], three[1536];
@@ -215,7 +216,7 @@ TEST_F(storage_mci, writes_end_with_txbufe_then_blke_and_notbusy_after_the_progr
     EXPECT_EQ(state(STATE_CARD, 20 * 512, 1536), std::string(1536, '3'));
 }
 
-TEST_F(storage_mci, data_faults_show_as_data_time_out_and_data_crc_error) {
+TEST_F(mci_card, data_faults_show_as_data_time_out_and_data_crc_error) {
     fit("sdhc");
     ASSERT_TRUE(identify());
     static uint8_t buf[512];
@@ -231,7 +232,7 @@ TEST_F(storage_mci, data_faults_show_as_data_time_out_and_data_crc_error) {
     EXPECT_EQ(command(C13, (uint32_t)rca << 16).sr & RTOE, RTOE);
 }
 
-TEST_F(storage_mci, the_interrupt_line_follows_the_enabled_status_bits) {
+TEST_F(mci_card, the_interrupt_line_follows_the_enabled_status_bits) {
     fit("sdhc");
     hw_write32(AIC_SMR + 4 * 9, 3);  // level-sensitive, so that the request shows the line
     command(C0, 0);
@@ -240,4 +241,21 @@ TEST_F(storage_mci, the_interrupt_line_follows_the_enabled_status_bits) {
     EXPECT_NE(hw_read32(AIC_IPR) & (1u << 9), 0u);
     hw_write32(MCI + IDR, CMDRDY);
     EXPECT_EQ(hw_read32(AIC_IPR) & (1u << 9), 0u);
+}
+
+TEST_F(mci_card, a_card_of_the_least_image_size_still_holds_the_flag_bytes) {
+    write_file(path(STATE_CARD), "");
+    truncate(path(STATE_CARD).c_str(), (off_t)STATE_CARD_MIN_SIZE);
+    fit("sdhc");
+    ASSERT_TRUE(identify());
+    command(C7, 0);
+    mci_result csd = command(C9, (uint32_t)rca << 16, CMDRDY, 4);
+    uint64_t c_size = (csd.rsp[1] & 0x3F) << 16 | csd.rsp[2] >> 16;
+    EXPECT_GE((c_size + 1) * (512u << 10), (uint64_t)STATE_CARD_MIN_SIZE) << "rounded up";
+    command(C7, (uint32_t)rca << 16);
+    static uint8_t buf[512];
+    memset(buf, 0x55, sizeof buf);
+    start_read(buf, 1);
+    EXPECT_EQ(command(C17, 0x0CA00000 / 512, RXBUFF | DTOE).sr & (RXBUFF | DTOE), RXBUFF);
+    EXPECT_EQ(buf[0], 0) << "past the file's end: zeros";
 }
