@@ -6,6 +6,7 @@
 #include "drivers/mci/dev_mci.h"
 #include "drivers/sd/dev_sd.h"
 #include "fs/vfs.h"
+#include "bus.h"
 #include "storage_driver_util.h"
 #include "ulib/syscalls.h"
 
@@ -224,7 +225,10 @@ TEST_F(storage_sd, a_new_card_gets_its_bank_record_and_the_flag_holds_0_or_1) {
         int sd = sd_stack();
         ASSERT_GE(sd, 0);
         uint8_t v = 2;
+        commands();
         EXPECT_EQ(ioctl(sd, SD_SET_FLAG, &v), -1);
+        EXPECT_EQ(commands(), "") << "nothing written";
+        EXPECT_EQ(hw_read32(0xFFFA8004) & 0xFF, 2u) << "the data clock: CLKDIV 2";
         EXPECT_EQ(ioctl(sd, SD_GET_FLAG, &v), 0) << "a new card holds 00 00";
         EXPECT_EQ(v, 0);
         v = 1;
@@ -234,7 +238,8 @@ TEST_F(storage_sd, a_new_card_gets_its_bank_record_and_the_flag_holds_0_or_1) {
         EXPECT_EQ(ioctl(sd, SD_GET_FLAG, &v), 0);
         EXPECT_EQ(v, 1);
         EXPECT_EQ(lseek(sd, 0, 1), 77);
-        EXPECT_EQ(ioctl(sd, DEV_LINK, 0), -1) << "a second link";
+        const int host = sd + 1;  // sd_stack opened /dev/mci right after /dev/sd
+        EXPECT_EQ(ioctl(sd, DEV_LINK, host), -1) << "a second link";
     });
     EXPECT_EQ(card(SD_BANK_RECORD, 12), std::string("banksd0\0\0\0\0\0", 12));
     EXPECT_EQ(card(SD_FLAG, 2), std::string("\x01\x00", 2));
