@@ -34,12 +34,14 @@
 
 namespace {
 
-// Where the processor's view of each chip is mapped: the chip's bus address, except in the
-// sanitizer build (its shadow lies over 0x20000000-0x3fffffff): there the host chooses.
+// Where the processor's view of each chip is mapped: the chips' bus addresses, except in the
+// sanitizer build, whose shadow lies over 0x20000000-0x3fffffff and which expects nothing of
+// the program's in the shadow's own range: there both windows lie in its low memory, the
+// second one right after the first.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool WINDOW_AT_BUS_ADDRESS = false;
+constexpr uint32_t WINDOW_BASE[FLASH_CHIPS] = {0x10000000, 0x10000000 + FLASH_CHIP_SIZE};
 #else
-constexpr bool WINDOW_AT_BUS_ADDRESS = true;
+constexpr uint32_t WINDOW_BASE[FLASH_CHIPS] = {FLASH_CHIP_BASE[0], FLASH_CHIP_BASE[1]};
 #endif
 
 const char *const CHIP_FILE[FLASH_CHIPS] = {STATE_FLASH0, STATE_FLASH1};
@@ -292,12 +294,11 @@ int flash_open(int chip) {
     c.fd = state_open(CHIP_FILE[chip], FLASH_CHIP_SIZE, 0, nullptr);
     if (c.fd < 0)
         return -1;
-    void *at = WINDOW_AT_BUS_ADDRESS ? (void *)(uintptr_t)FLASH_CHIP_BASE[chip] : nullptr;
-    void *p = mmap(at, FLASH_CHIP_SIZE, PROT_READ, MAP_SHARED | (at ? MAP_FIXED_NOREPLACE : 0),
-                   c.fd, 0);
-    if (p == MAP_FAILED || (at && p != at)) {
+    void *at = (void *)(uintptr_t)WINDOW_BASE[chip];
+    void *p = mmap(at, FLASH_CHIP_SIZE, PROT_READ, MAP_SHARED | MAP_FIXED_NOREPLACE, c.fd, 0);
+    if (p == MAP_FAILED || p != at) {
         fprintf(stderr, "flash: cannot map %s at 0x%08x: %s\n", CHIP_FILE[chip],
-                (unsigned)FLASH_CHIP_BASE[chip], p == MAP_FAILED ? strerror(errno) : "taken");
+                (unsigned)WINDOW_BASE[chip], p == MAP_FAILED ? strerror(errno) : "taken");
         if (p != MAP_FAILED)
             munmap(p, FLASH_CHIP_SIZE);
         return -1;

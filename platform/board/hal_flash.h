@@ -2,7 +2,7 @@
 //
 // The chips' state files are mapped read-only into the program, at the chips' bus addresses
 // (0x10000000 and 0x30000000) in the normal build; in the sanitizer build, whose shadow memory
-// covers 0x20000000-0x3fffffff, at addresses the host chooses. Where the windows lie is the
+// covers 0x20000000-0x3fffffff, at 0x10000000 and 0x12000000. Where the windows lie is the
 // platform's one definition (flash.cpp): the firmware names flash bytes by bus address and
 // reads them with hal_flash_read, which also undoes the inverted storage of the state files
 // (storage.h). Programming and erasing go through the command cycles on the register bus.
