@@ -77,7 +77,7 @@ void storage_fixture::SetUp() {
     state_write(STATE_EEPROM, 0, std::string(32768, '\xFF'));
 }
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
+static int remove_entry(const char *p, const struct stat *, int, FTW *) { return ::remove(p); }
 
 void storage_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
