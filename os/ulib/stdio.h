@@ -4,8 +4,11 @@
 // with 256-byte buffers, in the library area at the bottom of its stack (reserved when the
 // task is made). Output goes through the system's write: standard output is line-buffered
 // (written at a line feed, when full, or by fflush), standard error is written at the end of
-// every call. A task that is no program task has no streams: output to them fails with -1.
-// Formatting is the firmware's own engine (ulib/format.h).
+// every call. Input is read through the system's read a buffer at a time (up to 256 bytes per
+// read), so bytes that arrive behind the ones asked for wait in the stream. A task that is no
+// program task has no streams: output to them fails with -1, input gives STREAM_EOF. Further
+// streams on files come from the kernel heap (fopen). Formatting is the firmware's own engine
+// (ulib/format.h).
 #pragma once
 #include <cstdarg>
 #include <cstddef>
@@ -22,12 +25,14 @@ constexpr size_t STDIO_TASK_AREA = 948;  // the three records of a task
 // Stream modes.
 constexpr uint8_t STREAM_LINE = 1;        // write at every line feed
 constexpr uint8_t STREAM_UNBUFFERED = 2;  // write at the end of every call
+constexpr uint8_t STREAM_INPUT = 4;       // a reading stream: buffer holds bytes not yet taken
 
 struct FILE {
     int32_t fd;
     uint8_t mode;
     uint8_t error;   // a write failed
-    uint16_t count;  // bytes waiting in buffer
+    uint16_t count;  // bytes waiting in buffer (input: bytes the last read brought)
+    uint16_t next;   // input: the next byte of buffer to hand out
     char buffer[STREAM_BUFFER];
 };
 static_assert(3 * sizeof(FILE) <= STDIO_TASK_AREA, "fits the reserved area");
@@ -58,6 +63,23 @@ int puts(const char *s);  // s and a line feed
 int fputc(int c, FILE *f);
 int putchar(int c);
 // Writes what f holds (every stream of the task for NULL). 0, or STREAM_EOF when a write failed.
+// An input stream is left as it is (0).
 int fflush(FILE *f);
+
+// The next byte of f (0..255), reading a new buffer when the stream holds none; STREAM_EOF
+// when the read gives no byte (end of file, a tty read that timed out: a later call reads
+// again) or fails (the stream's error flag set), and for a NULL stream.
+int fgetc(FILE *f);
+int getchar();  // fgetc(stdin)
+
+// A stream on the file at path, its record from the kernel heap: how "r" reads (open flags
+// 0x01), "w" writes from the start of a created or emptied file (0x106), "a" writes at the end
+// of a created or existing one (0x0E). NULL when the mode is another, the open fails or no
+// memory is left (nothing stays open then).
+FILE *fopen(const char *path, const char *how);
+// Writes what an output stream holds, closes its descriptor and frees the record of a stream
+// that fopen made. 0, or STREAM_EOF when the write or the close failed (the record is freed
+// all the same). Not for the task's own three streams.
+int fclose(FILE *f);
 
 }  // namespace korvex

@@ -15,6 +15,7 @@ void stdio_task_setup(kernel_task *t) {
         return;
     for (int n = 0; n < 3; n++)
         f[n].fd = n;
+    f[0].mode = STREAM_INPUT;
     f[1].mode = STREAM_LINE;
     f[2].mode = STREAM_UNBUFFERED;
 }
@@ -37,6 +38,8 @@ int fflush(FILE *f) {
                 r = STREAM_EOF;
         return r;
     }
+    if (f->mode & STREAM_INPUT)  // its bytes are input still to be taken, never output
+        return 0;
     int done = 0;
     while (done < f->count) {
         int n = write(f->fd, f->buffer + done, f->count - done);
