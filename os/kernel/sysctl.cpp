@@ -11,6 +11,10 @@ static const char UTS_RELEASE[] = "4.0.0.0";
 static const char UTS_VERSION[] = __DATE__ "-" __TIME__;  // the build's date and time
 static_assert(sizeof UTS_VERSION <= UTS_FIELD, "fits its field");
 
+const char *const kernel_build_date = __DATE__;
+const char *const kernel_build_time = __TIME__;
+const char *const kernel_release = UTS_RELEASE;
+
 int kernel_sysctl(const int32_t *name, int32_t namelen, void *oldval, uint32_t *oldlenp) {
     if (!name || namelen < 1 || name[0] != 0)
         return -1;
