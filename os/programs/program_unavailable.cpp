@@ -24,7 +24,6 @@ int df_main(int, char *[]) { return program_unavailable("df"); }
 int echo_main(int, char *[]) { return program_unavailable("echo"); }
 int kill_main(int, char *[]) { return program_unavailable("kill"); }
 int ls_main(int, char *[]) { return program_unavailable("ls"); }
-int lsh_main(int, char *[]) { return program_unavailable("lsh"); }
 int mkdir_main(int, char *[]) { return program_unavailable("mkdir"); }
 int mkfifo_main(int, char *[]) { return program_unavailable("mkfifo"); }
 int mkfs_main(int, char *[]) { return program_unavailable("mkfs"); }
