@@ -14,7 +14,6 @@ int program_unavailable(const char *name) {
 }
 
 // the shell and the built-in programs
-int initd_main(int, char *[]) { return program_unavailable("initd"); }
 int boot_main(int, char *[]) { return program_unavailable("boot"); }
 int btb_main(int, char *[]) { return program_unavailable("btb"); }
 int cat_main(int, char *[]) { return program_unavailable("cat"); }
