@@ -16,3 +16,14 @@ add_executable(shell_test ${CMAKE_CURRENT_LIST_DIR}/shell_test_util.cpp
 target_link_libraries(shell_test PRIVATE korvex_vfs_test_util)
 target_include_directories(shell_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 korvex_gtest(shell_test)
+
+# The images' start-up on the whole board with their built-in volumes, through the console line.
+add_executable(shell_boot_test ${CMAKE_CURRENT_LIST_DIR}/shell_boot_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/os/startup_test_util.cpp)
+target_link_libraries(shell_boot_test PRIVATE korvex_vfs_test_util korvex_board)
+target_include_directories(shell_boot_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/os
+                           ${CMAKE_SOURCE_DIR}/platform/board)
+target_compile_definitions(shell_boot_test PRIVATE
+  KORVEX_ROOTFS_BUILD_DIR="${CMAKE_BINARY_DIR}/os/rootfs")
+add_dependencies(shell_boot_test korvex_rootfs_app korvex_rootfs_boot)
+korvex_gtest(shell_boot_test)
