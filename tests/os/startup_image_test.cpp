@@ -115,9 +115,10 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
     EXPECT_EQ(s_booted, (std::vector<std::string>{
                             "1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)",
                             "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
-    // Their programs are not built in yet: each fails at once, and without a parent its slot
-    // is free again (the after task itself holds one).
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 1);
+    // Once everything is idle initd waits for its shell, which waits at its prompt; memd is not
+    // built in yet, fails at once, and without a parent its slot is free again (the after
+    // task itself holds one).
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 3);
     EXPECT_TRUE(s_usr_mounted);
 }
 
@@ -126,7 +127,9 @@ TEST_F(startup_image, korvex_boot_starts_only_initd_from_its_own_program_table) 
     ASSERT_EQ(s_volume.size(), 2097152u);
     startup_run(&board, [] { boot_image(&program_table_boot); }, after_boot);
     EXPECT_EQ(s_booted, (std::vector<std::string>{"1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)"}));
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 1);
+    // initd, its shell at the prompt, the start-up script's background job "bootloader &"
+    // (which the shell collects after its next line) and the after task.
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 4);
 }
 
 TEST_F(startup_image, every_device_built_in_gets_its_node_under_the_name_of_its_row) {
