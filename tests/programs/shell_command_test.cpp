@@ -129,8 +129,10 @@ TEST_F(shell_command, a_script_that_does_not_open_and_a_command_with_too_many_wo
     shell_run([] {
         shell_write_file("/usr/sbin/sh/s18", "t_words $17\nexit 9\n");
         start_lsh();
-        EXPECT_EQ(run("t_words a b c d e f g h i j k l m n o p q r s; t_words t"),
+        shell_write_file("/tmp/k", "kept");
+        EXPECT_EQ(run("t_words a b c d e f g h i j k l m n o p q r s>/tmp/k;t_words t"),
                   "error: command has too many words.\r\n<t>\r\n" + P);
+        EXPECT_EQ(shell_read_file("/tmp/k"), "kept") << "the refused command's output is not opened";
         EXPECT_EQ(run("s18 a b c d e f g h i j k l m n o p q"), "<q>\r\nerror: [4] done(9)\r\n" + P)
             << "18 words and the shell's path";
         EXPECT_EQ(run("s18 a b c d e f g h i j k l m n o p q r"), "error: command has too many words.\r\n" + P);

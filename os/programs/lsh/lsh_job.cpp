@@ -71,13 +71,17 @@ void lsh_job_reap(int report) {
 
 // The words to start: 0, or -1 when nothing is to run (the reason already given).
 static int job_words(lsh_command *cmd) {
-    int r = cmd->too_many ? -2 : lsh_script_argv(cmd->words[0], &cmd->count, cmd->words);
+    int r = lsh_script_argv(cmd->words[0], &cmd->count, cmd->words);
     if (r == -2)
         fputs(TOO_MANY_TEXT, stderr);
     return r < 0 ? -1 : 0;
 }
 
 lsh_job_end lsh_job_run(lsh_command *cmd, int stdin_copy, int report) {
+    if (cmd->too_many) {  // refused before its redirections empty any file
+        fputs(TOO_MANY_TEXT, stderr);
+        return lsh_job_end::go_on;
+    }
     int in = -1, out = -1, next_in = -1;
     if (cmd->input && (in = lsh_redirect_input(cmd->input)) < 0)
         return lsh_job_end::failed;
