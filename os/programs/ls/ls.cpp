@@ -7,8 +7,8 @@
 //   -rwxrwxrwx     12  Mar 05 14:07 name  \r\n
 // (type letter, fixed permissions, size in six columns, the time of the last change from the
 // ctime text: month, day, hours and minutes in the current year, month, day and year before
-// it, the current time for a time of 0). The listing ends with an empty line and
-// "total <entries listed>".
+// it, the current time for a time of 0). The listing ends with a line end (an empty line
+// after a full line) and "total <entries listed>".
 #include <cstring>
 #include "fs/vfs.h"
 #include "programs/programs.h"
