@@ -442,6 +442,8 @@ void cpu_reset() {
     g_cpu.irq_latched = 0;
     g_cpu.irq_lines = 0;
     g_cpu.irq_masked = g_cpu.dsr_pending = 0;
+    g_cpu.sub_shared = -1;
+    g_cpu.sub_lines = g_cpu.sub_masked = 0;
     for (auto &v : g_cpu.vec)
         v = nullptr;
     g_cpu.alarms = nullptr;

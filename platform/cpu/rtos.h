@@ -35,6 +35,7 @@ typedef void cyg_exception_handler_t(cyg_addrword_t data, cyg_code_t number, cyg
 constexpr cyg_uint32 CYG_ISR_HANDLED = 1;
 constexpr cyg_uint32 CYG_ISR_CALL_DSR = 2;
 constexpr int CPU_VECTORS = 32;           // interrupt sources of the controller
+constexpr int CPU_SUB_VECTORS = 32;       // vectors from CPU_VECTORS on: see cpu_set_sub_lines
 constexpr int CPU_THREAD_DATA_WORDS = 4;  // per-thread data words
 constexpr int CPU_LOWEST_PRIORITY = 31;   // numerically largest priority a thread may have
 constexpr cyg_code_t CPU_EXC_SWI = 2;     // the software-interrupt exception: the trap
@@ -199,6 +200,16 @@ void cpu_reset();      // forget every thread, alarm and interrupt (between test
 // asserted until the model lowers it. Thread-safe.
 void cpu_raise_irq(cyg_vector_t);
 void cpu_set_irq_line(cyg_vector_t, bool asserted);
+// Sub-vectors: the units behind one shared source of the controller (its system interrupt)
+// have vectors of their own, CPU_VECTORS + n for unit n, as the kernel interface numbers
+// them. The interrupt controller's model reports which units assert their (level) outputs;
+// while the shared vector is pending and not masked, and no object is attached to it, it is
+// serviced by calling the service routine of each asserting, unmasked sub-vector (an
+// asserting sub-vector without an object is masked). An object attached to the shared vector
+// itself takes the whole source instead. Unmasking a sub-vector unmasks the shared vector
+// too; masking one masks it alone; acknowledging or configuring one does nothing. CPU thread
+// only.
+void cpu_set_sub_lines(cyg_vector_t shared, uint32_t asserted);
 // cyg_interrupt_configure reaches the interrupt controller's model through this hook (the
 // source's level or edge and its polarity); without one it does nothing.
 void cpu_set_configure_hook(void (*hook)(cyg_vector_t, bool level, bool up));
