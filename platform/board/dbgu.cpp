@@ -87,16 +87,11 @@ static void dbgu_write(uint32_t off, uint32_t v, int width) {
     serial_answered(u);
 }
 
-static void dbgu_timer() {
-    serial_update(dbgu_unit());
-    serial_signal(dbgu_unit());
-}
-
 static const bus_model s_dbgu_model = {"dbgu", 0xFFFFF200, 0x200, dbgu_read, dbgu_write};
 
 int dbgu_attach() {
     serial_unit *u = dbgu_unit();
-    serial_unit_init(u, dbgu_timer);
+    serial_unit_init(u);
     u->name = "dbgu";
     u->port = serial_port::dbgu;
     u->pid = -1;

@@ -218,6 +218,21 @@ uint32_t cpu_irq_pending_bits();  // latched edges | asserted lines
 // A host I/O helper that may still raise interrupts: while any is registered an idle CPU
 // waits for them instead of returning.
 void cpu_io_source(int delta);
+// A one-shot timer on the CPU's clock at ns resolution, for models whose events fall between
+// ticks (a byte leaving a serial line): `fn` runs in alarm context (scheduler locked) once the
+// clock has reached the time set. In virtual time the idle CPU jumps to it exactly and busy
+// threads reach it through the time their preemption points cost; in real-time mode it runs
+// at the first tick at or after it. cpu_reset forgets every timer.
+struct cpu_timer {
+    void (*fn)(void *ctx) = nullptr;
+    void *ctx = nullptr;
+    uint64_t at_ns = 0;
+    bool armed = false;
+    cpu_timer *next = nullptr;
+};
+void cpu_timer_init(cpu_timer *t, void (*fn)(void *ctx), void *ctx);  // disarmed; again is fine
+void cpu_timer_at(cpu_timer *t, uint64_t ns);  // replaces an earlier setting
+void cpu_timer_stop(cpu_timer *t);
 // Preemption point for register accesses: costs `cost_ns` of virtual time.
 void cpu_poll(uint32_t cost_ns);
 uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns since start
