@@ -1,8 +1,12 @@
-// cpu_time.cpp - the 1 ms system clock, virtual and real time, and alarms.
+// cpu_time.cpp - the 1 ms system clock, virtual and real time, alarms and ns timers.
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
 // follows the monotonic wall clock, divided by KORVEX_TIME_SCALE.
+//
+// The ns timers count as events of the tick they fall in (rounded up) for the idle wait; in
+// virtual mode the idle jump goes to a timer's exact time when it comes before the next tick
+// event, and the ns the busy threads pay bring due timers on at their preemption points.
 #include <cstdlib>
 #include <ctime>
 #include "cpu_internal.h"
@@ -23,8 +27,59 @@ void cpu_time_init() {
     g_cpu.tick_base = g_cpu.tick;
 }
 
+constexpr uint64_t NS_PER_TICK = 1000000;
+
+// ---------------------------------------------------------------- ns timers
+static void timer_recompute() {
+    uint64_t due = CPU_NO_EVENT;
+    for (cpu_timer *t = g_cpu.timers; t; t = t->next)
+        if (t->armed && t->at_ns < due)
+            due = t->at_ns;
+    g_cpu.timer_due = due;
+}
+
+// Runs every timer due by now, earliest first; a timer set again for now runs again.
+static void fire_timers() {
+    g_cpu.sched_lock++;
+    while (g_cpu.timer_due <= cpu_now_ns()) {
+        cpu_timer *first = nullptr;
+        for (cpu_timer *t = g_cpu.timers; t; t = t->next)
+            if (t->armed && (!first || t->at_ns < first->at_ns))
+                first = t;
+        first->armed = false;
+        timer_recompute();
+        first->fn(first->ctx);
+    }
+    g_cpu.sched_lock--;
+}
+
+void cpu_timer_init(cpu_timer *t, void (*fn)(void *), void *ctx) {
+    for (cpu_timer **pp = &g_cpu.timers; *pp; pp = &(*pp)->next)
+        if (*pp == t) {
+            *pp = t->next;
+            break;
+        }
+    *t = cpu_timer{fn, ctx, 0, false, g_cpu.timers};
+    g_cpu.timers = t;
+    timer_recompute();
+}
+
+void cpu_timer_at(cpu_timer *t, uint64_t ns) {
+    t->at_ns = ns;
+    t->armed = true;
+    timer_recompute();
+}
+
+void cpu_timer_stop(cpu_timer *t) {
+    t->armed = false;
+    timer_recompute();
+}
+
+// ---------------------------------------------------------------- the clock
 uint64_t cpu_next_event() {
     uint64_t n = CPU_NO_EVENT;
+    if (g_cpu.timer_due != CPU_NO_EVENT)
+        n = (g_cpu.timer_due + NS_PER_TICK - 1) / NS_PER_TICK;
     for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
         if (t->sleeping && t->timeout && t->timeout < n)
             n = t->timeout;
@@ -52,6 +107,7 @@ static void fire_due() {
             a->fn((cyg_handle_t)a, a->data);
         }
     g_cpu.sched_lock--;
+    fire_timers();
 }
 
 void cpu_advance_to(uint64_t target) {
@@ -76,11 +132,32 @@ void cpu_service_time() {
         uint64_t t = realtime_tick();
         if (t > g_cpu.tick)
             cpu_advance_to(t);
-    } else if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
+        return;
+    }
+    if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
         uint64_t add = g_cpu.sub_ns / 1000000;
         g_cpu.sub_ns %= 1000000;
         cpu_advance_to(g_cpu.tick + add);
     }
+    if (g_cpu.timer_due <= cpu_now_ns())
+        fire_timers();
+}
+
+void cpu_jump(uint64_t next_tick) {
+    uint64_t t = g_cpu.timer_due;
+    if (t == CPU_NO_EVENT || t / NS_PER_TICK >= next_tick) {
+        g_cpu.sub_ns = 0;
+        cpu_advance_to(next_tick);
+        return;
+    }
+    if (t > cpu_now_ns()) {  // no tick event lies before it: only the clock moves
+        if (t / NS_PER_TICK > g_cpu.tick) {
+            g_cpu.sub_ns = 0;
+            cpu_advance_to(t / NS_PER_TICK);
+        }
+        g_cpu.sub_ns = t - g_cpu.tick * NS_PER_TICK;
+    }
+    fire_timers();
 }
 
 // Wall-clock deadline (monotonic ns) of a tick in real-time mode.
