@@ -2,9 +2,10 @@
 //
 // Every program task and thread has its own standard input, output and error stream records,
 // with 256-byte buffers, in the library area at the bottom of its stack (reserved when the
-// task is made). Output goes through the system's write: standard output is line-buffered
-// (written at a line feed, when full, or by fflush), standard error is written at the end of
-// every call. Input is read through the system's read a buffer at a time (up to 256 bytes per
+// task is made). Output goes through the system's write: standard output and standard
+// error are unbuffered (what one call prints is written at its end, so nothing waits in a
+// buffer when a program ends by exit), streams on files are written when full or by fflush.
+// A pipe that has no room yet is written again a tick later until its reader takes the rest. Input is read through the system's read a buffer at a time (up to 256 bytes per
 // read), so bytes that arrive behind the ones asked for wait in the stream. A task that is no
 // program task has no streams: output to them fails with -1, input gives STREAM_EOF. Further
 // streams on files come from the kernel heap (fopen). Formatting is the firmware's own engine
@@ -23,7 +24,6 @@ constexpr int STREAM_EOF = -1;
 constexpr size_t STDIO_TASK_AREA = 948;  // the three records of a task
 
 // Stream modes.
-constexpr uint8_t STREAM_LINE = 1;        // write at every line feed
 constexpr uint8_t STREAM_UNBUFFERED = 2;  // write at the end of every call
 constexpr uint8_t STREAM_INPUT = 4;       // a reading stream: buffer holds bytes not yet taken
 

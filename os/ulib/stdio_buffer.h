@@ -5,8 +5,7 @@
 
 namespace korvex {
 
-// Appends len characters to f, writing the buffer out when it fills and, for a line-buffered
-// stream, after a line feed. false when a write failed.
+// Appends len characters to f, writing the buffer out when it fills. false when a write failed.
 bool stdio_put(FILE *f, const char *text, size_t len);
 // Ends one call on f: an unbuffered stream is written out. false when that failed.
 bool stdio_end(FILE *f);

@@ -1,4 +1,5 @@
 // stdio_stream.cpp - the per-task stream records, their buffers and flushing.
+#include "fs/vfs.h"
 #include "kernel/task.h"
 #include "ulib/stdio.h"
 #include "ulib/stdio_buffer.h"
@@ -16,7 +17,7 @@ void stdio_task_setup(kernel_task *t) {
     for (int n = 0; n < 3; n++)
         f[n].fd = n;
     f[0].mode = STREAM_INPUT;
-    f[1].mode = STREAM_LINE;
+    f[1].mode = STREAM_UNBUFFERED;
     f[2].mode = STREAM_UNBUFFERED;
 }
 
@@ -28,6 +29,17 @@ FILE *stdio_stream(int n) {
     if (!f || (size_t)(t->reserve - (char *)f) < STDIO_TASK_AREA)
         return nullptr;  // the task never got its streams
     return f + n;
+}
+
+// A character device that takes nothing now (a pipe whose reader has not caught up) takes
+// more later: its writer waits a tick and writes again, as a blocking write would. Anything
+// else that takes nothing (a full file system, the end of a partition) never will.
+static bool stdio_write_later(int fd) {
+    stat_record st;
+    if (fstat(fd, &st) != 0 || !(st.kind & NODE_CHAR))
+        return false;
+    usleep(1000);
+    return true;
 }
 
 int fflush(FILE *f) {
@@ -43,6 +55,8 @@ int fflush(FILE *f) {
     int done = 0;
     while (done < f->count) {
         int n = write(f->fd, f->buffer + done, f->count - done);
+        if (n == 0 && stdio_write_later(f->fd))
+            continue;
         if (n <= 0) {  // what could not be written is dropped, and the stream remembers it
             f->error = 1;
             f->count = 0;
@@ -58,7 +72,7 @@ bool stdio_put(FILE *f, const char *text, size_t len) {
     bool ok = true;
     for (size_t i = 0; i < len; i++) {
         f->buffer[f->count++] = text[i];
-        if (f->count == STREAM_BUFFER || (text[i] == '\n' && (f->mode & STREAM_LINE)))
+        if (f->count == STREAM_BUFFER)
             ok &= fflush(f) == 0;
     }
     return ok;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "fs/vfs.h"
 #include "kernel/syscall.h"
 #include "kernel/syscall_args.h"
 #include "kernel_harness.h"
@@ -35,29 +36,19 @@ struct stdio_streams : ::testing::Test {
     }
 };
 
-TEST_F(stdio_streams, standard_output_is_written_a_line_at_a_time) {
+TEST_F(stdio_streams, standard_output_and_error_are_written_at_the_end_of_every_call) {
     static int n1, n2;
     kernel_harness_run([] {
         n1 = printf("a%d\nb", 5);
-        EXPECT_EQ(s_writes.size(), 1u);
         n2 = printf("c\n");
         puts("line");
-        printf("rest");
-        fflush(stdout);
+        fprintf(stderr, "e%s", "rr");
+        fputs("x", stderr);
+        fputc('!', stdout);
     });
     EXPECT_EQ(n1, 4);
     EXPECT_EQ(n2, 2);
-    std::vector<std::string> want{"1:a5\n", "1:bc\n", "1:line\n", "1:rest"};
-    EXPECT_EQ(s_writes, want);
-}
-
-TEST_F(stdio_streams, standard_error_is_written_at_the_end_of_every_call) {
-    kernel_harness_run([] {
-        fprintf(stderr, "e%s", "rr");
-        fputs("x", stderr);
-        fputc('!', stderr);
-    });
-    std::vector<std::string> want{"2:err", "2:x", "2:!"};
+    std::vector<std::string> want{"1:a5\nb", "1:c\n", "1:line\n", "2:err", "2:x", "1:!"};
     EXPECT_EQ(s_writes, want);
 }
 
@@ -78,7 +69,7 @@ TEST_F(stdio_streams, every_task_has_its_own_buffers) {
         kernel_harness_process([] { printf("two\n"); }, 5);
         printf("done\n");
     });
-    std::vector<std::string> want{"1:two\n", "1:one-done\n"};
+    std::vector<std::string> want{"1:one-", "1:two\n", "1:done\n"};
     EXPECT_EQ(s_writes, want);
 }
 
@@ -88,13 +79,65 @@ TEST_F(stdio_streams, a_failed_write_fails_the_call) {
         s_fail_after = 0;
         r_print = printf("x\n");
         r_puts = puts("y");
-        printf("z");
-        r_flush = fflush(stdout);
+        r_flush = fputs("z", stdout);
     });
     EXPECT_EQ(r_print, -1);
     EXPECT_EQ(r_puts, STREAM_EOF);
     EXPECT_EQ(r_flush, STREAM_EOF);
     EXPECT_TRUE(s_writes.empty());
+}
+
+// A write that takes nothing: on a character device (a full pipe) the stream waits a tick and
+// writes again; on anything else the call fails at once.
+int s_refusals;        // writes that still take nothing
+uint32_t s_node_kind;  // what fstat reports for every descriptor
+
+int refusing_write(kernel_task *t, int16_t n, void *block) {
+    if (s_refusals > 0) {
+        s_refusals--;
+        ((args_rw *)block)->count = 0;
+        syscall_done(t);
+        return 0;
+    }
+    return record_write(t, n, block);
+}
+
+int kind_fstat(kernel_task *t, int16_t, void *block) {
+    args_fd_buf *a = (args_fd_buf *)block;
+    *(stat_record *)a->buf = stat_record{};
+    ((stat_record *)a->buf)->kind = s_node_kind;
+    a->result = 0;
+    syscall_done(t);
+    return 0;
+}
+
+TEST_F(stdio_streams, a_write_that_takes_nothing_waits_on_a_character_device_and_fails_elsewhere) {
+    syscall_row_swap write_row{SYS_WRITE, refusing_write};
+    syscall_row_swap fstat_row{SYS_FSTAT, kind_fstat};
+    static int r;
+    static cyg_tick_count_t took;
+    struct kind_case {
+        uint32_t kind;
+        int want_result;
+        std::vector<std::string> want_writes;
+    } cases[] = {
+        {NODE_CHAR, 6, {"1:queued"}},
+        {NODE_FILE, -1, {}},
+    };
+    for (const kind_case &c : cases) {
+        s_writes.clear();
+        s_refusals = 3;
+        s_node_kind = c.kind;
+        kernel_harness_run([] {
+            cyg_tick_count_t start = cyg_current_time();
+            r = printf("queued");
+            took = cyg_current_time() - start;
+        });
+        EXPECT_EQ(r, c.want_result) << c.kind;
+        EXPECT_EQ(s_writes, c.want_writes) << c.kind;
+        if (c.kind == NODE_CHAR)
+            EXPECT_GE(took, 3u);
+    }
 }
 
 TEST_F(stdio_streams, code_that_is_no_task_has_none) {
