@@ -69,7 +69,7 @@ static constexpr device_rows image_rows() {
     device_rows r{};
     int k = 0;
     for (int n = 0; n < APP_DEVICE_COUNT; n++)
-        if (!(IMAGE_BOOT && n == 14))  // korvex-boot has no ttys2 row
+        if (!(IMAGE_BOOT && app_rows[n] == &dev_ttys2_desc))  // korvex-boot has no ttys2 row
             r.row[k++] = app_rows[n];
     return r;
 }
