@@ -73,4 +73,32 @@ TEST_F(startup_sim, without_an_etc_image_the_eeprom_is_left_blank_and_the_start_
     EXPECT_EQ(ctl.ask("power off"), "ok off");
 }
 
+// A sanitizer build's images outgrow the instrument's partitions (korvex-boot's 4 MiB). A
+// normal build's korvex-sim leaves such a partition erased and refuses to start the image; a
+// sanitizer build's seals the partition empty and starts the program.
+TEST_F(startup_sim, an_image_larger_than_its_partition_runs_only_in_a_sanitizer_build_and_is_told) {
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitizer = true;
+#else
+    const bool sanitizer = false;
+#endif
+    sim.start({"--state", state, "--app", PROBE_APP, "--boot", BIG_BOOT, "--off"});
+    std::string told = sanitizer ? "factory: /dev/hd/hdb sealed empty for korvex-boot ("
+                                 : "factory: /dev/hd/hdb left erased: korvex-boot (";
+    ASSERT_TRUE(sim.wait_said(told + BIG_BOOT)) << sim.said;
+    EXPECT_NE(sim.said.find(sanitizer ? "a sanitizer build's image does not fit the partition "
+                                        "(4194292 bytes)"
+                                      : "does not fit (4194292 bytes)"),
+              std::string::npos)
+        << sim.said;
+    sim_control_conn ctl(state);
+    std::string answer = ctl.ask("power on boot");
+    if (sanitizer)
+        EXPECT_EQ(answer, "ok on: korvex-boot (boot-mode keys held)") << sim.said;
+    else
+        EXPECT_EQ(answer, "error: korvex-boot not started: /dev/hd/hdb holds no sealed image "
+                          "(no trailer) (boot-mode keys held)");
+    ctl.ask("power off");
+}
+
 }  // namespace
