@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 #include "fs/vfs.h"
+#include "kernel/image_config.h"
 #include "rtos.h"
 
 namespace korvex {
@@ -37,16 +38,27 @@ struct device_desc {
     const void *extra;  // extra operations: empty in every row of this system
 };
 
-constexpr int DEVICE_COUNT = 31;
-// The rows by device number; a row whose driver is not part of this build is null.
-extern const device_desc *device_table[DEVICE_COUNT];
+// korvex-app has 31 devices. korvex-boot has the same list without ttys2 (the third serial line
+// gets no node there), so its rows after ttys2 are one number lower and it has 30.
+constexpr int DEVICE_COUNT = IMAGE_BOOT ? 30 : 31;
+// The rows by device number; a row whose driver is not part of this build is null. (An array
+// held in a record, so that each image's rows are put together at build time.)
+extern const device_desc *(&device_table)[DEVICE_COUNT];
 
+// Device numbers; DEV_TTYS2 is -1 (no row) in korvex-boot.
+constexpr int DEV_AFTER_TTYS2 = IMAGE_BOOT ? 14 : 15;  // the number of the row after ttys2
 constexpr int DEV_NULL = 0, DEV_PROC = 1, DEV_HDA = 2, DEV_FIFO = 3, DEV_TTY0 = 4, DEV_FB = 5,
               DEV_HEAD = 6, DEV_MQUEUE = 7, DEV_CPU = 8, DEV_RTT0 = 9, DEV_BOARD = 10,
-              DEV_LCD0 = 11, DEV_TTYS0 = 12, DEV_TTYS1 = 13, DEV_TTYS2 = 14, DEV_R8C = 15,
-              DEV_TTYDBGU = 16, DEV_I2C0 = 17, DEV_HDE_B = 18, DEV_HDE_C = 19, DEV_HDE_D = 20,
-              DEV_HD_EEPROM = 21, DEV_HDE_F = 22, DEV_MCI = 23, DEV_SD = 24, DEV_MEM = 25,
-              DEV_SLIP = 26, DEV_KB0 = 27, DEV_GPIO = 28, DEV_PWR0 = 29, DEV_RAM = 30;
+              DEV_LCD0 = 11, DEV_TTYS0 = 12, DEV_TTYS1 = 13, DEV_TTYS2 = IMAGE_BOOT ? -1 : 14,
+              DEV_R8C = DEV_AFTER_TTYS2, DEV_TTYDBGU = DEV_AFTER_TTYS2 + 1,
+              DEV_I2C0 = DEV_AFTER_TTYS2 + 2, DEV_HDE_B = DEV_AFTER_TTYS2 + 3,
+              DEV_HDE_C = DEV_AFTER_TTYS2 + 4, DEV_HDE_D = DEV_AFTER_TTYS2 + 5,
+              DEV_HD_EEPROM = DEV_AFTER_TTYS2 + 6, DEV_HDE_F = DEV_AFTER_TTYS2 + 7,
+              DEV_MCI = DEV_AFTER_TTYS2 + 8, DEV_SD = DEV_AFTER_TTYS2 + 9,
+              DEV_MEM = DEV_AFTER_TTYS2 + 10, DEV_SLIP = DEV_AFTER_TTYS2 + 11,
+              DEV_KB0 = DEV_AFTER_TTYS2 + 12, DEV_GPIO = DEV_AFTER_TTYS2 + 13,
+              DEV_PWR0 = DEV_AFTER_TTYS2 + 14, DEV_RAM = DEV_AFTER_TTYS2 + 15;
+static_assert(DEV_RAM == DEVICE_COUNT - 1, "ram is the last row");
 
 // The device of table row n, null for an empty row or a number outside the table.
 const device_desc *device_get(int32_t n);

@@ -1,7 +1,8 @@
-// device_table.cpp - the 31 devices by device number.
+// device_table.cpp - the devices by device number: korvex-app's 31, korvex-boot's 30.
 //
 // A row whose driver is not part of this build is empty: the start-up makes no node for it
-// and an open of a node naming it fails with 43.
+// and an open of a node naming it fails with 43. korvex-boot's rows are korvex-app's without
+// ttys2, put together at build time, so both images keep one list.
 #include <cstring>
 #include "drivers/device.h"
 #include "drivers/board/dev_board.h"
@@ -25,7 +26,8 @@
 
 namespace korvex {
 
-const device_desc *device_table[DEVICE_COUNT] = {
+static constexpr int APP_DEVICE_COUNT = 31;
+static constexpr const device_desc *app_rows[APP_DEVICE_COUNT] = {
     &dev_null_desc,  // 0 null
     &dev_proc_desc,  // 1 proc
     &dev_hda_desc,   // 2 hda ("cpufs")
@@ -58,6 +60,26 @@ const device_desc *device_table[DEVICE_COUNT] = {
     &dev_pwr0_desc,  // 29 pwr0
     &dev_ram_desc,   // 30 ram
 };
+
+struct device_rows {
+    const device_desc *row[DEVICE_COUNT];
+};
+
+static constexpr device_rows image_rows() {
+    device_rows r{};
+    int k = 0;
+    for (int n = 0; n < APP_DEVICE_COUNT; n++)
+        if (!(IMAGE_BOOT && app_rows[n] == &dev_ttys2_desc))  // korvex-boot has no ttys2 row
+            r.row[k++] = app_rows[n];
+    return r;
+}
+
+static device_rows s_rows = image_rows();
+const device_desc *(&device_table)[DEVICE_COUNT] = s_rows.row;
+static_assert(image_rows().row[DEV_TTYS0] == &dev_ttys0_desc &&
+                  image_rows().row[DEV_R8C] == &dev_r8c_desc &&
+                  image_rows().row[DEV_RAM] == &dev_ram_desc,
+              "the device numbers name their rows");
 
 const device_desc *device_get(int32_t n) {
     return n >= 0 && n < DEVICE_COUNT ? device_table[n] : nullptr;

@@ -1,7 +1,8 @@
 // vfs.h - the virtual file system: open-file entries, paths, mounts and the file operations.
 //
-// The one open-file table (42 entries) is at the same time the table of open files and of
-// in-core inodes: every layer names a file, directory, device or fifo by its entry index.
+// The one open-file table (42 entries, 32 in korvex-boot) is at the same time the table of open
+// files and of in-core inodes: every layer names a file, directory, device or fifo by its entry
+// index.
 // Path walks take one entry per component; the mount table gives every node of every mounted
 // volume one global inode number (mount's first + local number, below 32768), so a walk crosses
 // into a mounted volume by number alone. File-system types plug in through the 21 operations
@@ -17,6 +18,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "kernel/image_config.h"
 #include "rtos.h"
 
 namespace korvex {
@@ -44,7 +46,7 @@ constexpr uint32_t NODE_ATTACHED = 0x20;
 constexpr uint32_t NODE_DEVICE = NODE_BLOCK | NODE_CHAR;
 
 // ---------------------------------------------------------------- the open-file table
-constexpr int OPEN_FILE_MAX = 42;
+constexpr int OPEN_FILE_MAX = IMAGE_BOOT ? 32 : 42;  // the next open fails with 40
 constexpr int PATH_MAX_CHARS = 64;        // a path holds at most 64 characters
 constexpr int WALK_NAME_MAX = 31;         // a name given back by vfs_walk_root
 constexpr uint32_t INODE_LIMIT = 32768;   // global inode numbers stay below this
@@ -270,7 +272,7 @@ struct flock_record {
 };
 constexpr int16_t LOCK_READ = 1, LOCK_UNLOCK = 2, LOCK_WRITE = 3;
 constexpr int LOCK_GET = 32, LOCK_SET = 64, LOCK_SET_WAIT = 128;
-constexpr int LOCK_MAX = 42;
+constexpr int LOCK_MAX = IMAGE_BOOT ? 32 : 42;       // record-lock slots
 
 struct lock_slot {
     int16_t type, whence;

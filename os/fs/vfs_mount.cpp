@@ -19,7 +19,7 @@ namespace korvex {
 
 fs_type fs_table[FS_TYPE_COUNT + 1] = {
     {"rootfs", &rootfs_ops}, {"ufs", &ufs_fs_ops},     {"ufsx", &ufs_fs_ops},
-    {"kofs", &fs_absent_ops}, {"msdos", &fs_absent_ops}, {"vfat", &fs_absent_ops},
+    {"kofs", &kofs_ops}, {"msdos", &fs_absent_ops}, {"vfat", &fs_absent_ops},
     {nullptr, nullptr},
 };
 

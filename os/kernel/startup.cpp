@@ -1,8 +1,8 @@
 // startup.cpp - kernel_start and its steps for the tables, the root file system and the clock.
 //
-// The root gets its directories first, then kofs on /kernel (a type not built in fails its
-// mount and /kernel stays an empty directory), then the program links under /bin. A link whose
-// program is not a row of the image's program table is not made ("init" never is).
+// The root gets its directories first, then kofs on /kernel, then the program links under
+// /bin. A link whose program is not a row of the image's program table is not made ("init"
+// never is).
 #include "drivers/rtt/dev_rtt.h"
 #include "fs/vfs.h"
 #include "kernel/errors.h"

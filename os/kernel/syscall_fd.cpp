@@ -22,7 +22,7 @@ static int done(kernel_task *t) {
     return 0;
 }
 
-// Records error 8 for a descriptor that is not open, or a new number outside 0..41.
+// Records error 8 for a descriptor that is not open, or a new number outside 0..FD_MAX-1.
 static void check_descriptors(int16_t pid, int fd, int newfd) {
     if (!kernel_fd_is_open(kernel_process_get(pid), fd) || newfd < 0 || newfd >= FD_MAX)
         kernel_error_record(ERR_BADF);

@@ -87,6 +87,12 @@ int stime(const time_t *t);
 time_t time(time_t *t);
 unsigned sleep(unsigned seconds);  // does not wait: returns seconds at once
 int usleep(long microseconds);     // waits microseconds / 1000 ticks of 1 ms
+// korvex-boot's programs only (korvex-app's have no such call): no trap, the kernel's clocks
+// read directly. The identifier counts as 8 bits: CLOCK_ID_REALTIME (1) stores the time of day,
+// CLOCK_ID_MONOTONIC (4) the time since start from the 1 ms tick count. 0; -1 (error word
+// untouched) for any other identifier or a null ts, which is then left as it was.
+constexpr int CLOCK_ID_REALTIME = 1, CLOCK_ID_MONOTONIC = 4;
+int clock_gettime(int clock_id, kernel_timespec *ts);
 
 // ---- memory
 void *malloc(size_t size);

@@ -15,6 +15,7 @@ constexpr size_t SIM_LINE_MAX = 256;   // longest control line, without its newl
 constexpr size_t SIM_WHY_MAX = 160;    // what made the loader's choice
 constexpr size_t SIM_NOTE_MAX = SIM_PATH_MAX + SIM_WHY_MAX + 128;
 constexpr const char *SIM_DATA_IMAGE = "korvex-data.ufs";   // the data image, beside korvex-sim
+constexpr const char *SIM_ETC_IMAGE = "korvex-etc.ufs";     // the factory's /etc, beside it too
 
 // ---- messages (sim_log.cpp): "korvex-sim: " and the text; sim_say to stdout, sim_warn to
 // stderr. Both flush at once, so a reader on a pipe sees each line as it happens.
@@ -120,6 +121,14 @@ void sim_factory_program(const sim_world *w, bool chip0, bool chip1);
 // reason in why (SIM_WHY_MAX bytes).
 int sim_flash_check(const char *abs, sim_image image, char *why);
 
+// ---- the EEPROM (sim_eeprom.cpp)
+
+// The factory's /etc on a new EEPROM (eeprom.bin was just made): the volume the etc image
+// holds (a ufs volume made by mkufs with the geometry the firmware's own EEPROM format uses),
+// written from byte 0; the rest stays blank. What cannot be written (no file, too large) is
+// told and the EEPROM left blank: the firmware then finds no volume on /etc.
+void sim_factory_eeprom(const sim_world *w);
+
 // ---- one run of an image (sim_image.cpp)
 
 enum class sim_end {
@@ -177,6 +186,7 @@ struct sim_world {
     char runner[SIM_PATH_MAX];
     char images[SIM_IMAGE_COUNT][SIM_PATH_MAX];   // indexed by sim_image
     char data[SIM_PATH_MAX];    // the data image the factory programs into /dev/hd/hdd
+    char etc[SIM_PATH_MAX];     // the /etc volume the factory writes into a new EEPROM
     sim_console console;
     int grace_ms;   // how long "power off" lets an image end on its own
     // Power and the image (sim_power.cpp).

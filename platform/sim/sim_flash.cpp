@@ -11,6 +11,12 @@
 // of its bytes, u16 mark 0xABCD (programmed with -f, as here) or 0xDCBA. The loader starts an
 // image only when the mark is one of the two, the image lies inside the partition before the
 // trailer and its CRC matches.
+//
+// A sanitizer build's images carry the sanitizer's code and tables and outgrow the
+// instrument's partitions (korvex-boot's 4 MiB). There, and only there, an image that does not
+// fit is not placed: its partition gets the trailer of an empty image, so the loader's checks
+// still run (an erased or damaged trailer still stops the start) while the program itself is
+// the one started, and the factory says so. A normal build leaves such a partition erased.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,11 @@
 namespace {
 
 constexpr uint32_t TRAILER_SIZE = 12;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZER_BUILD = true;
+#else
+constexpr bool SANITIZER_BUILD = false;
+#endif
 constexpr uint16_t MARK_FORCED = 0xABCD, MARK_PLAIN = 0xDCBA;
 const char *const CHIP_FILE[FLASH_CHIPS] = {STATE_FLASH0, STATE_FLASH1};
 
@@ -147,17 +158,25 @@ void program_partition(const char *abs, const flash_partition &p, const char *pa
     const char *problem = sealed && size == 0 ? "is no ELF program with loadable segments"
                           : size > room        ? "does not fit"
                                                : nullptr;
-    int rc = problem ? 0 : flash_write(abs, p.chip, p.offset, buf, size);
+    bool unplaced = SANITIZER_BUILD && sealed && size > room && size != 0;
+    if (unplaced)
+        problem = nullptr;
+    int rc = problem || unplaced ? 0 : flash_write(abs, p.chip, p.offset, buf, size);
     if (!problem && rc == 0 && sealed) {
+        uint32_t placed = unplaced ? 0 : (uint32_t)size;
         uint8_t trailer[TRAILER_SIZE];
         put32(trailer, 0);
-        put32(trailer + 4, (uint32_t)size);
-        put16(trailer + 8, crc16(0xFFFF, buf, size));
+        put32(trailer + 4, placed);
+        put16(trailer + 8, crc16(0xFFFF, buf, placed));
         put16(trailer + 10, MARK_FORCED);
         rc = flash_write(abs, p.chip, p.offset + p.size - TRAILER_SIZE, trailer, sizeof trailer);
     }
     free(buf);
-    if (problem)
+    if (unplaced && rc == 0)
+        sim_say("factory: %s sealed empty for %s (%s, %zu bytes): a sanitizer build's image does "
+                "not fit the partition (%u bytes), so the program runs without its bytes in flash",
+                p.node, what, path, size, (unsigned)room);
+    else if (problem)
         sim_say("factory: %s left erased: %s (%s, %zu bytes) %s (%u bytes)", p.node, what, path,
                 size, problem, (unsigned)room);
     else if (rc < 0)

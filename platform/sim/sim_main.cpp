@@ -1,9 +1,10 @@
 // sim_main.cpp - korvex-sim's command line, set-up and poll loop.
 //
-//     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--card KIND] [--off]
+//     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]
+//                [--card KIND] [--off]
 //
-// Set-up in order: the state folder (made, locked, repaired; new flash chips programmed as at
-// the factory; the card's kind when --card names one), the console pseudo-terminal, the
+// Set-up in order: the state folder (made, locked, repaired; new flash chips and a new EEPROM
+// programmed as at the factory; the card's kind when --card names one), the console pseudo-terminal, the
 // control socket; then the instrument is switched on (unless --off) and the loop serves the
 // control socket, the image's answers and the signals until korvex-sim is told to stop
 // (SIGINT, SIGTERM, SIGHUP), when it switches the instrument off in order. Signals reach the
@@ -69,12 +70,13 @@ bool signals_take() {
 }
 
 void usage(FILE *f) {
-    fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--card KIND]\n"
-          "                  [--off]\n"
+    fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]\n"
+          "                  [--card KIND] [--off]\n"
           "  --state DIR   the instrument's state folder (default ./korvex-state)\n"
           "  --app PATH    the korvex-app image (default: next to korvex-sim)\n"
           "  --boot PATH   the korvex-boot image (default: next to korvex-sim)\n"
           "  --data PATH   the data image a new flash chip gets (default: next to korvex-sim)\n"
+          "  --etc PATH    the /etc volume a new EEPROM gets (default: next to korvex-sim)\n"
           "  --card KIND   the card in the slot from now on: sdhc (a new folder's), sdsc, sdv1,\n"
           "                mmc, or none for an empty slot\n"
           "  --off         start with the instrument switched off\n",
@@ -116,6 +118,9 @@ void images_default(sim_world *w) {
     int len = snprintf(w->data, SIM_PATH_MAX, "%s/%s", self, SIM_DATA_IMAGE);
     if (len < 0 || (size_t)len >= SIM_PATH_MAX)
         w->data[0] = '\0';
+    len = snprintf(w->etc, SIM_PATH_MAX, "%s/%s", self, SIM_ETC_IMAGE);
+    if (len < 0 || (size_t)len >= SIM_PATH_MAX)
+        w->etc[0] = '\0';
 }
 
 bool copy_path(char *dst, const char *src, const char *what) {
@@ -134,6 +139,7 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
                                    {"app", required_argument, nullptr, 'a'},
                                    {"boot", required_argument, nullptr, 'b'},
                                    {"data", required_argument, nullptr, 'd'},
+                                   {"etc", required_argument, nullptr, 'e'},
                                    {"card", required_argument, nullptr, 'c'},
                                    {"off", no_argument, nullptr, 'o'},
                                    {"help", no_argument, nullptr, 'h'},
@@ -152,6 +158,10 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
             break;
         case 'd':
             if (!copy_path(w->data, optarg, "--data"))
+                return -1;
+            break;
+        case 'e':
+            if (!copy_path(w->etc, optarg, "--etc"))
                 return -1;
             break;
         case 'c':
@@ -236,9 +246,12 @@ int main(int argc, char **argv) {
     if (lock < 0)
         return 1;
     bool chip0 = !sim_state_has(w.abs, STATE_FLASH0), chip1 = !sim_state_has(w.abs, STATE_FLASH1);
+    bool eeprom = !sim_state_has(w.abs, STATE_EEPROM);
     if (sim_state_repair(w.abs) < 0 || (card && sim_state_set_card(w.abs, card) < 0))
         return 1;
     sim_factory_program(&w, chip0, chip1);
+    if (eeprom)
+        sim_factory_eeprom(&w);
     if (sim_console_open(&w.console, w.abs) < 0)
         return 1;
     int listen_fd = sim_control_listen(w.abs);

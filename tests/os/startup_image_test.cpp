@@ -155,17 +155,11 @@ TEST_F(startup_image, the_wall_clock_starts_from_the_real_time_timer) {
     EXPECT_LE(seconds, 1700000005);  // plus the seconds the timer has counted
 }
 
-TEST_F(startup_image, kofs_is_mounted_on_kernel_before_the_image_and_while_it_is_absent_kernel_stays_empty) {
+TEST_F(startup_image, kofs_is_mounted_on_kernel_before_the_image_and_lists_the_kernel_tree) {
     s_volume = startup_volume("app");
     startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
-    EXPECT_EQ(s_slot_types, (std::vector<int>{FS_ROOTFS, FS_UFS})) << "no kofs in this build";
-    EXPECT_EQ(s_kernel_dir, (std::vector<std::string>{".", ".."}));
-    {
-        tfs_install kofs;  // a type in kofs's place: its mount succeeds
-        startup_run(&board, [] { boot_image(&program_table_app); }, after_boot);
-    }
     EXPECT_EQ(s_slot_types, (std::vector<int>{FS_ROOTFS, FS_KOFS, FS_UFS}));
-    EXPECT_EQ(s_kernel_dir, (std::vector<std::string>{".", "..", "etc"}));  // the type's root
+    EXPECT_EQ(s_kernel_dir, (std::vector<std::string>{"proc", "sem", "mqueue"}));
     EXPECT_TRUE(s_usr_mounted);
 }
 

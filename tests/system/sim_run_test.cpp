@@ -61,7 +61,7 @@ TEST_F(sim_run, in_a_fresh_folder_makes_the_state_says_where_console_and_socket_
             EXPECT_LT((long long)st.st_blocks * 512, 1 << 20) << f.name << " is not sparse";
         }
     }
-    EXPECT_EQ(sim_file_read(state + "/eeprom.bin"), std::string(32768, '\xff'));
+    EXPECT_EQ(sim_file_read(state + "/eeprom.bin").substr(0, 7), "ufs 1.5") << "the factory's /etc";
     EXPECT_EQ(mailbox(), std::string(8, '\0'));
 
     sim_control_conn ctl(state);

@@ -4,9 +4,10 @@
 // The operations work on the directory's inode and its own size, not on the caller's entry,
 // so that they never disturb an entry that a program holds open on the same directory. A
 // create first checks that the directory and the volume have room for everything it will
-// write, so that a full directory (102 names, 1024 bytes) or a full volume leaves the
-// directory and the inode table as they were (51).
+// write, so that a full directory (102 names in 1024 bytes, 85 in korvex-boot) or a full volume
+// leaves the directory and the inode table as they were (51).
 #include <cstring>
+#include <type_traits>
 #include "fs/rootfs/rootfs_internal.h"
 #include "kernel/errors.h"
 
@@ -35,7 +36,7 @@ static bool name_is(const rootfs_dirent &rec, const char *name) {
 
 static rootfs_dirent record(uint32_t inode, const char *name) {
     rootfs_dirent rec{};
-    rec.inode = (uint16_t)inode;
+    rec.inode = (rootfs_dirent_inode)inode;
     size_t n = strlen(name);
     memcpy(rec.name, name, n < (size_t)ROOTFS_NAME_MAX ? n : (size_t)ROOTFS_NAME_MAX);
     return rec;
@@ -52,7 +53,7 @@ static int32_t dir_find(const rootfs_inode *d, const char *name, uint32_t inode)
     rootfs_dirent rec;
     for (uint32_t i = 0; i < dir_count(d); i++) {
         dir_get(d, i, &rec);
-        if (name ? name_is(rec, name) : rec.inode == (uint16_t)inode)
+        if (name ? name_is(rec, name) : rec.inode == (rootfs_dirent_inode)inode)
             return (int32_t)i;
     }
     return -1;
@@ -65,7 +66,7 @@ int32_t rootfs_lookup(int16_t dir, const char *name) {
         return -1;
     rootfs_dirent rec;
     dir_get(d, (uint32_t)i, &rec);
-    return (int16_t)rec.inode;
+    return (int32_t)(std::make_signed_t<rootfs_dirent_inode>)rec.inode;  // sign-extended
 }
 
 int rootfs_readdir(int16_t dir, vfs_dirent *out) {
@@ -97,7 +98,7 @@ int rootfs_replace_inode(int16_t dir, uint32_t from, uint32_t to) {
         return -1;
     rootfs_dirent rec;
     dir_get(d, (uint32_t)i, &rec);
-    rec.inode = (uint16_t)to;
+    rec.inode = (rootfs_dirent_inode)to;
     return dir_put(d, (uint32_t)i, rec) < 0 ? -1 : 0;
 }
 

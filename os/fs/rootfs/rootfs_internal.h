@@ -2,11 +2,15 @@
 //
 // 128 inodes, 256 data blocks of 32 bytes and a block bitmap, all static and empty at every
 // start. A node holds at most 1024 bytes in 32 direct blocks; device, fifo and attached nodes
-// keep their device number in blocks[0] instead. A directory is a packed array of 10-byte
-// entries {u16 global inode, 8-byte name}.
+// keep their device number in blocks[0] instead. A directory is a packed array of entries
+// {global inode, 8-byte name}: 10 bytes with a 16-bit inode in korvex-app, 12 with a 32-bit one
+// in korvex-boot; directory positions count whole entries in both.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include "fs/vfs.h"
+#include "kernel/image_config.h"
 
 namespace korvex {
 
@@ -17,7 +21,8 @@ constexpr uint32_t ROOTFS_NODE_BLOCKS = 32;
 constexpr uint32_t ROOTFS_FILE_MAX = ROOTFS_BLOCK * ROOTFS_NODE_BLOCKS;  // 1024 bytes
 constexpr int ROOTFS_BITMAP_BYTES = 33;   // 264 bits; blocks 256..263 do not exist
 constexpr int ROOTFS_NAME_MAX = 8;
-constexpr uint32_t ROOTFS_DIRENT = 10;
+constexpr uint32_t ROOTFS_DIRENT = IMAGE_BOOT ? 12 : 10;
+using rootfs_dirent_inode = std::conditional_t<IMAGE_BOOT, uint32_t, uint16_t>;
 
 struct rootfs_inode {
     uint16_t kind;  // node kind; 0 free
@@ -27,10 +32,11 @@ struct rootfs_inode {
 };
 
 struct rootfs_dirent {
-    uint16_t inode;              // global
+    rootfs_dirent_inode inode;   // global
     char name[ROOTFS_NAME_MAX];  // zero-terminated when shorter than 8
 };
-static_assert(sizeof(rootfs_dirent) == ROOTFS_DIRENT, "the directory record");
+static_assert(sizeof(rootfs_dirent) == ROOTFS_DIRENT && offsetof(rootfs_dirent, name) == ROOTFS_DIRENT - 8,
+              "the directory record");
 
 extern rootfs_inode rootfs_inodes[ROOTFS_INODES];
 extern uint8_t rootfs_bitmap[ROOTFS_BITMAP_BYTES];
