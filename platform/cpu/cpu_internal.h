@@ -8,6 +8,7 @@
 #include "rtos.h"
 
 constexpr uint64_t CPU_NO_EVENT = ~0ull;
+constexpr uint64_t CPU_NS_PER_TICK = 1000000;
 
 struct cpu_state {
     cyg_thread *cur = nullptr;
@@ -37,7 +38,7 @@ extern cpu_state g_cpu;
 uint64_t cpu_wall_ns();
 
 // scheduler (cpu_sched.cpp)
-void cpu_point();                        // the preemption point
+void cpu_service_point();                // what a preemption point does when it has work
 void cpu_reschedule(bool cur_wins_ties);
 cpu_wake cpu_block_on(cpu_waitq *q, uint64_t abs_timeout);
 void cpu_wake_thread(cyg_thread *t, cpu_wake reason);
@@ -56,3 +57,19 @@ bool cpu_irq_is_due();
 void cpu_service_irqs();
 void cpu_run_dsrs();
 void cpu_io_wait(uint64_t until_tick);   // idle: sleep until an interrupt request or the tick
+
+// Whether a preemption point may have work: an unmasked interrupt request, a deferred routine,
+// a thread made ready, the wall clock to read (real time), or a whole tick paid by busy
+// threads. Most points have none: they cost these loads and no call.
+inline bool cpu_point_has_work() {
+    uint32_t requests = g_cpu.irq_latched.load(std::memory_order_relaxed) |
+                        g_cpu.irq_lines.load(std::memory_order_relaxed);
+    return ((requests & ~g_cpu.irq_masked) | g_cpu.dsr_pending) != 0 || g_cpu.need_resched ||
+           g_cpu.realtime || g_cpu.sub_ns >= CPU_NS_PER_TICK;
+}
+
+// The preemption point: every kernel-interface call passes here; nothing else switches threads.
+inline void cpu_point() {
+    if (g_cpu.started && cpu_point_has_work())
+        cpu_service_point();
+}

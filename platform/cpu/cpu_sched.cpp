@@ -155,9 +155,7 @@ void cpu_reschedule(bool cur_wins_ties) {
         cpu_switch_to(next);
 }
 
-void cpu_point() {
-    if (!g_cpu.started)
-        return;
+void cpu_service_point() {
     if (g_cpu.irq_off == 0 && cpu_irq_is_due())
         cpu_service_irqs();
     if (g_cpu.sched_lock == 0) {

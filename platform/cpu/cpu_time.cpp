@@ -76,9 +76,9 @@ void cpu_service_time() {
         uint64_t t = realtime_tick();
         if (t > g_cpu.tick)
             cpu_advance_to(t);
-    } else if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
-        uint64_t add = g_cpu.sub_ns / 1000000;
-        g_cpu.sub_ns %= 1000000;
+    } else if (g_cpu.sub_ns >= CPU_NS_PER_TICK) {  // busy-polling threads pay for virtual time
+        uint64_t add = g_cpu.sub_ns / CPU_NS_PER_TICK;
+        g_cpu.sub_ns %= CPU_NS_PER_TICK;
         cpu_advance_to(g_cpu.tick + add);
     }
 }
@@ -98,8 +98,8 @@ bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
     if (g_cpu.realtime)
-        return g_cpu.tick * 1000000ull;
-    return g_cpu.tick * 1000000ull + g_cpu.sub_ns;
+        return g_cpu.tick * CPU_NS_PER_TICK;
+    return g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns;
 }
 
 void cpu_poll(uint32_t cost_ns) {
