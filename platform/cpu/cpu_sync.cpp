@@ -5,11 +5,14 @@
 #include <new>
 #include "cpu_internal.h"
 
+// A thread's priority is always its base or the best of its mutexes' waiters, so a mutex
+// without waiters changes nothing when it is taken or given back.
 static void take(cyg_mutex_t *m, cyg_thread *t) {
     m->owner = t;
     m->held_next = t->held;
     t->held = m;
-    cpu_pi_recompute(t);
+    if (m->q.head)
+        cpu_pi_recompute(t);
 }
 
 void cyg_mutex_init(cyg_mutex_t *m) {
@@ -47,8 +50,8 @@ void cyg_mutex_unlock(cyg_mutex_t *m) {
             break;
         }
     m->owner = nullptr;
-    cpu_pi_recompute(o);  // drop what was inherited through m
     if (cyg_thread *w = m->q.head) {
+        cpu_pi_recompute(o);  // drop what was inherited through m
         cpu_wake_thread(w, cpu_wake::ok);
         take(m, w);
     }
