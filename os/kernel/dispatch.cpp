@@ -7,8 +7,7 @@ namespace korvex {
 kernel_task *syscall_current_task;
 int16_t syscall_current_pid;
 
-int kernel_syscall_dispatch() {
-    kernel_task *t = kernel_current_task();
+int kernel_syscall_dispatch(kernel_task *t) {
     syscall_current_pid = t->pid;
     syscall_current_task = t;
     t->error = 0;  // every call starts without an error

@@ -53,17 +53,19 @@ void kernel_syscall_entry(void *task) {
     cyg_interrupt_enable();
     kernel_task *t = (kernel_task *)task;
     bool served = false;
-    if (kernel_mutex_lock(&kernel_lock) < 0) {
+    // the platform's lock calls: on a broken wait the kernel's wrappers would add the error
+    // word, which is set here anyway, and a signal point, which a task inside a call never takes
+    if (!cyg_mutex_lock(&kernel_lock)) {
         t->error = -ERR_INTR;  // broken by a signal: the handler must not run without the lock
     } else {
         uint8_t n = t->request.number;
         served = n < SYSCALL_COUNT && syscall_table[n].handler;
-        kernel_syscall_dispatch();
+        kernel_syscall_dispatch(t);
         t = syscall_current_task;
         if (t->flags & TASK_STOPPED)
             entry_stop(t);
         else
-            kernel_mutex_unlock(&kernel_lock);
+            cyg_mutex_unlock(&kernel_lock);
     }
     cyg_interrupt_disable();
     if (served)  // an unserved request stays pending: the user side fails the call
