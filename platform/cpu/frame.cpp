@@ -138,12 +138,6 @@ void frame_uc_note(Frame*) {}   // x86-64 getcontext saves MXCSR in __fpregs_mem
 #endif
 
 // ------------------------------------------------------------------ switching
-void frame_landed() {
-#if HAVE_ASAN
-    __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
-#endif
-}
-
 static void before_jump(Frame* f) {
 #if HAVE_ASAN
     __asan_handle_no_return();   // unpoisons this whole stack: frames below us are abandoned
@@ -260,7 +254,8 @@ void frame_set_call(Frame* f, void (*fn)(void*), void* arg, void* top, void* lo,
 #endif
     f->stack_lo = lo;
     f->stack_size = size;
-    stack_register(lo, size);
+    if (RUNNING_ON_VALGRIND || HAVE_ASAN)  // only they need to know: no call on a plain trap
+        stack_register(lo, size);
 }
 
 uintptr_t frame_sp(const Frame* f) {

@@ -14,6 +14,9 @@
 #ifdef CTX_UCONTEXT
 #include <ucontext.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "frame.h: x86-64 or i386 host required"
@@ -54,7 +57,13 @@ extern thread_local void* g_cur_lo;     // stack the calling host thread runs on
 extern thread_local size_t g_cur_size;
 
 [[noreturn]] void frame_resume(Frame* f);          // load f (annotated for ASan)
-void frame_landed();                                 // call first thing after arriving via resume
+// Call first thing after arriving via a resume: the sanitizer learns the switch is complete.
+// Inline, as it runs at every trap and switch and does nothing in an ordinary build.
+inline void frame_landed() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+#endif
+}
 void frame_switch(Frame* from, Frame* to);           // save into from, resume to (thread switch)
 // Rewrite f so that resuming it calls fn(arg) on a stack whose top is `top`, with a clean
 // FP control state (what a trap handler does when it sets pc/lr/sp of the live frame).
