@@ -25,7 +25,10 @@ void kernel_trap_handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t frame) {
         return;  // no task: the request stays pending
     if (t->flags & TASK_IN_CALL) {  // the return trap: the saved frame, or a due signal's handler
         t->flags &= (uint8_t)~TASK_IN_CALL;
-        kernel_signal_at_return(t, live);
+        if (t->sig_frame)
+            kernel_signal_at_return(t, live);
+        else  // no signal frame: no handler is due or returning
+            *live = t->saved_frame;
         return;
     }
     if (t->flags != 0 && !(t->flags & TASK_IN_SIGNAL))
