@@ -42,6 +42,9 @@ struct Frame {
     size_t   stack_size;
 };
 
+// Linked into the program itself: called and reached without the global offset table.
+#pragma GCC visibility push(hidden)
+
 #ifndef CTX_UCONTEXT
 extern "C" int frame_save(Frame* f) __attribute__((returns_twice));  // 0 now, 1 when resumed
 #define FRAME_SAVE(f, flag) ((f)->stack_lo = g_cur_lo, (f)->stack_size = g_cur_size, frame_save(f))
@@ -77,3 +80,5 @@ void stack_unregister(void* lo);
 // ASan, so these unpoison first; kernel code must use them instead of a raw memcpy.
 void hal_stack_save(void* dst, const void* stack_src, size_t n);
 void hal_stack_restore(void* stack_dst, const void* src, size_t n);
+
+#pragma GCC visibility pop

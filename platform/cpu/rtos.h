@@ -109,6 +109,11 @@ struct cyg_clock {
     cyg_counter counter;
 };
 
+// The functions below are linked into the program itself, never taken from a shared library:
+// declared so, they are called directly, without first loading the global offset table's
+// address (which costs a call of its own on i386).
+#pragma GCC visibility push(hidden)
+
 // ---- threads
 void cyg_thread_create(cyg_addrword_t prio, cyg_thread_entry_t *entry, cyg_addrword_t data,
                        const char *name, void *stack, cyg_uint32 size, cyg_handle_t *handle,
@@ -212,3 +217,6 @@ void cpu_poll(uint32_t cost_ns);
 uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns since start
 uint64_t cpu_switch_count();
 int cpu_irq_disable_depth();      // nesting of cyg_interrupt_disable on the running thread
+
+
+#pragma GCC visibility pop
