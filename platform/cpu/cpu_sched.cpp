@@ -314,13 +314,6 @@ cyg_bool_t cyg_thread_delete(cyg_handle_t h) {
     return true;
 }
 
-cyg_handle_t cyg_thread_self() {
-    cyg_thread *c = g_cpu.cur;
-    if (!c || c == &g_cpu.host || c == g_cpu.startup)
-        return 0;
-    return (cyg_handle_t)c;
-}
-
 cyg_priority_t cyg_thread_get_priority(cyg_handle_t h) { return ((cyg_thread *)h)->prio; }
 
 void cyg_thread_set_priority(cyg_handle_t h, cyg_priority_t p) {

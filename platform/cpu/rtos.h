@@ -121,7 +121,7 @@ void cyg_thread_create(cyg_addrword_t prio, cyg_thread_entry_t *entry, cyg_addrw
 void cyg_thread_resume(cyg_handle_t);
 void cyg_thread_suspend(cyg_handle_t);
 cyg_bool_t cyg_thread_delete(cyg_handle_t);
-cyg_handle_t cyg_thread_self();  // 0 on the start-up context and on the host
+inline cyg_handle_t cyg_thread_self();  // 0 on the start-up context and on the host
 void cyg_thread_delay(cyg_tick_count_t ticks);
 void cyg_thread_release(cyg_handle_t);
 void cyg_thread_yield();
@@ -135,8 +135,8 @@ void cyg_thread_set_data(int index, cyg_addrword_t value);
 void cyg_scheduler_lock();
 void cyg_scheduler_unlock();
 int cyg_scheduler_read_lock();
-void cyg_interrupt_disable();
-void cyg_interrupt_enable();
+inline void cyg_interrupt_disable();
+inline void cyg_interrupt_enable();  // a preemption point when it enables
 void cyg_interrupt_create(cyg_vector_t, cyg_priority_t, cyg_addrword_t, cyg_ISR_t *, cyg_DSR_t *,
                           cyg_handle_t *, cyg_interrupt *);
 void cyg_interrupt_delete(cyg_handle_t);
@@ -218,5 +218,21 @@ uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns
 uint64_t cpu_switch_count();
 int cpu_irq_disable_depth();      // nesting of cyg_interrupt_disable on the running thread
 
+// ---- the calls every system call makes several times, inline over the CPU's state
+#include "cpu_state.h"
+
+inline cyg_handle_t cyg_thread_self() {
+    cyg_thread *c = g_cpu.cur;
+    if (!c || c == &g_cpu.host || c == g_cpu.startup)
+        return 0;
+    return (cyg_handle_t)c;
+}
+
+inline void cyg_interrupt_disable() { g_cpu.irq_off++; }
+
+inline void cyg_interrupt_enable() {
+    if (g_cpu.irq_off > 0 && --g_cpu.irq_off == 0)
+        cpu_point();
+}
 
 #pragma GCC visibility pop
