@@ -189,13 +189,18 @@ void frame_switch(Frame* from, Frame* to) {
     frame_landed();
 }
 
-// Entry of every frame built by frame_set_call. Its address is taken, so it keeps the
-// standard calling convention (GCC may not give it register arguments on i386).
+[[noreturn]] __attribute__((noinline, cold)) static void entry_returned() {
+    fprintf(stderr, "frame: entry function returned\n");
+    abort();
+}
+
+// Entry of every frame built by frame_set_call (every call trap passes here). Its address is
+// taken, so it keeps the standard calling convention (GCC may not give it register arguments
+// on i386); the error path is a function of its own, so this one needs no global offset table.
 [[noreturn]] static void landing(void (*fn)(void*), void* arg) {
     frame_landed();
     fn(arg);
-    fprintf(stderr, "frame: entry function returned\n");
-    abort();
+    entry_returned();
 }
 
 // The stack is laid out as if `call landing` had just been executed:
