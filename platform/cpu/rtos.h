@@ -149,9 +149,9 @@ void cyg_interrupt_acknowledge(cyg_vector_t);
 
 // ---- mutexes (priority inheritance) and counting semaphores
 void cyg_mutex_init(cyg_mutex_t *);
-cyg_bool_t cyg_mutex_lock(cyg_mutex_t *);     // false when the wait was broken
+inline cyg_bool_t cyg_mutex_lock(cyg_mutex_t *);  // false when the wait was broken
 cyg_bool_t cyg_mutex_trylock(cyg_mutex_t *);
-void cyg_mutex_unlock(cyg_mutex_t *);
+inline void cyg_mutex_unlock(cyg_mutex_t *);
 void cyg_mutex_release(cyg_mutex_t *);        // every waiter's wait fails
 void cyg_mutex_destroy(cyg_mutex_t *);
 void cyg_semaphore_init(cyg_sem_t *, cyg_uint32 count);
@@ -218,7 +218,8 @@ uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns
 uint64_t cpu_switch_count();
 int cpu_irq_disable_depth();      // nesting of cyg_interrupt_disable on the running thread
 
-// ---- the calls every system call makes several times, inline over the CPU's state
+// ---- the calls every system call makes several times, inline over the CPU's state (their
+// common case; the rest is a call)
 #include "cpu_state.h"
 
 inline cyg_handle_t cyg_thread_self() {
@@ -233,6 +234,34 @@ inline void cyg_interrupt_disable() { g_cpu.irq_off++; }
 inline void cyg_interrupt_enable() {
     if (g_cpu.irq_off > 0 && --g_cpu.irq_off == 0)
         cpu_point();
+}
+
+// The rest of cyg_mutex_lock after its preemption point, and of cyg_mutex_unlock (cpu_sync.cpp).
+cyg_bool_t cpu_mutex_lock_slow(cyg_mutex_t *m);
+void cpu_mutex_unlock_slow(cyg_mutex_t *m);
+
+// A free mutex nobody waits for is simply taken: the owner's priority cannot change.
+inline cyg_bool_t cyg_mutex_lock(cyg_mutex_t *m) {
+    cpu_point();
+    if (m->owner || m->q.head)
+        return cpu_mutex_lock_slow(m);
+    cyg_thread *self = g_cpu.cur;
+    m->owner = self;
+    m->held_next = self->held;
+    self->held = m;
+    return true;
+}
+
+// The latest mutex taken, nobody waiting, is simply given back.
+inline void cyg_mutex_unlock(cyg_mutex_t *m) {
+    cyg_thread *o = m->owner;
+    if (!o || o->held != m || m->q.head) {
+        cpu_mutex_unlock_slow(m);
+        return;
+    }
+    o->held = m->held_next;
+    m->owner = nullptr;
+    cpu_point();
 }
 
 #pragma GCC visibility pop

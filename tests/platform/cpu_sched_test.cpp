@@ -201,6 +201,53 @@ TEST_F(cpu_fixture, a_mutex_owner_inherits_its_waiters_priority) {
         << g_trace;
 }
 
+// Two mutexes held at once: high waits for `waited`, nobody for `free`. Giving back `free`
+// keeps what high lends, in either order; giving back `waited` hands it to high at once.
+static cyg_mutex_t s_waited, s_free;
+static bool s_free_first;
+static void two_low(cyg_addrword_t) {
+    cyg_mutex_lock(&s_waited);
+    cyg_mutex_lock(&s_free);
+    cyg_thread_delay(2);  // high starts waiting meanwhile
+    cyg_mutex_t *order[2] = {&s_free, &s_waited};
+    if (!s_free_first)
+        std::swap(order[0], order[1]);
+    for (cyg_mutex_t *m : order) {
+        cyg_mutex_unlock(m);
+        trace("low gave back %s, at priority %d", m == &s_free ? "free" : "waited",
+              cyg_thread_get_priority(cyg_thread_self()));
+    }
+}
+static void two_high(cyg_addrword_t) {
+    cyg_thread_delay(1);
+    cyg_mutex_lock(&s_waited);
+    trace("high got waited");
+    cyg_mutex_unlock(&s_waited);
+}
+
+static void run_two_mutexes(bool free_first) {
+    cyg_mutex_init(&s_waited);
+    cyg_mutex_init(&s_free);
+    s_free_first = free_first;
+    spawn(20, "low", two_low);
+    spawn(5, "high", two_high);
+    cpu_run();
+}
+
+TEST_F(cpu_fixture, giving_back_a_mutex_nobody_waits_for_keeps_the_priority_another_lends) {
+    run_two_mutexes(true);
+    EXPECT_TRUE(trace_has_in_order({"[2] low gave back free, at priority 5", "high got waited",
+                                    "low gave back waited, at priority 20"}))
+        << g_trace;
+}
+
+TEST_F(cpu_fixture, giving_back_mutexes_out_of_order_drops_only_what_the_waited_one_lent) {
+    run_two_mutexes(false);
+    EXPECT_TRUE(trace_has_in_order({"[2] high got waited", "low gave back waited, at priority 20",
+                                    "low gave back free, at priority 20"}))
+        << g_trace;
+}
+
 // ---------------------------------------------------------------- lifecycle
 static int s_runs;
 static void counted(cyg_addrword_t) { s_runs++; }
