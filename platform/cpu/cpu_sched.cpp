@@ -58,9 +58,12 @@ static void q_remove(cyg_thread *t) {
 
 bool cpu_is_ready(const cyg_thread *t) { return !t->sleeping && t->suspend == 0 && !t->exited; }
 
+// Only a thread of better priority than the running one takes the CPU at a preemption point
+// (among equals the running one keeps it), so only such a thread asks for a reschedule.
 static void note_ready(cyg_thread *t) {
     t->ready_seq = ++g_cpu.seq;
-    g_cpu.need_resched = true;
+    if (!g_cpu.cur || t->prio < g_cpu.cur->prio)
+        g_cpu.need_resched = true;
 }
 
 static void set_prio(cyg_thread *t, int p) {
