@@ -71,6 +71,8 @@ static uint64_t realtime_tick() {
     return g_cpu.tick_base + (uint64_t)(ns / 1e6);
 }
 
+// A preemption point calls this only when cpu_point_has_work (cpu_state.h) says so: work added
+// here needs its condition there too.
 void cpu_service_time() {
     if (g_cpu.realtime) {
         uint64_t t = realtime_tick();
