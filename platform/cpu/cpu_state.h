@@ -11,6 +11,11 @@
 
 constexpr uint64_t CPU_NO_EVENT = ~0ull;
 constexpr uint64_t CPU_NS_PER_TICK = 1000000;
+// In real time, the least time-stamp counter advance between two reads of the wall clock at
+// preemption points, at time scale 1: about 10 us (1% of a tick) at 2 GHz; a faster time scale
+// shortens it in proportion. A read is a system call, some hundreds of ns under an emulator;
+// the counter costs a few.
+constexpr uint64_t CPU_CLOCK_READ_CYCLES = 20000;
 
 struct cpu_state {
     cyg_thread *cur = nullptr;
@@ -23,6 +28,8 @@ struct cpu_state {
     int sched_lock = 0, irq_off = 0;
     uint64_t tick = 0, sub_ns = 0, seq = 0, switches = 0;
     uint64_t wall_base_ns = 0, tick_base = 0;
+    uint64_t clock_read_tsc = 0;     // time-stamp counter at the last wall-clock read
+    uint64_t clock_read_cycles = 0;  // counter advance after which a point reads it again
     double time_scale = 1.0;  // wall ns per emulated ns in real-time mode
     std::atomic<uint32_t> irq_latched{0};
     std::atomic<uint32_t> irq_lines{0};
@@ -38,6 +45,12 @@ extern cpu_state g_cpu;
 
 void cpu_service_point();  // what a preemption point does when it has work (cpu_sched.cpp)
 
+// In real time: whether the wall clock is due to be read again. A counter that went back
+// (another host core) counts as due.
+inline bool cpu_clock_is_due() {
+    return __builtin_ia32_rdtsc() - g_cpu.clock_read_tsc >= g_cpu.clock_read_cycles;
+}
+
 // Whether a preemption point may have work: an unmasked interrupt request, a deferred routine,
 // a thread made ready, the wall clock to read (real time), or a whole tick paid by busy
 // threads (what cpu_service_time acts on: timed work added there must be added here too).
@@ -46,7 +59,7 @@ inline bool cpu_point_has_work() {
     uint32_t requests = g_cpu.irq_latched.load(std::memory_order_relaxed) |
                         g_cpu.irq_lines.load(std::memory_order_relaxed);
     return ((requests & ~g_cpu.irq_masked) | g_cpu.dsr_pending) != 0 || g_cpu.need_resched ||
-           g_cpu.realtime || g_cpu.sub_ns >= CPU_NS_PER_TICK;
+           (g_cpu.realtime && cpu_clock_is_due()) || g_cpu.sub_ns >= CPU_NS_PER_TICK;
 }
 
 // The preemption point: every kernel-interface call passes here; nothing else switches threads.

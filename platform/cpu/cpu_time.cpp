@@ -21,6 +21,9 @@ void cpu_time_init() {
     g_cpu.time_scale = scale > 0 ? scale : 1.0;
     g_cpu.wall_base_ns = cpu_wall_ns();
     g_cpu.tick_base = g_cpu.tick;
+    double cycles = (double)CPU_CLOCK_READ_CYCLES * (g_cpu.time_scale < 1 ? g_cpu.time_scale : 1);
+    g_cpu.clock_read_cycles = (uint64_t)cycles;
+    g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
 
 uint64_t cpu_next_event() {
@@ -67,6 +70,7 @@ void cpu_advance_to(uint64_t target) {
 }
 
 static uint64_t realtime_tick() {
+    g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
     return g_cpu.tick_base + (uint64_t)(ns / 1e6);
 }

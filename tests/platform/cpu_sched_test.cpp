@@ -297,6 +297,26 @@ TEST_F(cpu_fixture, a_10000_tick_delay_takes_no_wall_time_on_the_virtual_clock) 
     EXPECT_LT(wall_ns() - t0, 1000000000ull);
 }
 
+// In real time a thread that never blocks still sees the clock follow the wall clock: its
+// preemption points read it (not at every point, but well within a tick). Bounded by 5 s of
+// wall time, so a clock that never moves fails instead of hanging.
+static uint64_t s_spin_wall_ns;
+static void wall_spinner(cyg_addrword_t) {
+    uint64_t t0 = wall_ns();
+    while (cyg_current_time() < 3 && wall_ns() - t0 < 5000000000ull)
+        ;
+    s_spin_wall_ns = wall_ns() - t0;
+}
+
+TEST_F(cpu_fixture, in_real_time_a_thread_that_never_blocks_sees_the_clock_follow_the_wall) {
+    unsetenv("KORVEX_TIME_SCALE");
+    cpu_set_realtime(true);
+    spawn(10, "spinner", wall_spinner);
+    cpu_run();
+    EXPECT_GE(cyg_current_time(), 3u);
+    EXPECT_GE(s_spin_wall_ns, 2000000u);  // 3 ms after the CPU started, a little before it did
+}
+
 static void deferred(cyg_addrword_t) { trace("kernel thread runs"); }
 static cyg_handle_t s_early;
 static void user_start() {
