@@ -2,7 +2,8 @@
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE.
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE; preemption points read that
+// clock when about 1% of a tick has passed by the time-stamp counter (CPU_CLOCK_READ_CYCLES).
 #include <cstdlib>
 #include <ctime>
 #include "cpu_internal.h"
