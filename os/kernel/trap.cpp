@@ -3,10 +3,11 @@
 // Call trap: the caller's live frame is saved in its task (and, as on the board, at the top of
 // the kernel stack) and rewritten so the thread resumes in kernel_syscall_entry on the kernel
 // stack. The entry (dispatch.cpp) runs the handler under the kernel_lock, then makes the
-// return trap, which copies the saved frame over the live one: the caller continues after its own trap with its
-// registers, stack and interrupt state (disabled) as they were. vfork and execve may change
-// the task record during the call; the return trap resumes whatever frame it then holds. A
-// signal delivered meanwhile starts its handler there instead (kernel/signal.h).
+// return trap, which copies the saved frame over the live one: the caller continues after its
+// own trap with its registers, stack and interrupt state (disabled) as they were. vfork and
+// execve may change the task record during the call; the return trap resumes whatever frame
+// it then holds. A signal delivered meanwhile starts its handler there instead
+// (kernel/signal.h).
 #include <cstring>
 #include "kernel/errors.h"
 #include "kernel/signal.h"

@@ -1,9 +1,9 @@
 // cpu_state.h - the state record of the emulated CPU.
 //
 // It belongs to the CPU emulation; it is in a header of its own only so that the calls the
-// firmware makes most often (cyg_thread_self, cyg_interrupt_disable/enable: several times in
-// every system call) can be inline in rtos.h, which includes it after the types it uses.
-// Firmware code never touches it.
+// firmware makes most often (cyg_thread_self, cyg_interrupt_disable/enable, the common case of
+// cyg_mutex_lock/unlock: several of them in every system call) can be inline in rtos.h, which
+// includes it after the types it uses. Firmware code never touches it.
 //
 // Locking: all of cpu_state belongs to the CPU thread, except irq_latched, irq_lines and
 // io_sources, which host I/O threads change atomically (and signal through the idle wait).
