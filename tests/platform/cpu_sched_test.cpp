@@ -300,11 +300,12 @@ TEST_F(cpu_fixture, a_10000_tick_delay_takes_no_wall_time_on_the_virtual_clock) 
 // In real time a thread that never blocks still sees the clock follow the wall clock: its
 // preemption points read it (not at every point, but well within a tick). Bounded by 5 s of
 // wall time, so a clock that never moves fails instead of hanging.
-static uint64_t s_spin_wall_ns;
+static uint64_t s_spin_ticks, s_spin_wall_ns;
 static void wall_spinner(cyg_addrword_t) {
-    uint64_t t0 = wall_ns();
-    while (cyg_current_time() < 3 && wall_ns() - t0 < 5000000000ull)
-        ;
+    uint64_t t0 = wall_ns(), tick0 = cyg_current_time(), now = tick0;
+    while (now < tick0 + 4 && wall_ns() - t0 < 5000000000ull)
+        now = cyg_current_time();
+    s_spin_ticks = now - tick0;
     s_spin_wall_ns = wall_ns() - t0;
 }
 
@@ -313,8 +314,8 @@ TEST_F(cpu_fixture, in_real_time_a_thread_that_never_blocks_sees_the_clock_follo
     cpu_set_realtime(true);
     spawn(10, "spinner", wall_spinner);
     cpu_run();
-    EXPECT_GE(cyg_current_time(), 3u);
-    EXPECT_GE(s_spin_wall_ns, 2000000u);  // 3 ms after the CPU started, a little before it did
+    EXPECT_GE(s_spin_ticks, 4u);  // more when the host stops the CPU thread a while
+    EXPECT_GE(s_spin_wall_ns, 2900000u);  // 3 ms from the first of four tick starts on
 }
 
 static void deferred(cyg_addrword_t) { trace("kernel thread runs"); }
