@@ -3,28 +3,28 @@
 // Run: build/bench/cpu_bench [rounds]
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <pthread.h>
+#include "bench_timer.h"
 #include "rtos.h"
 
 static int s_rounds = 200000;
-static double s_switch_ns, s_trap_ns;
+static double s_switch_ns = 1e30, s_trap_ns = 1e30;
+static bench_reference s_mutex;
 
-static uint64_t now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
-}
+static int batch_rounds() { return s_rounds / BENCH_BATCHES > 0 ? s_rounds / BENCH_BATCHES : 1; }
 
 // ---------------------------------------------------------------- thread switch: ping-pong
 static cyg_sem_t s_ping, s_pong;
 static void ping(cyg_addrword_t) {
-    uint64_t s0 = cpu_switch_count(), t0 = now_ns();
-    for (int i = 0; i < s_rounds; i++) {
-        cyg_semaphore_post(&s_pong);
-        cyg_semaphore_wait(&s_ping);
+    for (int b = 0; b < BENCH_BATCHES; b++) {
+        uint64_t s0 = cpu_switch_count(), t0 = bench_now_ns();
+        for (int i = 0; i < batch_rounds(); i++) {
+            cyg_semaphore_post(&s_pong);
+            cyg_semaphore_wait(&s_ping);
+        }
+        bench_keep_best(&s_switch_ns,
+                        (double)(bench_now_ns() - t0) / (double)(cpu_switch_count() - s0));
+        bench_reference_batch(&s_mutex, batch_rounds());
     }
-    s_switch_ns = (double)(now_ns() - t0) / (double)(cpu_switch_count() - s0);
     cpu_stop();
 }
 static void pong(cyg_addrword_t) {
@@ -57,23 +57,16 @@ static void handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t info) {
 }
 static void trapper(cyg_addrword_t) {
     cyg_exception_set_handler(CPU_EXC_SWI, handler, 0, nullptr, nullptr);
-    uint64_t t0 = now_ns();
-    for (int i = 0; i < s_rounds; i++) {
-        cyg_interrupt_disable();
-        hal_svc();
-        cyg_interrupt_enable();
+    for (int b = 0; b < BENCH_BATCHES; b++) {
+        uint64_t t0 = bench_now_ns();
+        for (int i = 0; i < batch_rounds(); i++) {
+            cyg_interrupt_disable();
+            hal_svc();
+            cyg_interrupt_enable();
+        }
+        bench_keep_best(&s_trap_ns, (double)(bench_now_ns() - t0) / batch_rounds());
+        bench_reference_batch(&s_mutex, batch_rounds());
     }
-    s_trap_ns = (double)(now_ns() - t0) / s_rounds;
-}
-
-static double host_mutex_pair_ns() {
-    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
-    uint64_t t0 = now_ns();
-    for (int i = 0; i < s_rounds; i++) {
-        pthread_mutex_lock(&m);
-        pthread_mutex_unlock(&m);
-    }
-    return (double)(now_ns() - t0) / s_rounds;
 }
 
 int main(int argc, char **argv) {
@@ -91,11 +84,12 @@ int main(int argc, char **argv) {
     cyg_thread_create(5, trapper, 0, "trapper", nullptr, 0, &h, &t3);
     cyg_thread_resume(h);
     cpu_run();
-    double mutex_ns = host_mutex_pair_ns();
+    double mutex_ns = s_mutex.best_ns;
     printf("thread switch         %8.1f ns  (%.1f host mutex pairs)\n", s_switch_ns,
            s_switch_ns / mutex_ns);
     printf("trap round trip       %8.1f ns  (%.1f host mutex pairs)\n", s_trap_ns,
            s_trap_ns / mutex_ns);
-    printf("host mutex lock+unlock %7.1f ns\n", mutex_ns);
+    printf("host mutex lock+unlock %7.1f ns  (best of %d batches each)\n", mutex_ns,
+           BENCH_BATCHES);
     return 0;
 }

@@ -70,9 +70,6 @@ void kernel_trap_install();
 void kernel_trap_handler(cyg_addrword_t data, cyg_code_t number, cyg_addrword_t frame);
 // Where the call trap resumes the task (passed as the argument), on its kernel stack.
 void kernel_syscall_entry(void *task);
-// Runs the handler of the current task's request. 0; -1 when the handler returned a negative
-// value or the row has no handler.
-int kernel_syscall_dispatch();
 
 // Marks the request of t done (handlers call this when their block is complete).
 inline void syscall_done(kernel_task *t) { t->request.pending = 0; }

@@ -121,13 +121,16 @@ int kernel_task_create(kernel_task *t, const pthread_attr_t *params, task_entry_
 // to the heap. A task destroying itself does not return; its memory is freed once its thread
 // is off the CPU. 0.
 int kernel_task_destroy(kernel_task *t);
+// The thread data word that holds the thread's task (word 0 is the signal stack size).
+constexpr int TASK_DATA_WORD = 1;
 // The task of the calling thread, NULL for start-up code or a thread that is no task (or no
 // longer one: a task leaves the list when it is destroyed). Every system call asks this
 // several times, so a task's thread carries its task in a data word, set while the task is
 // on task_list; the answer is the one a walk of the list would give.
-kernel_task *kernel_current_task();
-// The thread data word that holds the thread's task (word 0 is the signal stack size).
-constexpr int TASK_DATA_WORD = 1;
+inline kernel_task *kernel_current_task() {
+    cyg_handle_t self = cyg_thread_self();
+    return self ? (kernel_task *)((cyg_thread *)self)->data[TASK_DATA_WORD] : nullptr;
+}
 
 // A free id into t->id (1, 2 ... 1024, 0, 1 ..., ids in use skipped). 0, or -1 when none.
 int kernel_task_id_alloc(kernel_task *t);

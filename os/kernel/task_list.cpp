@@ -69,9 +69,4 @@ uint32_t kernel_task_register(kernel_task *t) {
     return t->id;
 }
 
-kernel_task *kernel_current_task() {
-    cyg_handle_t self = cyg_thread_self();
-    return self ? (kernel_task *)((cyg_thread *)self)->data[TASK_DATA_WORD] : nullptr;
-}
-
 }  // namespace korvex

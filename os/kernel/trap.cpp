@@ -1,12 +1,13 @@
-// trap.cpp - the two traps of a system call and the entry on the kernel stack.
+// trap.cpp - the two traps of a system call.
 //
 // Call trap: the caller's live frame is saved in its task (and, as on the board, at the top of
 // the kernel stack) and rewritten so the thread resumes in kernel_syscall_entry on the kernel
-// stack. The entry runs the handler under the kernel_lock, then makes the return trap, which
-// copies the saved frame over the live one: the caller continues after its own trap with its
-// registers, stack and interrupt state (disabled) as they were. vfork and execve may change
-// the task record during the call; the return trap resumes whatever frame it then holds. A
-// signal delivered meanwhile starts its handler there instead (kernel/signal.h).
+// stack. The entry (dispatch.cpp) runs the handler under the kernel_lock, then makes the
+// return trap, which copies the saved frame over the live one: the caller continues after its
+// own trap with its registers, stack and interrupt state (disabled) as they were. vfork and
+// execve may change the task record during the call; the return trap resumes whatever frame
+// it then holds. A signal delivered meanwhile starts its handler there instead
+// (kernel/signal.h).
 #include <cstring>
 #include "kernel/errors.h"
 #include "kernel/signal.h"
@@ -25,7 +26,10 @@ void kernel_trap_handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t frame) {
         return;  // no task: the request stays pending
     if (t->flags & TASK_IN_CALL) {  // the return trap: the saved frame, or a due signal's handler
         t->flags &= (uint8_t)~TASK_IN_CALL;
-        kernel_signal_at_return(t, live);
+        if (t->sig_frame)
+            kernel_signal_at_return(t, live);
+        else  // no signal frame: no handler is due or returning
+            *live = t->saved_frame;
         return;
     }
     if (t->flags != 0 && !(t->flags & TASK_IN_SIGNAL))
@@ -35,43 +39,6 @@ void kernel_trap_handler(cyg_addrword_t, cyg_code_t, cyg_addrword_t frame) {
     char *copy = t->kstack + KERNEL_STACK_SIZE - TASK_FRAME_SIZE;
     memcpy(copy, live, TASK_FRAME_SIZE);
     frame_set_call(live, kernel_syscall_entry, t, copy, t->kstack, KERNEL_STACK_SIZE);
-}
-
-// Stops the calling task after its handler asked for it (waitpid, pause), outside the lock.
-// The post of the handshake and the suspension are one step for the task that completes the
-// wait: it takes the handshake and resumes this task only once it is suspended.
-static void entry_stop(kernel_task *t) {
-    cyg_scheduler_lock();
-    kernel_mutex_unlock(&kernel_lock);
-    if (t->request.number == SYS_WAITPID)
-        kernel_sem_post(&t->handshake);
-    cyg_thread_suspend(t->handle);
-    cyg_scheduler_unlock();  // the task stops here until it is resumed
-}
-
-void kernel_syscall_entry(void *task) {
-    cyg_interrupt_enable();
-    kernel_task *t = (kernel_task *)task;
-    bool served = false;
-    if (kernel_mutex_lock(&kernel_lock) < 0) {
-        t->error = -ERR_INTR;  // broken by a signal: the handler must not run without the lock
-    } else {
-        uint8_t n = t->request.number;
-        served = n < SYSCALL_COUNT && syscall_table[n].handler;
-        kernel_syscall_dispatch();
-        t = syscall_current_task;
-        if (t->flags & TASK_STOPPED)
-            entry_stop(t);
-        else
-            kernel_mutex_unlock(&kernel_lock);
-    }
-    cyg_interrupt_disable();
-    if (served)  // an unserved request stays pending: the user side fails the call
-        t->request.pending = 0;
-    if (!(t->flags & TASK_IN_CALL))
-        kernel_panic("system call entry without a call");
-    hal_svc();  // the return trap: never comes back here
-    kernel_panic("return trap came back");
 }
 
 }  // namespace korvex

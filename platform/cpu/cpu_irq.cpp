@@ -143,14 +143,7 @@ void cpu_io_source(int delta) {
 }
 
 // ---------------------------------------------------------------- the kernel interface
-void cyg_interrupt_disable() { g_cpu.irq_off++; }
-
 int cpu_irq_disable_depth() { return g_cpu.irq_off; }
-
-void cyg_interrupt_enable() {
-    if (g_cpu.irq_off > 0 && --g_cpu.irq_off == 0)
-        cpu_point();
-}
 
 void cyg_interrupt_create(cyg_vector_t v, cyg_priority_t pri, cyg_addrword_t data, cyg_ISR_t *isr,
                           cyg_DSR_t *dsr, cyg_handle_t *h, cyg_interrupt *in) {

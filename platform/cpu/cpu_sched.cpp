@@ -58,9 +58,12 @@ static void q_remove(cyg_thread *t) {
 
 bool cpu_is_ready(const cyg_thread *t) { return !t->sleeping && t->suspend == 0 && !t->exited; }
 
+// Only a thread of better priority than the running one takes the CPU at a preemption point
+// (among equals the running one keeps it), so only such a thread asks for a reschedule.
 static void note_ready(cyg_thread *t) {
     t->ready_seq = ++g_cpu.seq;
-    g_cpu.need_resched = true;
+    if (!g_cpu.cur || t->prio < g_cpu.cur->prio)
+        g_cpu.need_resched = true;
 }
 
 static void set_prio(cyg_thread *t, int p) {
@@ -155,9 +158,7 @@ void cpu_reschedule(bool cur_wins_ties) {
         cpu_switch_to(next);
 }
 
-void cpu_point() {
-    if (!g_cpu.started)
-        return;
+void cpu_service_point() {
     if (g_cpu.irq_off == 0 && cpu_irq_is_due())
         cpu_service_irqs();
     if (g_cpu.sched_lock == 0) {
@@ -313,13 +314,6 @@ cyg_bool_t cyg_thread_delete(cyg_handle_t h) {
     reap();
     cpu_point();
     return true;
-}
-
-cyg_handle_t cyg_thread_self() {
-    cyg_thread *c = g_cpu.cur;
-    if (!c || c == &g_cpu.host || c == g_cpu.startup)
-        return 0;
-    return (cyg_handle_t)c;
 }
 
 cyg_priority_t cyg_thread_get_priority(cyg_handle_t h) { return ((cyg_thread *)h)->prio; }

@@ -1,15 +1,20 @@
 // cpu_sync.cpp - mutexes with priority inheritance and counting semaphores.
 //
 // A mutex is handed over by unlock to its best waiter; a broken wait (release) reports false.
+// Taking a free mutex nobody waits for, and giving back the latest one taken when nobody waits,
+// are inline (rtos.h); the rest comes here.
 // A post goes straight to the best waiter when there is one, else it counts.
 #include <new>
 #include "cpu_internal.h"
 
+// A thread's priority is always its base or the best of its mutexes' waiters, so a mutex
+// without waiters changes nothing when it is taken or given back.
 static void take(cyg_mutex_t *m, cyg_thread *t) {
     m->owner = t;
     m->held_next = t->held;
     t->held = m;
-    cpu_pi_recompute(t);
+    if (m->q.head)
+        cpu_pi_recompute(t);
 }
 
 void cyg_mutex_init(cyg_mutex_t *m) {
@@ -17,10 +22,9 @@ void cyg_mutex_init(cyg_mutex_t *m) {
     m->q.mutex = m;
 }
 
-cyg_bool_t cyg_mutex_lock(cyg_mutex_t *m) {
-    cpu_point();
+cyg_bool_t cpu_mutex_lock_slow(cyg_mutex_t *m) {
     cyg_thread *self = g_cpu.cur;
-    if (!m->owner) {
+    if (!m->owner) {  // left without owner, with waiters, by a deleted thread
         take(m, self);
         return true;
     }
@@ -37,7 +41,7 @@ cyg_bool_t cyg_mutex_trylock(cyg_mutex_t *m) {
     return true;
 }
 
-void cyg_mutex_unlock(cyg_mutex_t *m) {
+void cpu_mutex_unlock_slow(cyg_mutex_t *m) {
     cyg_thread *o = m->owner;
     if (!o)
         return;
@@ -47,8 +51,8 @@ void cyg_mutex_unlock(cyg_mutex_t *m) {
             break;
         }
     m->owner = nullptr;
-    cpu_pi_recompute(o);  // drop what was inherited through m
     if (cyg_thread *w = m->q.head) {
+        cpu_pi_recompute(o);  // drop what was inherited through m
         cpu_wake_thread(w, cpu_wake::ok);
         take(m, w);
     }

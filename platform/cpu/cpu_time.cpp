@@ -2,7 +2,8 @@
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE.
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE; preemption points read that
+// clock when about 1% of a tick has passed by the time-stamp counter (CPU_CLOCK_READ_CYCLES).
 //
 // The ns timers count as events of the tick they fall in (rounded up) for the idle wait; in
 // virtual mode the idle jump goes to a timer's exact time when it comes before the next tick
@@ -25,9 +26,10 @@ void cpu_time_init() {
     g_cpu.time_scale = scale > 0 ? scale : 1.0;
     g_cpu.wall_base_ns = cpu_wall_ns();
     g_cpu.tick_base = g_cpu.tick;
+    double cycles = (double)CPU_CLOCK_READ_CYCLES * (g_cpu.time_scale < 1 ? g_cpu.time_scale : 1);
+    g_cpu.clock_read_cycles = (uint64_t)cycles;
+    g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
-
-constexpr uint64_t NS_PER_TICK = 1000000;
 
 // ---------------------------------------------------------------- ns timers
 static void timer_recompute() {
@@ -79,7 +81,7 @@ void cpu_timer_stop(cpu_timer *t) {
 uint64_t cpu_next_event() {
     uint64_t n = CPU_NO_EVENT;
     if (g_cpu.timer_due != CPU_NO_EVENT)
-        n = (g_cpu.timer_due + NS_PER_TICK - 1) / NS_PER_TICK;
+        n = (g_cpu.timer_due + CPU_NS_PER_TICK - 1) / CPU_NS_PER_TICK;
     for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
         if (t->sleeping && t->timeout && t->timeout < n)
             n = t->timeout;
@@ -123,10 +125,13 @@ void cpu_advance_to(uint64_t target) {
 }
 
 static uint64_t realtime_tick() {
+    g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
     return g_cpu.tick_base + (uint64_t)(ns / 1e6);
 }
 
+// A preemption point calls this only when cpu_point_has_work (cpu_state.h) says so: work added
+// here needs its condition there too.
 void cpu_service_time() {
     if (g_cpu.realtime) {
         uint64_t t = realtime_tick();
@@ -134,9 +139,9 @@ void cpu_service_time() {
             cpu_advance_to(t);
         return;
     }
-    if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
-        uint64_t add = g_cpu.sub_ns / 1000000;
-        g_cpu.sub_ns %= 1000000;
+    if (g_cpu.sub_ns >= CPU_NS_PER_TICK) {  // busy-polling threads pay for virtual time
+        uint64_t add = g_cpu.sub_ns / CPU_NS_PER_TICK;
+        g_cpu.sub_ns %= CPU_NS_PER_TICK;
         cpu_advance_to(g_cpu.tick + add);
     }
     if (g_cpu.timer_due <= cpu_now_ns())
@@ -145,17 +150,17 @@ void cpu_service_time() {
 
 void cpu_jump(uint64_t next_tick) {
     uint64_t t = g_cpu.timer_due;
-    if (t == CPU_NO_EVENT || t / NS_PER_TICK >= next_tick) {
+    if (t == CPU_NO_EVENT || t / CPU_NS_PER_TICK >= next_tick) {
         g_cpu.sub_ns = 0;
         cpu_advance_to(next_tick);
         return;
     }
     if (t > cpu_now_ns()) {  // no tick event lies before it: only the clock moves
-        if (t / NS_PER_TICK > g_cpu.tick) {
+        if (t / CPU_NS_PER_TICK > g_cpu.tick) {
             g_cpu.sub_ns = 0;
-            cpu_advance_to(t / NS_PER_TICK);
+            cpu_advance_to(t / CPU_NS_PER_TICK);
         }
-        g_cpu.sub_ns = t - g_cpu.tick * NS_PER_TICK;
+        g_cpu.sub_ns = t - g_cpu.tick * CPU_NS_PER_TICK;
     }
     fire_timers();
 }
@@ -175,8 +180,8 @@ bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
     if (g_cpu.realtime)
-        return g_cpu.tick * 1000000ull;
-    return g_cpu.tick * 1000000ull + g_cpu.sub_ns;
+        return g_cpu.tick * CPU_NS_PER_TICK;
+    return g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns;
 }
 
 void cpu_poll(uint32_t cost_ns) {

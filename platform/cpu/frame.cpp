@@ -138,12 +138,6 @@ void frame_uc_note(Frame*) {}   // x86-64 getcontext saves MXCSR in __fpregs_mem
 #endif
 
 // ------------------------------------------------------------------ switching
-void frame_landed() {
-#if HAVE_ASAN
-    __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
-#endif
-}
-
 static void before_jump(Frame* f) {
 #if HAVE_ASAN
     __asan_handle_no_return();   // unpoisons this whole stack: frames below us are abandoned
@@ -195,13 +189,18 @@ void frame_switch(Frame* from, Frame* to) {
     frame_landed();
 }
 
-// Entry of every frame built by frame_set_call. Its address is taken, so it keeps the
-// standard calling convention (GCC may not give it register arguments on i386).
+[[noreturn]] __attribute__((noinline, cold)) static void entry_returned() {
+    fprintf(stderr, "frame: entry function returned\n");
+    abort();
+}
+
+// Entry of every frame built by frame_set_call (every call trap passes here). Its address is
+// taken, so it keeps the standard calling convention (GCC may not give it register arguments
+// on i386); the error path is a function of its own, so this one needs no global offset table.
 [[noreturn]] static void landing(void (*fn)(void*), void* arg) {
     frame_landed();
     fn(arg);
-    fprintf(stderr, "frame: entry function returned\n");
-    abort();
+    entry_returned();
 }
 
 // The stack is laid out as if `call landing` had just been executed:
@@ -260,7 +259,8 @@ void frame_set_call(Frame* f, void (*fn)(void*), void* arg, void* top, void* lo,
 #endif
     f->stack_lo = lo;
     f->stack_size = size;
-    stack_register(lo, size);
+    if (RUNNING_ON_VALGRIND || HAVE_ASAN)  // only they need to know: no call on a plain trap
+        stack_register(lo, size);
 }
 
 uintptr_t frame_sp(const Frame* f) {

@@ -14,6 +14,9 @@
 #ifdef CTX_UCONTEXT
 #include <ucontext.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "frame.h: x86-64 or i386 host required"
@@ -39,6 +42,9 @@ struct Frame {
     size_t   stack_size;
 };
 
+// Linked into the program itself: called and reached without the global offset table.
+#pragma GCC visibility push(hidden)
+
 #ifndef CTX_UCONTEXT
 extern "C" int frame_save(Frame* f) __attribute__((returns_twice));  // 0 now, 1 when resumed
 #define FRAME_SAVE(f, flag) ((f)->stack_lo = g_cur_lo, (f)->stack_size = g_cur_size, frame_save(f))
@@ -54,7 +60,13 @@ extern thread_local void* g_cur_lo;     // stack the calling host thread runs on
 extern thread_local size_t g_cur_size;
 
 [[noreturn]] void frame_resume(Frame* f);          // load f (annotated for ASan)
-void frame_landed();                                 // call first thing after arriving via resume
+// Call first thing after arriving via a resume: the sanitizer learns the switch is complete.
+// Inline, as it runs at every trap and switch and does nothing in an ordinary build.
+inline void frame_landed() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+#endif
+}
 void frame_switch(Frame* from, Frame* to);           // save into from, resume to (thread switch)
 // Rewrite f so that resuming it calls fn(arg) on a stack whose top is `top`, with a clean
 // FP control state (what a trap handler does when it sets pc/lr/sp of the live frame).
@@ -68,3 +80,5 @@ void stack_unregister(void* lo);
 // ASan, so these unpoison first; kernel code must use them instead of a raw memcpy.
 void hal_stack_save(void* dst, const void* stack_src, size_t n);
 void hal_stack_restore(void* stack_dst, const void* src, size_t n);
+
+#pragma GCC visibility pop

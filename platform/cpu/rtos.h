@@ -110,6 +110,11 @@ struct cyg_clock {
     cyg_counter counter;
 };
 
+// The functions below are linked into the program itself, never taken from a shared library:
+// declared so, they are called directly, without first loading the global offset table's
+// address (which costs a call of its own on i386).
+#pragma GCC visibility push(hidden)
+
 // ---- threads
 void cyg_thread_create(cyg_addrword_t prio, cyg_thread_entry_t *entry, cyg_addrword_t data,
                        const char *name, void *stack, cyg_uint32 size, cyg_handle_t *handle,
@@ -117,7 +122,7 @@ void cyg_thread_create(cyg_addrword_t prio, cyg_thread_entry_t *entry, cyg_addrw
 void cyg_thread_resume(cyg_handle_t);
 void cyg_thread_suspend(cyg_handle_t);
 cyg_bool_t cyg_thread_delete(cyg_handle_t);
-cyg_handle_t cyg_thread_self();  // 0 on the start-up context and on the host
+inline cyg_handle_t cyg_thread_self();  // 0 on the start-up context and on the host
 void cyg_thread_delay(cyg_tick_count_t ticks);
 void cyg_thread_release(cyg_handle_t);
 void cyg_thread_yield();
@@ -131,8 +136,8 @@ void cyg_thread_set_data(int index, cyg_addrword_t value);
 void cyg_scheduler_lock();
 void cyg_scheduler_unlock();
 int cyg_scheduler_read_lock();
-void cyg_interrupt_disable();
-void cyg_interrupt_enable();
+inline void cyg_interrupt_disable();
+inline void cyg_interrupt_enable();  // a preemption point when it enables
 void cyg_interrupt_create(cyg_vector_t, cyg_priority_t, cyg_addrword_t, cyg_ISR_t *, cyg_DSR_t *,
                           cyg_handle_t *, cyg_interrupt *);
 void cyg_interrupt_delete(cyg_handle_t);
@@ -145,9 +150,9 @@ void cyg_interrupt_acknowledge(cyg_vector_t);
 
 // ---- mutexes (priority inheritance) and counting semaphores
 void cyg_mutex_init(cyg_mutex_t *);
-cyg_bool_t cyg_mutex_lock(cyg_mutex_t *);     // false when the wait was broken
+inline cyg_bool_t cyg_mutex_lock(cyg_mutex_t *);  // false when the wait was broken
 cyg_bool_t cyg_mutex_trylock(cyg_mutex_t *);
-void cyg_mutex_unlock(cyg_mutex_t *);
+inline void cyg_mutex_unlock(cyg_mutex_t *);
 void cyg_mutex_release(cyg_mutex_t *);        // every waiter's wait fails
 void cyg_mutex_destroy(cyg_mutex_t *);
 void cyg_semaphore_init(cyg_sem_t *, cyg_uint32 count);
@@ -238,3 +243,51 @@ void cpu_poll(uint32_t cost_ns);
 uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns since start
 uint64_t cpu_switch_count();
 int cpu_irq_disable_depth();      // nesting of cyg_interrupt_disable on the running thread
+
+// ---- the calls every system call makes several times, inline over the CPU's state (their
+// common case; the rest is a call)
+#include "cpu_state.h"
+
+inline cyg_handle_t cyg_thread_self() {
+    cyg_thread *c = g_cpu.cur;
+    if (!c || c == &g_cpu.host || c == g_cpu.startup)
+        return 0;
+    return (cyg_handle_t)c;
+}
+
+inline void cyg_interrupt_disable() { g_cpu.irq_off++; }
+
+inline void cyg_interrupt_enable() {
+    if (g_cpu.irq_off > 0 && --g_cpu.irq_off == 0)
+        cpu_point();
+}
+
+// The rest of cyg_mutex_lock after its preemption point, and of cyg_mutex_unlock (cpu_sync.cpp).
+cyg_bool_t cpu_mutex_lock_slow(cyg_mutex_t *m);
+void cpu_mutex_unlock_slow(cyg_mutex_t *m);
+
+// A free mutex nobody waits for is simply taken: the owner's priority cannot change.
+inline cyg_bool_t cyg_mutex_lock(cyg_mutex_t *m) {
+    cpu_point();
+    if (m->owner || m->q.head)
+        return cpu_mutex_lock_slow(m);
+    cyg_thread *self = g_cpu.cur;
+    m->owner = self;
+    m->held_next = self->held;
+    self->held = m;
+    return true;
+}
+
+// The latest mutex taken, nobody waiting, is simply given back.
+inline void cyg_mutex_unlock(cyg_mutex_t *m) {
+    cyg_thread *o = m->owner;
+    if (!o || o->held != m || m->q.head) {
+        cpu_mutex_unlock_slow(m);
+        return;
+    }
+    o->held = m->held_next;
+    m->owner = nullptr;
+    cpu_point();
+}
+
+#pragma GCC visibility pop

@@ -201,6 +201,53 @@ TEST_F(cpu_fixture, a_mutex_owner_inherits_its_waiters_priority) {
         << g_trace;
 }
 
+// Two mutexes held at once: high waits for `waited`, nobody for `free`. Giving back `free`
+// keeps what high lends, in either order; giving back `waited` hands it to high at once.
+static cyg_mutex_t s_waited, s_free;
+static bool s_free_first;
+static void two_low(cyg_addrword_t) {
+    cyg_mutex_lock(&s_waited);
+    cyg_mutex_lock(&s_free);
+    cyg_thread_delay(2);  // high starts waiting meanwhile
+    cyg_mutex_t *order[2] = {&s_free, &s_waited};
+    if (!s_free_first)
+        std::swap(order[0], order[1]);
+    for (cyg_mutex_t *m : order) {
+        cyg_mutex_unlock(m);
+        trace("low gave back %s, at priority %d", m == &s_free ? "free" : "waited",
+              cyg_thread_get_priority(cyg_thread_self()));
+    }
+}
+static void two_high(cyg_addrword_t) {
+    cyg_thread_delay(1);
+    cyg_mutex_lock(&s_waited);
+    trace("high got waited");
+    cyg_mutex_unlock(&s_waited);
+}
+
+static void run_two_mutexes(bool free_first) {
+    cyg_mutex_init(&s_waited);
+    cyg_mutex_init(&s_free);
+    s_free_first = free_first;
+    spawn(20, "low", two_low);
+    spawn(5, "high", two_high);
+    cpu_run();
+}
+
+TEST_F(cpu_fixture, giving_back_a_mutex_nobody_waits_for_keeps_the_priority_another_lends) {
+    run_two_mutexes(true);
+    EXPECT_TRUE(trace_has_in_order({"[2] low gave back free, at priority 5", "high got waited",
+                                    "low gave back waited, at priority 20"}))
+        << g_trace;
+}
+
+TEST_F(cpu_fixture, giving_back_mutexes_out_of_order_drops_only_what_the_waited_one_lent) {
+    run_two_mutexes(false);
+    EXPECT_TRUE(trace_has_in_order({"[2] high got waited", "low gave back waited, at priority 20",
+                                    "low gave back free, at priority 20"}))
+        << g_trace;
+}
+
 // ---------------------------------------------------------------- lifecycle
 static int s_runs;
 static void counted(cyg_addrword_t) { s_runs++; }
@@ -248,6 +295,27 @@ TEST_F(cpu_fixture, a_10000_tick_delay_takes_no_wall_time_on_the_virtual_clock) 
     cpu_run();
     EXPECT_EQ(cyg_current_time(), 10000u);
     EXPECT_LT(wall_ns() - t0, 1000000000ull);
+}
+
+// In real time a thread that never blocks still sees the clock follow the wall clock: its
+// preemption points read it (not at every point, but well within a tick). Bounded by 5 s of
+// wall time, so a clock that never moves fails instead of hanging.
+static uint64_t s_spin_ticks, s_spin_wall_ns;
+static void wall_spinner(cyg_addrword_t) {
+    uint64_t t0 = wall_ns(), tick0 = cyg_current_time(), now = tick0;
+    while (now < tick0 + 4 && wall_ns() - t0 < 5000000000ull)
+        now = cyg_current_time();
+    s_spin_ticks = now - tick0;
+    s_spin_wall_ns = wall_ns() - t0;
+}
+
+TEST_F(cpu_fixture, in_real_time_a_thread_that_never_blocks_sees_the_clock_follow_the_wall) {
+    unsetenv("KORVEX_TIME_SCALE");
+    cpu_set_realtime(true);
+    spawn(10, "spinner", wall_spinner);
+    cpu_run();
+    EXPECT_GE(s_spin_ticks, 4u);  // more when the host stops the CPU thread a while
+    EXPECT_GE(s_spin_wall_ns, 2900000u);  // 3 ms from the first of four tick starts on
 }
 
 static void deferred(cyg_addrword_t) { trace("kernel thread runs"); }
