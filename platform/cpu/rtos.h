@@ -228,7 +228,7 @@ void cpu_io_source(int delta);
 // clock has reached the time set. In virtual time the idle CPU jumps to it exactly and busy
 // threads reach it through the time their preemption points cost; in real-time mode it runs
 // at the first tick at or after it. cpu_reset forgets every timer.
-struct cpu_timer {
+struct __attribute__((visibility("default"))) cpu_timer {  // held inside the models' records
     void (*fn)(void *ctx) = nullptr;
     void *ctx = nullptr;
     uint64_t at_ns = 0;
