@@ -2,7 +2,9 @@
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE.
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE, and between ticks the time
+// goes on by what register accesses cost, as far as the wall clock has gone.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include "cpu_internal.h"
@@ -66,16 +68,25 @@ void cpu_advance_to(uint64_t target) {
         g_cpu.tick = target;
 }
 
-static uint64_t realtime_tick() {
+// Real-time mode: the scaled wall clock since the base, in ns and in whole ticks.
+static uint64_t realtime_ns() {
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
-    return g_cpu.tick_base + (uint64_t)(ns / 1e6);
+    return g_cpu.tick_base * 1000000ull + (uint64_t)ns;
 }
+
+static uint64_t realtime_tick() { return realtime_ns() / 1000000ull; }
 
 void cpu_service_time() {
     if (g_cpu.realtime) {
         uint64_t t = realtime_tick();
-        if (t > g_cpu.tick)
+        if (t > g_cpu.tick) {
+            // What register accesses paid since the last tick stays as far as it runs ahead
+            // of the new one, so that the time never steps back.
+            uint64_t was = cpu_now_ns();
             cpu_advance_to(t);
+            uint64_t tick_ns = g_cpu.tick * 1000000ull;
+            g_cpu.sub_ns = was > tick_ns ? was - tick_ns : 0;
+        }
     } else if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
         uint64_t add = g_cpu.sub_ns / 1000000;
         g_cpu.sub_ns %= 1000000;
@@ -97,14 +108,20 @@ void cpu_set_realtime(bool on) {
 bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
-    if (g_cpu.realtime)
-        return g_cpu.tick * 1000000ull;
-    return g_cpu.tick * 1000000ull + g_cpu.sub_ns;
+    uint64_t tick_ns = g_cpu.tick * 1000000ull, paid = tick_ns + g_cpu.sub_ns;
+    if (!g_cpu.realtime)
+        return paid;
+    if (!g_cpu.started)
+        return tick_ns;  // the wall clock's base is set when the CPU starts
+    // Between ticks, register accesses pay for the time as in virtual mode, up to the wall
+    // clock: a driver that polls a status bit where no tick is taken (interrupts disabled)
+    // sees the model progress, and never faster than the real line or card would.
+    uint64_t wall = realtime_ns();
+    return paid < wall ? paid : std::max(wall, tick_ns);
 }
 
 void cpu_poll(uint32_t cost_ns) {
-    if (!g_cpu.realtime)
-        g_cpu.sub_ns += cost_ns;
+    g_cpu.sub_ns += cost_ns;
     if (g_cpu.irq_off == 0)
         cpu_point();
 }
