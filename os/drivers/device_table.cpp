@@ -42,7 +42,7 @@ const device_desc *device_table[DEVICE_COUNT] = {
     &dev_ttys1_desc, // 13 ttys1
     &dev_ttys2_desc, // 14 ttys2
     &dev_r8c_desc,   // 15 r8c
-    nullptr,         // 16 ttydbgu
+    &dev_ttydbgu_desc, // 16 ttydbgu
     &dev_i2c0_desc,  // 17 i2c0
     &dev_hdb_row.desc,    // 18 hde ("am29dlxxxx"): /dev/hd/hdb
     &dev_hdc_row.desc,    // 19 hde ("am29dlxxxx"): /dev/hd/hdc

@@ -48,6 +48,18 @@ unsigned long strtoul(const char *s, char **end, int base);
 int atoi(const char *s);
 long atol(const char *s);
 
+// Values from text, as the C library's sscanf reads them: a white-space character in fmt
+// matches any run of white space in s (none included); %d (int *), %u and %x (unsigned *),
+// %s (char *, a word up to white space) and %c (char *, exactly width characters, default 1)
+// convert, each with an optional width and with '*' to read without storing; %% matches "%";
+// any other character must match itself. %d, %u, %x and %s skip white space first; a sign counts toward
+// the width; a number beyond its type's range stays at the nearest limit. An unknown
+// conversion stops the scan. Returns the number of values stored, or -1 when s ended where
+// more was needed before any value was stored (sscanf("99", "%2d%2d%2d%2d%d", ...) gives 1;
+// sscanf("", "%d", ...) gives -1; sscanf("-", "%d", ...) gives 0).
+int vsscanf(const char *s, const char *fmt, va_list ap);
+int sscanf(const char *s, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
+
 // Decimal text to double: white space, sign, digits with an optional point and an exponent
 // ("1.5e-3"), or "inf", "infinity", "nan" in any case. Correctly rounded (to nearest, ties to
 // even) however many digits the text has; overflow gives infinity, underflow zero.

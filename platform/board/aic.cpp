@@ -12,8 +12,12 @@
 // controller, is the board's host I/O doorbell (host_io.h): IECR, IDCR, ICCR and ISCR ignore
 // it and IPR, IMR and CISR never show it, so the firmware can neither stop nor see it.
 //
-// At power-on the hardware layer leaves every source masked and edge-triggered, except the
-// shared system interrupt, which is level sensitive. The drivers' service routines mask the
+// The shared system interrupt's units are reported to the CPU as its sub-vectors too
+// (cpu_set_sub_lines), so a driver may attach to its unit's own vector (the debug unit's 38)
+// instead of to source 1; each is a level, its unit's output.
+//
+// At power-on the hardware layer leaves every source and sub-vector masked and every source
+// edge-triggered, except the shared system interrupt, which is level sensitive. The drivers' service routines mask the
 // vector, do the work and acknowledge, and their deferred routines unmask it before reading
 // the unit's status; a level source would then be serviced twice for one event.
 #include "board_internal.h"
@@ -65,9 +69,22 @@ void aic_set_source(int src, bool level) {
     aic_present(src, was);
 }
 
+// The sub-vector of each system unit, by sys_unit.
+static const cyg_vector_t s_sys_vector[SYS_UNITS] = {VEC_SYS_PMC, VEC_SYS_RSTC, VEC_SYS_RTT,
+                                                     VEC_SYS_WDT, VEC_SYS_PIT, VEC_SYS_DBGU};
+
+static void aic_report_sys() {
+    uint32_t lines = 0;
+    for (int u = 0; u < SYS_UNITS; u++)
+        if (s_aic.sys >> u & 1)
+            lines |= 1u << (s_sys_vector[u] - CPU_VECTORS);
+    cpu_set_sub_lines(PID_SYS, lines);
+}
+
 void aic_set_sys_source(sys_unit unit, bool level) {
     uint32_t bit = 1u << (int)unit;
     s_aic.sys = level ? s_aic.sys | bit : s_aic.sys & ~bit;
+    aic_report_sys();
     aic_set_source(PID_SYS, s_aic.sys != 0);
 }
 
@@ -140,6 +157,9 @@ int aic_attach() {
         cpu_set_irq_line((cyg_vector_t)v, false);
         cyg_interrupt_acknowledge((cyg_vector_t)v);
     }
+    for (int v = CPU_VECTORS; v < CPU_VECTORS + CPU_SUB_VECTORS; v++)
+        cyg_interrupt_mask((cyg_vector_t)v);
+    aic_report_sys();
     cpu_set_configure_hook(aic_configure);
     return bus_attach(&s_aic_model);
 }

@@ -81,7 +81,12 @@ constexpr int PID_SYS = 1, PID_PIOA = 2, PID_PIOB = 3, PID_PIOC = 4, PID_US0 = 6
 void aic_set_source(int source, bool level);
 
 // The units that share the system interrupt (source 1); the line is the OR of their outputs.
+// Each unit also has a vector of its own behind source 1 (the CPU's sub-vectors), which the
+// AIC reports it on: the firmware attaches the debug unit's routine to 38, for instance.
 enum class sys_unit { pmc, rstc, rtt, wdt, pit, dbgu };
+constexpr int SYS_UNITS = 6;
+constexpr cyg_vector_t VEC_SYS_PIT = 32, VEC_SYS_RTT = 33, VEC_SYS_PMC = 34, VEC_SYS_WDT = 36,
+                       VEC_SYS_RSTC = 37, VEC_SYS_DBGU = 38;
 void aic_set_sys_source(sys_unit unit, bool level);
 
 // ---------------------------------------------------------------- PIO lines

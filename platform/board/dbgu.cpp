@@ -15,6 +15,9 @@
 constexpr uint32_t DBGU_CIDR = 0x019703A0;  // the controller's chip identifier
 constexpr uint32_t DBGU_IR_BITS = 0xC0001AFB;
 constexpr uint32_t DBGU_MR_BITS = 0x0000CE00;  // PAR and CHMODE
+// Reserved on the debug unit, where a USART has its character length: a driver shared with
+// the USARTs writes 8 bits there (0xC0), which the unit ignores; nothing else is accepted.
+constexpr uint32_t DBGU_MR_IGNORED = 0x000000C0;
 
 static uint32_t s_dbgu_mr;
 
@@ -23,7 +26,7 @@ static serial_unit *dbgu_unit() { return serial_unit_of(serial_port::dbgu); }
 static bool dbgu_set_mode(serial_unit *u, uint32_t mr) {
     static const char parities[8] = {'E', 'O', 'S', 'M', 'N', 'N', 'N', 'N'};
     uint32_t chmode = (mr >> 14) & 3;
-    if ((mr & ~DBGU_MR_BITS) || chmode == 1 || chmode == 3)
+    if ((mr & ~(DBGU_MR_BITS | DBGU_MR_IGNORED)) || chmode == 1 || chmode == 3)
         return false;
     u->format.parity = parities[(mr >> 9) & 7];
     u->loopback = chmode == 2;
@@ -64,7 +67,7 @@ static bool dbgu_write_reg(serial_unit *u, uint32_t off, uint32_t v) {
     case 0x04:
         if (!dbgu_set_mode(u, v))
             return false;
-        s_dbgu_mr = v;
+        s_dbgu_mr = v & DBGU_MR_BITS;
         serial_settings_changed(u);
         return true;
     case 0x08: u->imr |= v & DBGU_IR_BITS; return true;
@@ -87,16 +90,11 @@ static void dbgu_write(uint32_t off, uint32_t v, int width) {
     serial_answered(u);
 }
 
-static void dbgu_timer() {
-    serial_update(dbgu_unit());
-    serial_signal(dbgu_unit());
-}
-
 static const bus_model s_dbgu_model = {"dbgu", 0xFFFFF200, 0x200, dbgu_read, dbgu_write};
 
 int dbgu_attach() {
     serial_unit *u = dbgu_unit();
-    serial_unit_init(u, dbgu_timer);
+    serial_unit_init(u);
     u->name = "dbgu";
     u->port = serial_port::dbgu;
     u->pid = -1;

@@ -22,13 +22,16 @@
 // The interrupt output is the status AND the mask, as a level; the AIC makes an edge of it
 // when the source is set so. The -m32 build makes PDC addresses real pointers.
 //
-// Interrupt latency: events are noticed at register accesses and at the 1 ms timer tick, so a
-// service routine runs up to a tick after the event that asked for it, where the part's runs
-// within microseconds. When a receive event raises the interrupt, later receive events (bytes
-// arriving, the time-out) therefore wait, keeping their times, until the interrupt output falls
-// (the routine gave the PDC its next buffer, cleared the time-out) or SERIAL_ANSWER_NS have
-// passed; a driver that answers at once then loses nothing at a buffer's end, as on the part.
-// Transmit events never wait.
+// Event times: every register access runs the events due, and the unit's timer (cpu_timer)
+// runs the next one at its own time in virtual time, so a byte takes its frame time whatever
+// the 1 ms tick and a peer that answers each byte (a co-processor's pacing) runs at the line's
+// rate. In real time the timer runs at the next tick, so there a service routine may run up to
+// a tick after the event that asked for it, where the part's runs within microseconds (as it
+// may anywhere while the CPU has interrupts off). When a receive event raises the interrupt,
+// later receive events (bytes arriving, the time-out) therefore wait, keeping their times,
+// until the interrupt output falls (the routine gave the PDC its next buffer, cleared the
+// time-out) or SERIAL_ANSWER_NS have passed; a driver that answers at once then loses nothing
+// at a buffer's end, as on the part. Transmit events never wait.
 #include <algorithm>
 #include <cmath>
 #include "serial_unit.h"
@@ -73,8 +76,15 @@ static bool serial_pin_given(const serial_unit *u, int line) {
     return pio_get_function(u->pins_port, line) == pio_function::a;
 }
 
-void serial_unit_init(serial_unit *u, void (*timer_fn)()) {
-    model_timer keep = u->timer;  // its alarm may still be linked from an earlier init
+// The unit's timer: its next event is due.
+static void serial_timer(void *ctx) {
+    serial_unit *u = (serial_unit *)ctx;
+    serial_update(u);
+    serial_signal(u);
+}
+
+void serial_unit_init(serial_unit *u) {
+    cpu_timer keep = u->timer;  // it may still be linked from an earlier init
     const serial_peer *peer = u->peer;
     *u = {};
     u->timer = keep;
@@ -85,7 +95,7 @@ void serial_unit_init(serial_unit *u, void (*timer_fn)()) {
     u->format = {0, 8, 'N', 2};
     u->timeout = serial_timeout::off;
     u->rx_raised = SERIAL_NEVER;
-    model_timer_init(&u->timer, timer_fn);
+    cpu_timer_init(&u->timer, serial_timer, u);
 }
 
 uint32_t serial_status(const serial_unit *u) {
@@ -317,9 +327,9 @@ void serial_signal(serial_unit *u) {
         aic_set_source(u->pid, level);
     uint64_t next = serial_next_event(u, cpu_now_ns());
     if (next == SERIAL_NEVER)
-        model_timer_stop(&u->timer);
+        cpu_timer_stop(&u->timer);
     else
-        model_timer_at(&u->timer, next);
+        cpu_timer_at(&u->timer, next);
 }
 
 void serial_answered(serial_unit *u) {

@@ -4,8 +4,9 @@
 //
 // A unit's state moves only at its events (a byte leaving the shift register, a byte arriving,
 // the time-out running out). serial_update brings a unit up to the CPU's now by running every
-// event that is due, in time order; every register access does so first, and a model timer is
-// armed for the next event, so a polling driver and an idle CPU see the same sequence.
+// event that is due, in time order; every register access does so first, and the unit's timer
+// is armed for the next event's exact time, so a polling driver and an idle CPU see the same
+// sequence at the same times.
 #pragma once
 #include "board.h"
 #include "serial.h"
@@ -21,7 +22,8 @@ constexpr uint32_t CR_RSTRX = 1u << 2, CR_RSTTX = 1u << 3, CR_RXEN = 1u << 4,
 constexpr uint32_t CR_COMMON = 0x1FC;
 constexpr uint64_t SERIAL_NEVER = UINT64_MAX;
 // The receive-side interrupt sources, and how long receive events wait after one of them
-// raised the interrupt for the CPU to answer it (the latency the 1 ms timer tick adds).
+// raised the interrupt for the CPU to answer it (the latency of the 1 ms tick in real time, or
+// of a CPU with interrupts off).
 constexpr uint32_t SR_RECEIVE_BITS = SR_RXRDY | SR_ENDRX | SR_OVRE | SR_FRAME | SR_PARE |
                                      SR_TIMEOUT | SR_RXBUFF;
 constexpr uint64_t SERIAL_ANSWER_NS = 2000000;
@@ -71,12 +73,12 @@ struct serial_unit {
     // the far end
     const serial_peer *peer;
     bool in_update;  // running events: peer calls only queue, the update signals at its end
-    model_timer timer;
+    cpu_timer timer;  // at the next event's exact time
 };
 
 serial_unit *serial_unit_of(serial_port p);
 // The power-on state (receiver and transmitter off, 8N1, baud clock off), keeping the timer.
-void serial_unit_init(serial_unit *u, void (*timer_fn)());
+void serial_unit_init(serial_unit *u);
 void serial_update(serial_unit *u);
 // The interrupt output (status AND mask) and the timer for the next event.
 void serial_signal(serial_unit *u);

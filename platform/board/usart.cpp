@@ -122,11 +122,6 @@ template <int I> uint32_t usart_read_unit(uint32_t off, int width) {
 template <int I> void usart_write_unit(uint32_t off, uint32_t v, int width) {
     usart_write(I, off, v, width);
 }
-template <int I> void usart_timer() {
-    serial_unit *u = serial_unit_of(s_usart_wiring[I].port);
-    serial_update(u);
-    serial_signal(u);
-}
 
 static const bus_model s_usart_models[USART_UNITS] = {
     {"usart0", 0xFFFB0000, 0x4000, usart_read_unit<0>, usart_write_unit<0>},
@@ -135,11 +130,9 @@ static const bus_model s_usart_models[USART_UNITS] = {
 };
 
 int usart_attach() {
-    static void (*const timers[USART_UNITS])() = {usart_timer<0>, usart_timer<1>,
-                                                  usart_timer<2>};
     for (int i = 0; i < USART_UNITS; i++) {
         serial_unit *u = serial_unit_of(s_usart_wiring[i].port);
-        serial_unit_init(u, timers[i]);
+        serial_unit_init(u);
         u->name = s_usart_wiring[i].name;
         u->port = s_usart_wiring[i].port;
         u->pid = s_usart_wiring[i].pid;

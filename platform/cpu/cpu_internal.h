@@ -23,9 +23,16 @@ struct cpu_state {
     double time_scale = 1.0;  // wall ns per emulated ns in real-time mode
     std::atomic<uint32_t> irq_latched{0};
     std::atomic<uint32_t> irq_lines{0};
-    uint32_t irq_masked = 0, dsr_pending = 0;
-    cyg_interrupt *vec[CPU_VECTORS] = {};
+    uint32_t irq_masked = 0;
+    uint64_t dsr_pending = 0;  // by vector, sub-vectors included
+    cyg_interrupt *vec[CPU_VECTORS + CPU_SUB_VECTORS] = {};
+    // sub-vectors: the vector they share (-1: none reported), their asserted lines and masks,
+    // bit n for vector CPU_VECTORS + n
+    int sub_shared = -1;
+    uint32_t sub_lines = 0, sub_masked = 0;
     cyg_alarm *alarms = nullptr;
+    cpu_timer *timers = nullptr;        // every initialised ns timer
+    uint64_t timer_due = CPU_NO_EVENT;  // the earliest armed one's time (ns)
     cyg_exception_handler_t *exc_handler = nullptr;
     cyg_addrword_t exc_data = 0;
     std::atomic<int> io_sources{0};
@@ -48,6 +55,7 @@ bool cpu_is_ready(const cyg_thread *t);
 // time (cpu_time.cpp)
 uint64_t cpu_next_event();
 void cpu_advance_to(uint64_t tick);
+void cpu_jump(uint64_t next_tick);  // virtual time, all idle: to the next event
 void cpu_service_time();
 void cpu_time_init();
 

@@ -3,6 +3,8 @@
 // A vector is pending when its edge was latched or its level line is asserted, and not masked.
 // Service routines run at a preemption point with interrupts enabled, in whatever thread's
 // context; deferred routines run once the scheduler is unlocked, with the scheduler locked.
+// The shared vector without an object of its own is due only while one of its sub-vectors
+// asserts unmasked, so a unit whose routine masked its sub-vector cannot keep it spinning.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,37 +18,78 @@ uint64_t cpu_tick_deadline_ns(uint64_t tick);
 uint32_t cpu_irq_pending_bits() { return g_cpu.irq_latched.load() | g_cpu.irq_lines.load(); }
 uint32_t cpu_irq_mask_bits() { return g_cpu.irq_masked; }
 
-bool cpu_irq_is_due() { return (cpu_irq_pending_bits() & ~g_cpu.irq_masked) != 0; }
+static bool is_sub(cyg_vector_t v) {
+    return v >= (cyg_vector_t)CPU_VECTORS && v < (cyg_vector_t)(CPU_VECTORS + CPU_SUB_VECTORS);
+}
+
+// The shared vector dispatched to its sub-vectors: it has sub-vectors and no object.
+static bool is_dispatched(unsigned v) {
+    return (int)v == g_cpu.sub_shared && !g_cpu.vec[v];
+}
+
+static uint32_t sub_asking() { return g_cpu.sub_lines & ~g_cpu.sub_masked; }
+
+static uint32_t due_bits() {
+    uint32_t p = cpu_irq_pending_bits() & ~g_cpu.irq_masked;
+    if (g_cpu.sub_shared >= 0 && is_dispatched((unsigned)g_cpu.sub_shared) && !sub_asking())
+        p &= ~(1u << g_cpu.sub_shared);
+    return p;
+}
+
+bool cpu_irq_is_due() { return due_bits() != 0; }
+
+// Calls the service routine of vector v (attached); false when nobody is attached.
+static bool call_isr(unsigned v) {
+    cyg_interrupt *in = g_cpu.vec[v];
+    if (!in)
+        return false;
+    g_cpu.irq_off++;
+    uint32_t r = in->isr(v, in->data);
+    g_cpu.irq_off--;
+    if (r & CYG_ISR_CALL_DSR) {
+        in->dsr_count++;
+        g_cpu.dsr_pending |= 1ull << v;
+    }
+    return true;
+}
+
+static void service_subs() {
+    uint32_t s = sub_asking();
+    while (s) {
+        unsigned n = (unsigned)__builtin_ctz(s);
+        s &= s - 1;
+        if (!call_isr(CPU_VECTORS + n))  // nobody attached: masked, as a vector would be
+            g_cpu.sub_masked |= 1u << n;
+    }
+}
 
 // Each pending vector is serviced once per pass: a level source whose routine leaves it
 // asserted and unmasked comes back at the next preemption point, as on the real controller.
 void cpu_service_irqs() {
-    uint32_t p = cpu_irq_pending_bits() & ~g_cpu.irq_masked;
+    uint32_t p = due_bits();
     while (p) {
         unsigned v = (unsigned)__builtin_ctz(p);
         p &= ~(1u << v);
         g_cpu.irq_latched.fetch_and(~(1u << v));
-        cyg_interrupt *in = g_cpu.vec[v];
-        if (!in) {  // nobody attached: keep it masked so a level line cannot spin
+        if (is_dispatched(v))
+            service_subs();
+        else if (!call_isr(v))  // nobody attached: keep it masked so a level line cannot spin
             g_cpu.irq_masked |= 1u << v;
-            continue;
-        }
-        g_cpu.irq_off++;
-        uint32_t r = in->isr(v, in->data);
-        g_cpu.irq_off--;
-        if (r & CYG_ISR_CALL_DSR) {
-            in->dsr_count++;
-            g_cpu.dsr_pending |= 1u << v;
-        }
     }
+}
+
+void cpu_set_sub_lines(cyg_vector_t shared, uint32_t asserted) {
+    if (shared < (cyg_vector_t)CPU_VECTORS)
+        g_cpu.sub_shared = (int)shared;
+    g_cpu.sub_lines = asserted;
 }
 
 void cpu_run_dsrs() {
     int keep = g_cpu.sched_lock;
     g_cpu.sched_lock = 1;
     while (g_cpu.dsr_pending) {
-        unsigned v = (unsigned)__builtin_ctz(g_cpu.dsr_pending);
-        g_cpu.dsr_pending &= ~(1u << v);
+        unsigned v = (unsigned)__builtin_ctzll(g_cpu.dsr_pending);
+        g_cpu.dsr_pending &= ~(1ull << v);
         cyg_interrupt *in = g_cpu.vec[v];
         if (!in)
             continue;
@@ -119,13 +162,13 @@ void cyg_interrupt_delete(cyg_handle_t h) { cyg_interrupt_detach(h); }
 
 void cyg_interrupt_attach(cyg_handle_t h) {
     cyg_interrupt *in = (cyg_interrupt *)h;
-    if (in->vec < (cyg_vector_t)CPU_VECTORS)
+    if (in->vec < (cyg_vector_t)(CPU_VECTORS + CPU_SUB_VECTORS))
         g_cpu.vec[in->vec] = in;
 }
 
 void cyg_interrupt_detach(cyg_handle_t h) {
     cyg_interrupt *in = (cyg_interrupt *)h;
-    if (in->vec < (cyg_vector_t)CPU_VECTORS && g_cpu.vec[in->vec] == in)
+    if (in->vec < (cyg_vector_t)(CPU_VECTORS + CPU_SUB_VECTORS) && g_cpu.vec[in->vec] == in)
         g_cpu.vec[in->vec] = nullptr;
 }
 
@@ -144,9 +187,17 @@ void cyg_interrupt_configure(cyg_vector_t v, cyg_bool_t level, cyg_bool_t up) {
 void cyg_interrupt_mask(cyg_vector_t v) {
     if (v < (cyg_vector_t)CPU_VECTORS)
         g_cpu.irq_masked |= 1u << v;
+    else if (is_sub(v))
+        g_cpu.sub_masked |= 1u << (v - CPU_VECTORS);
 }
 
 void cyg_interrupt_unmask(cyg_vector_t v) {
+    if (is_sub(v)) {
+        g_cpu.sub_masked &= ~(1u << (v - CPU_VECTORS));
+        if (g_cpu.sub_shared < 0)
+            return;  // no unit has reported yet: nothing to unmask behind it
+        v = (cyg_vector_t)g_cpu.sub_shared;
+    }
     if (v >= (cyg_vector_t)CPU_VECTORS)
         return;
     g_cpu.irq_masked &= ~(1u << v);

@@ -197,8 +197,7 @@ static void idle_entry(cyg_addrword_t) {
         uint64_t next = cpu_next_event();
         if (!g_cpu.realtime) {
             if (next != CPU_NO_EVENT) {  // jump: nothing to wait for
-                g_cpu.sub_ns = 0;
-                cpu_advance_to(next);
+                cpu_jump(next);
                 continue;
             }
             if (g_cpu.io_sources.load() > 0) {
@@ -442,9 +441,13 @@ void cpu_reset() {
     g_cpu.irq_latched = 0;
     g_cpu.irq_lines = 0;
     g_cpu.irq_masked = g_cpu.dsr_pending = 0;
+    g_cpu.sub_shared = -1;
+    g_cpu.sub_lines = g_cpu.sub_masked = 0;
     for (auto &v : g_cpu.vec)
         v = nullptr;
     g_cpu.alarms = nullptr;
+    g_cpu.timers = nullptr;
+    g_cpu.timer_due = CPU_NO_EVENT;
     g_cpu.exc_handler = nullptr;
     g_cpu.exc_data = 0;
 }

@@ -1,10 +1,14 @@
-// cpu_time.cpp - the 1 ms system clock, virtual and real time, and alarms.
+// cpu_time.cpp - the 1 ms system clock, virtual and real time, alarms and ns timers.
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
 // follows the monotonic wall clock, divided by KORVEX_TIME_SCALE, and between ticks the time
 // goes on by what register accesses cost, as far as the wall clock has gone.
-#include <algorithm>
+//
+// The ns timers count as events of the tick they fall in (rounded up) for the idle wait; in
+// virtual mode the idle jump goes to a timer's exact time when it comes before the next tick
+// event, and the ns the busy threads pay bring due timers on at their preemption points (in
+// real time too, up to the wall clock).
 #include <cstdlib>
 #include <ctime>
 #include "cpu_internal.h"
@@ -25,8 +29,59 @@ void cpu_time_init() {
     g_cpu.tick_base = g_cpu.tick;
 }
 
+constexpr uint64_t NS_PER_TICK = 1000000;
+
+// ---------------------------------------------------------------- ns timers
+static void timer_recompute() {
+    uint64_t due = CPU_NO_EVENT;
+    for (cpu_timer *t = g_cpu.timers; t; t = t->next)
+        if (t->armed && t->at_ns < due)
+            due = t->at_ns;
+    g_cpu.timer_due = due;
+}
+
+// Runs every timer due by now, earliest first; a timer set again for now runs again.
+static void fire_timers() {
+    g_cpu.sched_lock++;
+    while (g_cpu.timer_due <= cpu_now_ns()) {
+        cpu_timer *first = nullptr;
+        for (cpu_timer *t = g_cpu.timers; t; t = t->next)
+            if (t->armed && (!first || t->at_ns < first->at_ns))
+                first = t;
+        first->armed = false;
+        timer_recompute();
+        first->fn(first->ctx);
+    }
+    g_cpu.sched_lock--;
+}
+
+void cpu_timer_init(cpu_timer *t, void (*fn)(void *), void *ctx) {
+    for (cpu_timer **pp = &g_cpu.timers; *pp; pp = &(*pp)->next)
+        if (*pp == t) {
+            *pp = t->next;
+            break;
+        }
+    *t = cpu_timer{fn, ctx, 0, false, g_cpu.timers};
+    g_cpu.timers = t;
+    timer_recompute();
+}
+
+void cpu_timer_at(cpu_timer *t, uint64_t ns) {
+    t->at_ns = ns;
+    t->armed = true;
+    timer_recompute();
+}
+
+void cpu_timer_stop(cpu_timer *t) {
+    t->armed = false;
+    timer_recompute();
+}
+
+// ---------------------------------------------------------------- the clock
 uint64_t cpu_next_event() {
     uint64_t n = CPU_NO_EVENT;
+    if (g_cpu.timer_due != CPU_NO_EVENT)
+        n = (g_cpu.timer_due + NS_PER_TICK - 1) / NS_PER_TICK;
     for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
         if (t->sleeping && t->timeout && t->timeout < n)
             n = t->timeout;
@@ -54,6 +109,16 @@ static void fire_due() {
             a->fn((cyg_handle_t)a, a->data);
         }
     g_cpu.sched_lock--;
+    fire_timers();
+}
+
+// Moves the tick to n. In real time what register accesses have paid beyond the tick stays as
+// far as it reaches past the new one, so that the time never steps back.
+static void tick_to(uint64_t n) {
+    uint64_t paid = g_cpu.tick * NS_PER_TICK + g_cpu.sub_ns, tick_ns = n * NS_PER_TICK;
+    g_cpu.tick = n;
+    if (g_cpu.realtime)
+        g_cpu.sub_ns = paid > tick_ns ? paid - tick_ns : 0;
 }
 
 void cpu_advance_to(uint64_t target) {
@@ -61,37 +126,50 @@ void cpu_advance_to(uint64_t target) {
         uint64_t n = cpu_next_event();
         if (n == CPU_NO_EVENT || n > target)
             break;
-        g_cpu.tick = n;
+        tick_to(n);
         fire_due();
     }
     if (target > g_cpu.tick)
-        g_cpu.tick = target;
+        tick_to(target);
 }
 
 // Real-time mode: the scaled wall clock since the base, in ns and in whole ticks.
 static uint64_t realtime_ns() {
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
-    return g_cpu.tick_base * 1000000ull + (uint64_t)ns;
+    return g_cpu.tick_base * NS_PER_TICK + (uint64_t)ns;
 }
 
-static uint64_t realtime_tick() { return realtime_ns() / 1000000ull; }
+static uint64_t realtime_tick() { return realtime_ns() / NS_PER_TICK; }
 
 void cpu_service_time() {
     if (g_cpu.realtime) {
         uint64_t t = realtime_tick();
-        if (t > g_cpu.tick) {
-            // What register accesses paid since the last tick stays as far as it runs ahead
-            // of the new one, so that the time never steps back.
-            uint64_t was = cpu_now_ns();
+        if (t > g_cpu.tick)
             cpu_advance_to(t);
-            uint64_t tick_ns = g_cpu.tick * 1000000ull;
-            g_cpu.sub_ns = was > tick_ns ? was - tick_ns : 0;
-        }
     } else if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
         uint64_t add = g_cpu.sub_ns / 1000000;
         g_cpu.sub_ns %= 1000000;
         cpu_advance_to(g_cpu.tick + add);
     }
+    if (g_cpu.timer_due <= cpu_now_ns())
+        fire_timers();
+}
+
+void cpu_jump(uint64_t next_tick) {
+    uint64_t t = g_cpu.timer_due;
+    if (t == CPU_NO_EVENT || t / NS_PER_TICK >= next_tick) {
+        g_cpu.sub_ns = 0;
+        cpu_advance_to(next_tick);
+        return;
+    }
+    if (t > cpu_now_ns()) {  // no tick event lies before it: only the clock moves
+        if (t / NS_PER_TICK > g_cpu.tick) {
+            g_cpu.sub_ns = 0;
+            cpu_advance_to(t / NS_PER_TICK);
+        }
+        g_cpu.sub_ns = t - g_cpu.tick * NS_PER_TICK;
+    }
+    fire_timers();
 }
 
 // Wall-clock deadline (monotonic ns) of a tick in real-time mode.
@@ -108,16 +186,22 @@ void cpu_set_realtime(bool on) {
 bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
-    uint64_t tick_ns = g_cpu.tick * 1000000ull, paid = tick_ns + g_cpu.sub_ns;
+    uint64_t tick_ns = g_cpu.tick * NS_PER_TICK, paid = tick_ns + g_cpu.sub_ns;
     if (!g_cpu.realtime)
         return paid;
     if (!g_cpu.started)
         return tick_ns;  // the wall clock's base is set when the CPU starts
     // Between ticks, register accesses pay for the time as in virtual mode, up to the wall
     // clock: a driver that polls a status bit where no tick is taken (interrupts disabled)
-    // sees the model progress, and never faster than the real line or card would.
+    // sees the model progress, never faster than the real line or card would. What was paid
+    // beyond the wall clock is dropped, so that a host that holds the CPU thread for a while
+    // never lets the time jump under a driver between two of its accesses.
     uint64_t wall = realtime_ns();
-    return paid < wall ? paid : std::max(wall, tick_ns);
+    if (paid > wall) {
+        g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
+        paid = tick_ns + g_cpu.sub_ns;
+    }
+    return paid;
 }
 
 void cpu_poll(uint32_t cost_ns) {

@@ -35,6 +35,7 @@ typedef void cyg_exception_handler_t(cyg_addrword_t data, cyg_code_t number, cyg
 constexpr cyg_uint32 CYG_ISR_HANDLED = 1;
 constexpr cyg_uint32 CYG_ISR_CALL_DSR = 2;
 constexpr int CPU_VECTORS = 32;           // interrupt sources of the controller
+constexpr int CPU_SUB_VECTORS = 32;       // vectors from CPU_VECTORS on: see cpu_set_sub_lines
 constexpr int CPU_THREAD_DATA_WORDS = 4;  // per-thread data words
 constexpr int CPU_LOWEST_PRIORITY = 31;   // numerically largest priority a thread may have
 constexpr cyg_code_t CPU_EXC_SWI = 2;     // the software-interrupt exception: the trap
@@ -199,6 +200,16 @@ void cpu_reset();      // forget every thread, alarm and interrupt (between test
 // asserted until the model lowers it. Thread-safe.
 void cpu_raise_irq(cyg_vector_t);
 void cpu_set_irq_line(cyg_vector_t, bool asserted);
+// Sub-vectors: the units behind one shared source of the controller (its system interrupt)
+// have vectors of their own, CPU_VECTORS + n for unit n, as the kernel interface numbers
+// them. The interrupt controller's model reports which units assert their (level) outputs;
+// while the shared vector is pending and not masked, and no object is attached to it, it is
+// serviced by calling the service routine of each asserting, unmasked sub-vector (an
+// asserting sub-vector without an object is masked). An object attached to the shared vector
+// itself takes the whole source instead. Unmasking a sub-vector unmasks the shared vector
+// too; masking one masks it alone; acknowledging or configuring one does nothing. CPU thread
+// only.
+void cpu_set_sub_lines(cyg_vector_t shared, uint32_t asserted);
 // cyg_interrupt_configure reaches the interrupt controller's model through this hook (the
 // source's level or edge and its polarity); without one it does nothing.
 void cpu_set_configure_hook(void (*hook)(cyg_vector_t, bool level, bool up));
@@ -207,6 +218,21 @@ uint32_t cpu_irq_pending_bits();  // latched edges | asserted lines
 // A host I/O helper that may still raise interrupts: while any is registered an idle CPU
 // waits for them instead of returning.
 void cpu_io_source(int delta);
+// A one-shot timer on the CPU's clock at ns resolution, for models whose events fall between
+// ticks (a byte leaving a serial line): `fn` runs in alarm context (scheduler locked) once the
+// clock has reached the time set. In virtual time the idle CPU jumps to it exactly and busy
+// threads reach it through the time their preemption points cost; in real-time mode it runs
+// at the first tick at or after it. cpu_reset forgets every timer.
+struct cpu_timer {
+    void (*fn)(void *ctx) = nullptr;
+    void *ctx = nullptr;
+    uint64_t at_ns = 0;
+    bool armed = false;
+    cpu_timer *next = nullptr;
+};
+void cpu_timer_init(cpu_timer *t, void (*fn)(void *ctx), void *ctx);  // disarmed; again is fine
+void cpu_timer_at(cpu_timer *t, uint64_t ns);  // replaces an earlier setting
+void cpu_timer_stop(cpu_timer *t);
 // Preemption point for register accesses: costs `cost_ns` of virtual time.
 void cpu_poll(uint32_t cost_ns);
 uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns since start

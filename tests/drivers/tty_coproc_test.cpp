@@ -116,4 +116,34 @@ TEST_F(coproc_line_test, ttys2_sends_a_byte_at_once_and_one_per_pc6_change) {
     });
 }
 
+// The co-processors pace at once: a byte goes out as soon as the previous one has arrived and
+// the co-processor signalled it, so a write runs at about the line's rate (10 bit times a
+// byte), whatever the 1 ms tick.
+TEST_F(coproc_line_test, paced_writes_run_at_the_line_rate_not_a_byte_per_tick) {
+    tty_run(*this, [] {
+        m16c_set_peer(&s_recorder);
+        static std::string data;
+        data.clear();
+        for (int i = 0; i < 400; i++)
+            data += (char)('0' + i % 10);
+        struct {
+            const char *path;
+            uint32_t rate;
+        } cases[] = {{"/dev/ttys1", M16C_LINK_RATE}, {"/dev/ttys2", R8C_LINK_RATE}};
+        for (auto &c : cases) {
+            int fd = dopen(c.path, OPEN_READ | OPEN_WRITE);
+            ASSERT_EQ(dioctl(fd, TTY_SET_SPEED, c.rate), 0);
+            double frame = 10e9 / usart_rate(c.rate == M16C_LINK_RATE ? 0xFFFB4000 : 0xFFFB8000);
+            uint64_t t0 = cpu_now_ns();
+            EXPECT_EQ(dwrite(fd, data), (int)data.size()) << c.path;
+            double took = (double)(cpu_now_ns() - t0);
+            EXPECT_GE(took, (double)(data.size() - 1) * frame) << c.path;
+            EXPECT_LE(took, (double)data.size() * frame * 1.2)
+                << c.path << ": " << data.size() * 1e9 / took << " bytes/s";
+            dclose(fd);
+        }
+        EXPECT_EQ(s_m16c_got, data) << "the M16C took every byte once, in order";
+    });
+}
+
 }  // namespace korvex

@@ -17,7 +17,7 @@ static bool s_returned;
 
 static void tty_nodes() {
     vfs_mkdir("/dev/net", 0);
-    for (int n : {DEV_NULL, DEV_TTYS0, DEV_TTYS1, DEV_TTYS2, DEV_R8C, DEV_SLIP}) {
+    for (int n : {DEV_NULL, DEV_TTYS0, DEV_TTYS1, DEV_TTYS2, DEV_TTYDBGU, DEV_R8C, DEV_SLIP}) {
         const device_desc *d = device_table[n];
         if (!d || (d->load && d->load(0) < 0))
             continue;
@@ -67,7 +67,7 @@ static void line_feed(void *ctx) {
     auto *l = (line_peer *)ctx;
     if (l->to_send.empty())
         return;
-    int n = serial_send(serial_port::us0, (const uint8_t *)l->to_send.data(),
+    int n = serial_send(l->port, (const uint8_t *)l->to_send.data(),
                         (int)l->to_send.size(), cpu_now_ns());
     l->to_send.erase(0, (size_t)n);
 }
@@ -76,12 +76,12 @@ static void line_receive(void *ctx, uint8_t byte, uint64_t at_ns) {
     auto *l = (line_peer *)ctx;
     l->got += (char)byte;
     if (l->echo)
-        serial_send(serial_port::us0, &byte, 1, at_ns);
+        serial_send(l->port, &byte, 1, at_ns);
 }
 
-line_peer::line_peer() : peer{this, 0, line_receive, line_feed, nullptr} {}
+line_peer::line_peer(serial_port p) : peer{this, 0, line_receive, line_feed, nullptr}, port(p) {}
 
-void line_peer::connect() { serial_connect(serial_port::us0, &peer); }
+void line_peer::connect() { serial_connect(port, &peer); }
 
 void line_peer::send(const std::string &bytes) {
     to_send += bytes;

@@ -62,7 +62,8 @@ vfs_rows::~vfs_rows() {
 static bool needs_board(int n) {
     return n == DEV_BOARD || n == DEV_LCD0 || n == DEV_KB0 || n == DEV_PWR0 || n == DEV_CPU ||
            n == DEV_RTT0 || n == DEV_TTY0 || n == DEV_FB || n == DEV_MEM || n == DEV_GPIO ||
-           n == DEV_TTYS0 || n == DEV_TTYS1 || n == DEV_TTYS2 || n == DEV_R8C || n == DEV_SLIP ||
+           n == DEV_TTYS0 || n == DEV_TTYS1 || n == DEV_TTYS2 || n == DEV_TTYDBGU ||
+           n == DEV_R8C || n == DEV_SLIP ||
            (n >= DEV_I2C0 && n <= DEV_SD);
 }
 

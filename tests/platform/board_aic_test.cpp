@@ -109,3 +109,61 @@ TEST_F(board_aic, the_kernels_configure_call_sets_the_source_type_and_keeps_the_
         EXPECT_EQ(hw_read32(AIC_SMR + 4 * PID_IRQ1), c.type | 7) << c.level << c.up;
     }
 }
+
+// The system interrupt's units on their own vectors: the debug unit's routine on 38 runs while
+// the unit asserts; masking 38 stops it although source 1 stays asserted, and a unit nobody
+// attached to (the RTT on 33) is masked at its first request instead of spinning.
+static std::vector<cyg_vector_t> s_sub_runs;
+static cyg_uint32 sub_isr(cyg_vector_t v, cyg_addrword_t) {
+    s_sub_runs.push_back(v);
+    cyg_interrupt_mask(v);
+    return CYG_ISR_HANDLED;
+}
+
+TEST_F(board_aic, system_units_interrupt_on_their_own_vectors_behind_source_1) {
+    static cyg_interrupt in;
+    cyg_handle_t h;
+    cyg_interrupt_create(VEC_SYS_DBGU, 3, 0, sub_isr, nullptr, &h, &in);
+    cyg_interrupt_attach(h);
+    run([] {
+        cyg_interrupt_unmask(VEC_SYS_DBGU);
+        EXPECT_EQ(hw_read32(AIC_IMR), 1u << PID_SYS) << "source 1 unmasked with its unit";
+        aic_set_sys_source(sys_unit::dbgu, true);
+        cpu_poll(1000);
+        cpu_poll(1000);
+        EXPECT_EQ(s_sub_runs, std::vector<cyg_vector_t>{VEC_SYS_DBGU});
+        EXPECT_TRUE(hw_read32(AIC_IPR) >> PID_SYS & 1) << "the unit still asserts";
+        cyg_interrupt_unmask(VEC_SYS_RTT);
+        aic_set_sys_source(sys_unit::rtt, true);
+        cyg_thread_delay(2);  // the idle CPU finds nothing due: no routine runs in a loop
+        EXPECT_EQ(s_sub_runs.size(), 1u);
+        aic_set_sys_source(sys_unit::rtt, false);
+        cyg_interrupt_unmask(VEC_SYS_DBGU);
+        EXPECT_EQ(s_sub_runs.size(), 2u) << "unmasked while still asserting: served again";
+        aic_set_sys_source(sys_unit::dbgu, false);
+    });
+}
+
+// A routine attached to source 1 itself takes every unit's request, as before.
+static int s_sys_runs;
+static cyg_uint32 sys_isr(cyg_vector_t v, cyg_addrword_t) {
+    s_sys_runs++;
+    cyg_interrupt_mask(v);
+    return CYG_ISR_HANDLED;
+}
+
+TEST_F(board_aic, a_routine_on_source_1_itself_takes_the_whole_system_interrupt) {
+    static cyg_interrupt in, sub;
+    cyg_handle_t h, hs;
+    cyg_interrupt_create(PID_SYS, 3, 0, sys_isr, nullptr, &h, &in);
+    cyg_interrupt_attach(h);
+    cyg_interrupt_create(VEC_SYS_DBGU, 3, 0, sub_isr, nullptr, &hs, &sub);
+    cyg_interrupt_attach(hs);
+    run([] {
+        cyg_interrupt_unmask(VEC_SYS_DBGU);
+        aic_set_sys_source(sys_unit::wdt, true);
+        cpu_poll(1000);
+        EXPECT_EQ(s_sys_runs, 1);
+        EXPECT_TRUE(s_sub_runs.empty());
+    });
+}

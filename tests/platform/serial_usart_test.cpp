@@ -224,7 +224,8 @@ TEST_F(serial_usart, a_txrdy_interrupt_driven_writer_sends_everything_once_in_or
         hw_write32(AIC_IECR, 1u << PID_US0);
         hw_write32(US0 + US_THR, (uint8_t)s_text[s_pos++]);
         hw_write32(US0 + US_IER, CSR_TXRDY);
-        cyg_semaphore_wait(&s_sent);
+        cyg_semaphore_wait(&s_sent);  // the last byte has been taken from THR
+        EXPECT_TRUE(serial_wait(serial_port::us0, CSR_TXEMPTY, frame_ns(115200) + 1000));
     });
     EXPECT_EQ(peer.bytes, s_text);
     EXPECT_EQ(s_interrupts, (int)strlen(s_text));

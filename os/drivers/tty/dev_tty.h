@@ -1,6 +1,7 @@
 // dev_tty.h - the serial terminal devices: ttys0 (USART0, the console line), ttys1 (USART1,
-// the measurement co-processor's link), ttys2 (USART2, the board supervisor's link): the
-// terminal settings record, the speed codes and the control requests.
+// the measurement co-processor's link), ttys2 (USART2, the board supervisor's link) and
+// ttydbgu (the debug unit): the terminal settings record, the speed codes and the control
+// requests.
 #pragma once
 #include <cstdint>
 #include "drivers/device.h"
@@ -58,5 +59,6 @@ constexpr int TTY_WRITE_MAX = 2047;  // bytes one write takes
 extern const device_desc dev_ttys0_desc;
 extern const device_desc dev_ttys1_desc;
 extern const device_desc dev_ttys2_desc;
+extern const device_desc dev_ttydbgu_desc;
 
 }  // namespace korvex

@@ -21,8 +21,6 @@ const tty_speed_code tty_speed_codes[TTY_SPEED_CODES] = {
     {0x1004, 400000}, {0x1005, 460800},
 };
 
-constexpr uint32_t TTY_DEFAULT_RATE = 9600;
-constexpr uint32_t TTY_DEFAULT_CODE = 13;
 
 static const struct {
     uint32_t base;
@@ -66,8 +64,7 @@ static void tty_timer_tick(cyg_handle_t, cyg_addrword_t data) {
             dev_wake(f->reader);
 }
 
-// Raw mode as cfmakeraw makes it, 9600 bit/s, no read timer.
-static void tty_default_settings(termios *t) {
+void tty_default_settings(termios *t) {
     t->c_iflag &= ~(TTY_IGNBRK | TTY_BRKINT | TTY_PARMRK | TTY_ISTRIP | TTY_INLCR | TTY_IGNCR |
                     TTY_ICRNL | TTY_IXON | TTY_IXOFF);
     t->c_oflag &= ~TTY_OPOST;

@@ -73,6 +73,10 @@ tty_port *tty_port_of(int n);
 tty_port *tty_port_of_entry(int16_t e);  // from the entry's driver word
 
 // ---- operations (tty_port.cpp)
+constexpr uint32_t TTY_DEFAULT_RATE = 9600;
+constexpr uint32_t TTY_DEFAULT_CODE = 13;
+// Raw mode as cfmakeraw makes it, 9600 bit/s, no read timer; other fields kept.
+void tty_default_settings(termios *t);
 int tty_load(tty_port *p);
 // The open as the port's terminal layer does it; `paced` for the co-processor ports.
 int tty_open(tty_port *p, int16_t e, uint32_t flags, bool paced);
