@@ -2,11 +2,13 @@
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE.
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE, and between ticks the time
+// goes on by what register accesses cost, as far as the wall clock has gone.
 //
 // The ns timers count as events of the tick they fall in (rounded up) for the idle wait; in
 // virtual mode the idle jump goes to a timer's exact time when it comes before the next tick
-// event, and the ns the busy threads pay bring due timers on at their preemption points.
+// event, and the ns the busy threads pay bring due timers on at their preemption points (in
+// real time too, up to the wall clock).
 #include <cstdlib>
 #include <ctime>
 #include "cpu_internal.h"
@@ -110,31 +112,41 @@ static void fire_due() {
     fire_timers();
 }
 
+// Moves the tick to n. In real time what register accesses have paid beyond the tick stays as
+// far as it reaches past the new one, so that the time never steps back.
+static void tick_to(uint64_t n) {
+    uint64_t paid = g_cpu.tick * NS_PER_TICK + g_cpu.sub_ns, tick_ns = n * NS_PER_TICK;
+    g_cpu.tick = n;
+    if (g_cpu.realtime)
+        g_cpu.sub_ns = paid > tick_ns ? paid - tick_ns : 0;
+}
+
 void cpu_advance_to(uint64_t target) {
     for (;;) {
         uint64_t n = cpu_next_event();
         if (n == CPU_NO_EVENT || n > target)
             break;
-        g_cpu.tick = n;
+        tick_to(n);
         fire_due();
     }
     if (target > g_cpu.tick)
-        g_cpu.tick = target;
+        tick_to(target);
 }
 
-static uint64_t realtime_tick() {
+// Real-time mode: the scaled wall clock since the base, in ns and in whole ticks.
+static uint64_t realtime_ns() {
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
-    return g_cpu.tick_base + (uint64_t)(ns / 1e6);
+    return g_cpu.tick_base * NS_PER_TICK + (uint64_t)ns;
 }
+
+static uint64_t realtime_tick() { return realtime_ns() / NS_PER_TICK; }
 
 void cpu_service_time() {
     if (g_cpu.realtime) {
         uint64_t t = realtime_tick();
         if (t > g_cpu.tick)
             cpu_advance_to(t);
-        return;
-    }
-    if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
+    } else if (g_cpu.sub_ns >= 1000000) {  // busy-polling threads pay for virtual time
         uint64_t add = g_cpu.sub_ns / 1000000;
         g_cpu.sub_ns %= 1000000;
         cpu_advance_to(g_cpu.tick + add);
@@ -174,14 +186,26 @@ void cpu_set_realtime(bool on) {
 bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
-    if (g_cpu.realtime)
-        return g_cpu.tick * 1000000ull;
-    return g_cpu.tick * 1000000ull + g_cpu.sub_ns;
+    uint64_t tick_ns = g_cpu.tick * NS_PER_TICK, paid = tick_ns + g_cpu.sub_ns;
+    if (!g_cpu.realtime)
+        return paid;
+    if (!g_cpu.started)
+        return tick_ns;  // the wall clock's base is set when the CPU starts
+    // Between ticks, register accesses pay for the time as in virtual mode, up to the wall
+    // clock: a driver that polls a status bit where no tick is taken (interrupts disabled)
+    // sees the model progress, never faster than the real line or card would. What was paid
+    // beyond the wall clock is dropped, so that a host that holds the CPU thread for a while
+    // never lets the time jump under a driver between two of its accesses.
+    uint64_t wall = realtime_ns();
+    if (paid > wall) {
+        g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
+        paid = tick_ns + g_cpu.sub_ns;
+    }
+    return paid;
 }
 
 void cpu_poll(uint32_t cost_ns) {
-    if (!g_cpu.realtime)
-        g_cpu.sub_ns += cost_ns;
+    g_cpu.sub_ns += cost_ns;
     if (g_cpu.irq_off == 0)
         cpu_point();
 }

@@ -2,13 +2,13 @@
 #include "display_test_util.h"
 #include <cstdio>
 #include <cstring>
-#include <ftw.h>
 #include "bus.h"
 #include "drivers/lcd/dev_lcd.h"
 #include "fs/vfs.h"
 #include "fs/vfs_syscall.h"
 #include "kernel/errors.h"
 #include "kernel_harness.h"
+#include "test_temp_dir.h"
 #include "ulib/io_stats.h"
 
 namespace korvex {
@@ -61,15 +61,12 @@ void display_run(const display_fixture &f, void (*fn)()) {
 }
 
 void display_fixture::SetUp() {
-    char tmpl[] = "/tmp/display_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_temp_dir_make("display_test");
+    ASSERT_FALSE(dir.empty());
     display_ends.clear();
 }
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
-
-void display_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+void display_fixture::TearDown() { test_temp_dir_remove(dir); }
 
 uint8_t *display_frame(int lcd_fd) {
     uint8_t *frame = nullptr;

@@ -1,12 +1,12 @@
 // rtt_test_util.cpp - the board start-up of the cpu and rtt0 tests.
 #include "rtt_test_util.h"
 #include <cstdio>
-#include <ftw.h>
 #include "bus.h"
 #include "fs/vfs.h"
 #include "kernel/errors.h"
 #include "kernel_harness.h"
 #include "rtos.h"
+#include "test_temp_dir.h"
 #include "ulib/io_stats.h"
 
 namespace korvex {
@@ -66,14 +66,11 @@ uint32_t rtt_state_word(const rtt_fixture &f, const char *name, long offset) {
 }
 
 void rtt_fixture::SetUp() {
-    char tmpl[] = "/tmp/rtt_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_temp_dir_make("rtt_test");
+    ASSERT_FALSE(dir.empty());
     rtt_ends.clear();
 }
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
-
-void rtt_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+void rtt_fixture::TearDown() { test_temp_dir_remove(dir); }
 
 }  // namespace korvex

@@ -1,7 +1,6 @@
 // storage_driver_util.cpp - the board start-up of the storage drivers' tests.
 #include "storage_driver_util.h"
 #include <cstdio>
-#include <ftw.h>
 #include "board.h"
 #include "bus.h"
 #include "drivers/device.h"
@@ -10,6 +9,7 @@
 #include "kernel/startup.h"
 #include "kernel_harness.h"
 #include "rtos.h"
+#include "test_temp_dir.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -71,15 +71,12 @@ void storage_fixture::state_write(const char *name, uint64_t offset, const std::
 }
 
 void storage_fixture::SetUp() {
-    char tmpl[] = "/tmp/storage_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_temp_dir_make("storage_test");
+    ASSERT_FALSE(dir.empty());
     state_write(STATE_EEPROM, 0, std::string(32768, '\xFF'));
 }
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return ::remove(p); }
-
-void storage_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+void storage_fixture::TearDown() { test_temp_dir_remove(dir); }
 
 bool node_exists(const char *path) {
     stat_record st;

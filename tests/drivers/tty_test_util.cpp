@@ -1,12 +1,12 @@
 // tty_test_util.cpp - the start-up of the serial driver tests.
 #include "tty_test_util.h"
 #include <cstring>
-#include <ftw.h>
 #include "bus.h"
 #include "fs/vfs.h"
 #include "fs/vfs_syscall.h"
 #include "kernel/errors.h"
 #include "kernel_harness.h"
+#include "test_temp_dir.h"
 #include "ulib/io_stats.h"
 
 namespace korvex {
@@ -57,14 +57,11 @@ void tty_run(const tty_fixture &f, void (*fn)()) {
 }
 
 void tty_fixture::SetUp() {
-    char tmpl[] = "/tmp/tty_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_temp_dir_make("tty_test");
+    ASSERT_FALSE(dir.empty());
 }
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
-
-void tty_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+void tty_fixture::TearDown() { test_temp_dir_remove(dir); }
 
 static void line_feed(void *ctx) {
     auto *l = (line_peer *)ctx;

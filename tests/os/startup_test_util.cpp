@@ -2,7 +2,6 @@
 #include "startup_test_util.h"
 #include <cstdio>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include "board.h"
 #include "board_internal.h"
@@ -13,6 +12,7 @@
 #include "kernel/process.h"
 #include "kernel/syscall.h"
 #include "kernel_harness.h"
+#include "test_temp_dir.h"
 
 namespace korvex {
 
@@ -42,18 +42,9 @@ std::string startup_volume(const char *image) {
     return s.str();
 }
 
-startup_board::startup_board() {
-    char tmpl[] = "/tmp/startup_test.XXXXXX";
-    if (mkdtemp(tmpl))
-        dir = tmpl;
-}
+startup_board::startup_board() : dir(test_temp_dir_make("startup_test")) {}
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
-
-startup_board::~startup_board() {
-    if (!dir.empty())
-        nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
+startup_board::~startup_board() { test_temp_dir_remove(dir); }
 
 static void (*s_boot)();
 static void (*s_after)();

@@ -1,7 +1,7 @@
 # Tests of the board models on the virtual clock, and of a test image's ends as process exits.
 file(GLOB BOARD_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/board_*_test.cpp)
 add_executable(board_test board_test_util.cpp ${BOARD_TESTS})
-target_link_libraries(board_test PRIVATE korvex_board)
+target_link_libraries(board_test PRIVATE korvex_board korvex_test_temp_dir)
 korvex_gtest(board_test)
 
 # A firmware image whose start-up hook runs a script of register accesses and waits, so that a

@@ -1,10 +1,10 @@
 // board_test_util.cpp - the board fixture: temporary state folder, recorded power-on ends.
 #include "board_test_util.h"
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <unistd.h>
 #include "rtos.h"
+#include "test_temp_dir.h"
 
 std::vector<board_end> g_ends;
 static bool s_running;
@@ -46,16 +46,13 @@ void board_fixture::power_on() {
 }
 
 void board_fixture::SetUp() {
-    char tmpl[] = "/tmp/board_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_temp_dir_make("board_test");
+    ASSERT_FALSE(dir.empty());
     g_ends.clear();
     power_on();
 }
 
-static int remove_entry(const char *p, const struct stat *, int, FTW *) { return remove(p); }
-
-void board_fixture::TearDown() { nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+void board_fixture::TearDown() { test_temp_dir_remove(dir); }
 
 static void body(cyg_addrword_t) {
     s_body();

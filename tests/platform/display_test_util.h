@@ -2,10 +2,9 @@
 // the screenshots and the register addresses of the LCD controller, keypad and battery chip.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 #include "board_test_util.h"
 #include "outside.h"
+#include "png_read.h"
 
 constexpr uint32_t LCDC = 0x00600000;
 constexpr uint32_t LCDC_DMABADDR1 = LCDC + 0x000, LCDC_DMAFRMCFG = LCDC + 0x018,
@@ -15,19 +14,6 @@ constexpr uint32_t LCDC_DMABADDR1 = LCDC + 0x000, LCDC_DMAFRMCFG = LCDC + 0x018,
                    LCDC_IDR = LCDC + 0x84C, LCDC_PALETTE = LCDC + 0xC00;
 constexpr uint32_t KEYPAD_KEY = 0x70000000, KEYPAD_SWITCH = 0x70000002;
 constexpr uint32_t BATTERY_COMMAND = 0x70000004, BATTERY_DATA = 0x70000006;
-
-// A decoded PNG: 8-bit RGB pixels, or the reason it could not be read. Reads what
-// png_write_rgb writes (stored deflate blocks, filter 0) and checks every CRC and the Adler-32.
-struct png_image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    std::string error;
-    uint32_t pixel(int x, int y) const {  // 0xRRGGBB
-        size_t i = 3 * ((size_t)y * width + x);
-        return (uint32_t)rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
-    }
-};
-png_image png_read(const std::string &bytes);
 
 // The LCD controller set up as the display driver leaves it for a 320 x 240 8-bit frame at
 // `frame`, with the backlight at `backlight`.

@@ -9,8 +9,10 @@ endforeach()
 
 add_library(sim_test_util STATIC ${CMAKE_CURRENT_LIST_DIR}/sim_test_util.cpp)
 target_include_directories(sim_test_util PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(sim_test_util PUBLIC korvex_test_temp_dir)
 target_compile_definitions(sim_test_util PRIVATE
-  KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" SIM_PROGRAM="$<TARGET_FILE:korvex-sim>")
+  KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" SIM_PROGRAM="$<TARGET_FILE:korvex-sim>"
+  SIM_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
 
 add_executable(sim_parts_test ${CMAKE_CURRENT_LIST_DIR}/sim_parts_test.cpp)
 target_link_libraries(sim_parts_test PRIVATE korvex_sim sim_test_util korvex_sim_sanitize)

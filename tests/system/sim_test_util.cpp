@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -63,21 +63,11 @@ std::string next_line(int fd, std::string &buf) {
     }
 }
 
-int remove_entry(const char *path, const struct stat *, int, FTW *) {
-    return remove(path);
-}
-
 }  // namespace
 
-sim_temp_dir::sim_temp_dir() {
-    char tmpl[] = "/tmp/korvex-sim-test-XXXXXX";
-    if (!mkdtemp(tmpl))
+sim_temp_dir::sim_temp_dir() : test_temp_dir("korvex-sim-test") {
+    if (path.empty())
         throw std::runtime_error("mkdtemp");
-    path = tmpl;
-}
-
-sim_temp_dir::~sim_temp_dir() {
-    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void sim_process::start(const std::vector<std::string> &args) {
@@ -178,7 +168,13 @@ std::string sim_control_conn::ask(const std::string &line) {
 }
 
 sim_console_conn::sim_console_conn(const std::string &state) {
-    fd = open((state + "/console").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: every read and write waits in poll, with its bound.
+    fd = open((state + "/console").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    termios t;
+    if (fd >= 0 && tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);   // keeps the speed, which follows the instrument's setting
+        tcsetattr(fd, TCSANOW, &t);
+    }
 }
 
 sim_console_conn::~sim_console_conn() {
@@ -186,8 +182,82 @@ sim_console_conn::~sim_console_conn() {
         close(fd);
 }
 
+bool sim_console_conn::type(const std::string &bytes) {
+    long long deadline = now_ms() + SIM_WAIT_MS;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        long long left = deadline - now_ms();
+        if (left <= 0)
+            return false;
+        // Reading on while writing: an instrument that echoes must never wait for us.
+        pollfd p{fd, POLLIN | POLLOUT, 0};
+        int r = poll(&p, 1, (int)left);
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r <= 0)
+            continue;
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && !read_some(fd, transcript))
+            return false;
+        if (p.revents & POLLOUT) {
+            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n > 0)
+                done += (size_t)n;
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool sim_console_conn::wait_for(const std::string &text, std::string *before) {
+    long long deadline = now_ms() + SIM_WAIT_MS;
+    size_t found;
+    while ((found = transcript.find(text, at)) == std::string::npos)
+        if (!readable_by(fd, deadline) || !read_some(fd, transcript)) {
+            if (before)
+                *before = transcript.substr(at);
+            return false;
+        }
+    if (before)
+        *before = transcript.substr(at, found - at);
+    at = found + text.size();
+    return true;
+}
+
 std::string sim_console_conn::line() {
-    return next_line(fd, buf);
+    long long deadline = now_ms() + SIM_WAIT_MS;
+    for (;;) {
+        size_t nl = transcript.find('\n', at);
+        if (nl != std::string::npos) {
+            std::string l = transcript.substr(at, nl - at);
+            at = nl + 1;
+            if (!l.empty() && l.back() == '\r')
+                l.pop_back();
+            return l;
+        }
+        if (!readable_by(fd, deadline) || !read_some(fd, transcript))
+            return "";
+    }
+}
+
+bool sim_console_conn::command(const std::string &line, const std::string &prompt,
+                               std::string *out) {
+    if (type(line + "\r"))
+        return wait_for(prompt, out);
+    *out = transcript.substr(at);
+    return false;
+}
+
+std::string sim_transcript_text(const std::string &raw) {
+    std::string text;
+    for (size_t i = 0; i < raw.size(); i++)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+            text += raw[i];
+    return text;
+}
+
+std::string sim_golden(const std::string &name) {
+    return sim_file_read(std::string(SIM_GOLDEN_DIR) + "/" + name);
 }
 
 std::string sim_file_read(const std::string &path) {

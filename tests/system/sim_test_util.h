@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "test_temp_dir.h"
 
 constexpr int SIM_WAIT_MS = 30000;   // generous: under qemu and a parallel ctest, starts are slow
 
-// A temporary folder, removed with everything in it.
-struct sim_temp_dir {
-    std::string path;
+// A temporary folder, removed with everything in it; the constructor throws when none can be
+// made (a test must never run korvex-sim on a folder it did not make).
+struct sim_temp_dir : test_temp_dir {
     sim_temp_dir();
-    ~sim_temp_dir();
 };
 
 // korvex-sim as a child process, its output gathered.
@@ -45,14 +45,41 @@ struct sim_control_conn {
     std::string ask(const std::string &line);   // send line + "\n", then answer()
 };
 
-// The console line, opened through the state folder's link.
+// A terminal program's session on the console line: the state folder's link opened and set
+// raw (8 bits, no echo, no line editing, carriage returns and line feeds passed as they are),
+// so that what it types and reads are exactly the bytes on the instrument's serial line.
+// Everything received is kept in transcript; each wait reads on from where the one before
+// stopped (at). Every wait ends at its bound. A shell session, for example:
+//     sim_console_conn con(state);
+//     ASSERT_TRUE(con.wait_for("$ "));
+//     std::string out;
+//     ASSERT_TRUE(con.command("ls /etc", "$ ", &out));   // out: "ls /etc\r\n...\r\n"
+//     EXPECT_EQ(sim_transcript_text(con.transcript), sim_golden("ls_etc.txt"));
 struct sim_console_conn {
     int fd = -1;
-    std::string buf;
+    std::string transcript;   // every byte received since the session opened
+    size_t at = 0;            // the waits look from here on
     explicit sim_console_conn(const std::string &state);
     ~sim_console_conn();
-    std::string line();   // the next line without CR LF ("" at the bound)
+    // Writes all of bytes; false when they are not all taken within SIM_WAIT_MS (nobody reads
+    // the line). What arrives meanwhile is kept.
+    bool type(const std::string &bytes);
+    // Reads until text arrives (from at on) and moves at past it; what came before it goes to
+    // before (when given). False, at unchanged, when it has not come by the bound or the line
+    // has ended; before then holds all that came.
+    bool wait_for(const std::string &text, std::string *before = nullptr);
+    // The next line from at on, without its CR LF; at moves past it ("" at the bound).
+    std::string line();
+    // Types line and a carriage return (the Enter key), then waits for prompt. What came back
+    // in between (the echo, the answer; not the prompt) goes to out. False when the prompt did
+    // not come by the bound; out then holds what came.
+    bool command(const std::string &line, const std::string &prompt, std::string *out);
 };
+
+// A transcript as text: each CR LF made a line feed, so that it compares with a golden file.
+std::string sim_transcript_text(const std::string &raw);
+// The golden transcript tests/system/golden/NAME ("" when there is no such file).
+std::string sim_golden(const std::string &name);
 
 // The state files as bytes.
 std::string sim_file_read(const std::string &path);

@@ -1,0 +1,90 @@
+// png_read.cpp - the PNG reader of png_read.h.
+#include "png_read.h"
+#include <cstring>
+#include "png.h"
+
+static uint32_t be32(const uint8_t *p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// The zlib stream of stored blocks, inflated; false with why on anything else.
+static bool png_inflate_stored(const std::vector<uint8_t> &z, std::vector<uint8_t> &out,
+                               std::string &why) {
+    if (z.size() < 6 || (z[0] & 0x0F) != 8 || ((z[0] << 8) | z[1]) % 31) {
+        why = "bad zlib header";
+        return false;
+    }
+    size_t at = 2;
+    for (bool last = false; !last;) {
+        if (at + 5 > z.size() || (z[at] & 6) != 0) {
+            why = "not a stored block";
+            return false;
+        }
+        last = z[at] & 1;
+        uint32_t len = z[at + 1] | z[at + 2] << 8, nlen = z[at + 3] | z[at + 4] << 8;
+        if ((len ^ 0xFFFF) != nlen || at + 5 + len > z.size()) {
+            why = "bad stored block length";
+            return false;
+        }
+        out.insert(out.end(), z.begin() + at + 5, z.begin() + at + 5 + len);
+        at += 5 + len;
+    }
+    if (at + 4 != z.size() || be32(&z[at]) != png_adler32(1, out.data(), out.size())) {
+        why = "bad Adler-32";
+        return false;
+    }
+    return true;
+}
+
+png_image png_read(const std::string &bytes) {
+    png_image img;
+    const uint8_t *p = (const uint8_t *)bytes.data();
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || memcmp(p, sig, 8)) {
+        img.error = "no PNG signature";
+        return img;
+    }
+    std::vector<uint8_t> z;
+    bool end = false;
+    for (size_t at = 8; !end;) {
+        if (at + 12 > bytes.size()) {
+            img.error = "truncated chunk";
+            return img;
+        }
+        uint32_t len = be32(p + at);
+        std::string type(bytes, at + 4, 4);
+        if (at + 12 + len > bytes.size() ||
+            png_crc32(0, p + at + 4, len + 4) != be32(p + at + 8 + len)) {
+            img.error = "bad chunk " + type;
+            return img;
+        }
+        const uint8_t *d = p + at + 8;
+        if (type == "IHDR") {
+            img.width = (int)be32(d);
+            img.height = (int)be32(d + 4);
+            if (d[8] != 8 || d[9] != 2 || d[12] != 0)
+                img.error = "not 8-bit RGB";
+        } else if (type == "IDAT") {
+            z.insert(z.end(), d, d + len);
+        } else if (type == "IEND") {
+            end = true;
+        }
+        at += 12 + len;
+    }
+    std::vector<uint8_t> raw;
+    if (!img.error.empty() || !png_inflate_stored(z, raw, img.error))
+        return img;
+    size_t line = (size_t)img.width * 3 + 1;
+    if (raw.size() != line * img.height) {
+        img.error = "wrong amount of image data";
+        return img;
+    }
+    for (int y = 0; y < img.height; y++) {
+        if (raw[y * line] != 0) {
+            img.error = "a filtered line";
+            return img;
+        }
+        img.rgb.insert(img.rgb.end(), raw.begin() + y * line + 1, raw.begin() + (y + 1) * line);
+    }
+    return img;
+}

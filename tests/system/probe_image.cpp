@@ -1,0 +1,228 @@
+// probe_image.cpp - a firmware image for the console, panel and board system tests: the
+// kernel's own start-up with korvex-app's built-in volume, and a program table whose one row
+// is the program the boot file starts first ("initd"): the probe, a small command line on
+// /dev/ttys0. It says "probe: up" and prompts "probe> "; what is typed comes back as an echo,
+// and a carriage return or a line feed ends a command:
+//   speed RATE   the line's rate (a rate of the speed-code table) through the settings record;
+//                the answer "speed RATE" already goes at the new rate
+//   burst N      answers "send N", reads N bytes (1 to BURST_MAX) and answers for each read
+//                "read C at T" (C bytes, T ms of the kernel clock from the end of "send N" on
+//                the line), then "burst: N bytes as sent", "burst: byte K is X, not Y" or,
+//                when the line went quiet for BURST_QUIET before all came, "burst: K bytes
+//                only"; byte i of a burst is burst_byte(i)
+//   emit N       writes bytes 0 to N-1 of a burst (N 1 to 2047) in one write and answers on
+//                a line of its own "emit: N bytes in T ms", T the kernel clock across the
+//                write, which returns once the last byte has left the line
+//   draw         fills the panel through /dev/lcd0 with its own palette: the upper left
+//                quarter red, the upper right green, the lower half blue; answers "drawn"
+//   reset        answers "resetting" and resets the board with BOARD_RESET on /dev/board
+//   anything else  "unknown command: LINE"
+// A failing step answers "error: WHAT".
+#include <cstdint>
+#include <cstring>
+#include "drivers/board/dev_board.h"
+#include "drivers/lcd/dev_lcd.h"
+#include "drivers/ramdisk/dev_ramdisk.h"
+#include "drivers/tty/dev_tty.h"
+#include "fs/vfs.h"
+#include "image.h"
+#include "kernel/program.h"
+#include "kernel/startup.h"
+#include "rootfs/rootfs.h"
+#include "rtos.h"
+#include "ulib/format.h"
+#include "ulib/syscalls.h"
+
+namespace korvex {
+
+constexpr int BURST_MAX = 8192;
+// How long a burst's line may stay quiet, in tenths of a second: longer than one receive
+// segment of 2048 bytes takes at 4800 bit/s, since no read returns before a segment closes.
+constexpr uint8_t BURST_QUIET = 100;
+constexpr int PROBE_LINE_MAX = 80;
+constexpr int PANEL_W = 320, PANEL_H = 240;
+
+static int s_tty = -1;
+
+// Byte i of a burst: every value of a byte turns up, none twice in a row.
+static uint8_t burst_byte(int i) { return (uint8_t)(i * 7 + i / 256); }
+
+static void say(const char *text) { write(s_tty, text, (int)strlen(text)); }
+
+static void say_line(const char *text) {
+    say(text);
+    say("\r\n");
+}
+
+static void speed_command(const char *arg) {
+    uint32_t rate = (uint32_t)strtoul(arg, nullptr, 10);
+    char line[PROBE_LINE_MAX];
+    for (const tty_speed_code &c : tty_speed_codes) {
+        if (c.rate != rate || rate == 0)
+            continue;
+        termios t;
+        if (ioctl(s_tty, TTY_GET_ATTR, &t) < 0)
+            return say_line("error: TTY_GET_ATTR");
+        t.c_cflag = (t.c_cflag & ~TTY_SPEED_MASK) | c.code;
+        if (ioctl(s_tty, TTY_SET_ATTR, &t) < 0)
+            return say_line("error: TTY_SET_ATTR");
+        snprintf(line, sizeof line, "speed %u", (unsigned)rate);
+        return say_line(line);
+    }
+    snprintf(line, sizeof line, "error: no speed code for %s", arg);
+    say_line(line);
+}
+
+// Sets the line's read timer in tenths of a second (0: a read waits for data however long).
+static bool set_read_timer(uint8_t tenths) {
+    termios t;
+    if (ioctl(s_tty, TTY_GET_ATTR, &t) < 0)
+        return false;
+    t.c_cc[TTY_VTIME] = tenths;
+    return ioctl(s_tty, TTY_SET_ATTR, &t) == 0;
+}
+
+static void burst_command(const char *arg) {
+    static uint8_t data[BURST_MAX];
+    static struct { int count; uint32_t at; } reads[BURST_MAX];
+    int n = atoi(arg);
+    char line[PROBE_LINE_MAX];
+    if (n < 1 || n > BURST_MAX)
+        return say_line("error: a burst is 1 to 8192 bytes");
+    if (!set_read_timer(BURST_QUIET))
+        return say_line("error: read timer");
+    snprintf(line, sizeof line, "send %d", n);
+    say_line(line);
+    uint32_t t0 = (uint32_t)cyg_current_time();  // the answer has left: the sender starts
+    // The times are noted first and said afterwards: saying them takes line time.
+    int got = 0, count = 0;
+    while (got < n) {
+        int r = read(s_tty, data + got, n - got);
+        if (r <= 0)
+            break;  // 0: the line stayed quiet for BURST_QUIET
+        reads[count++] = {r, (uint32_t)cyg_current_time()};
+        got += r;
+    }
+    set_read_timer(0);
+    for (int i = 0; i < count; i++) {
+        snprintf(line, sizeof line, "read %d at %u", reads[i].count, (unsigned)(reads[i].at - t0));
+        say_line(line);
+    }
+    for (int i = 0; i < got; i++)
+        if (data[i] != burst_byte(i)) {
+            snprintf(line, sizeof line, "burst: byte %d is %u, not %u", i, data[i],
+                     burst_byte(i));
+            return say_line(line);
+        }
+    snprintf(line, sizeof line, got == n ? "burst: %d bytes as sent" : "burst: %d bytes only",
+             got);
+    say_line(line);
+}
+
+static void emit_command(const char *arg) {
+    static uint8_t data[TTY_WRITE_MAX];
+    int n = atoi(arg);
+    char line[PROBE_LINE_MAX];
+    if (n < 1 || n > TTY_WRITE_MAX)
+        return say_line("error: an emit is 1 to 2047 bytes");
+    for (int i = 0; i < n; i++)
+        data[i] = burst_byte(i);
+    uint32_t t0 = (uint32_t)cyg_current_time();
+    int w = write(s_tty, data, n);
+    uint32_t t1 = (uint32_t)cyg_current_time();
+    if (w != n)
+        return say_line("\r\nerror: write");
+    snprintf(line, sizeof line, "\r\nemit: %d bytes in %u ms", n, (unsigned)(t1 - t0));
+    say_line(line);
+}
+
+// The colour index of the panel's pixel (x, y) in the drawn picture.
+static uint8_t drawn_index(int x, int y) {
+    return y >= PANEL_H / 2 ? 3 : x < PANEL_W / 2 ? 1 : 2;
+}
+
+static void draw_command() {
+    static lcd_colour palette[LCD_PALETTE_ENTRIES];
+    palette[1] = {255, 0, 0, 0};
+    palette[2] = {0, 255, 0, 0};
+    palette[3] = {0, 0, 255, 0};
+    int lcd = open("/dev/lcd0", OPEN_WRITE);
+    if (lcd < 0)
+        return say_line("error: open /dev/lcd0");
+    bool ok = ioctl(lcd, LCD_SET_PALETTE, palette) == 0;
+    uint8_t row[PANEL_W];
+    for (int y = 0; ok && y < PANEL_H; y++) {
+        for (int x = 0; x < PANEL_W; x++)
+            row[x] = drawn_index(x, y);
+        ok = write(lcd, row, PANEL_W) == PANEL_W;
+    }
+    ok = ok && ioctl(lcd, LCD_REFRESH) == 0;
+    close(lcd);
+    say_line(ok ? "drawn" : "error: drawing on /dev/lcd0");
+}
+
+static void reset_command() {
+    int board = open("/dev/board", OPEN_READ | OPEN_WRITE);
+    if (board < 0)
+        return say_line("error: open /dev/board");
+    say_line("resetting");
+    ioctl(board, BOARD_RESET);
+    say_line("error: BOARD_RESET returned");
+}
+
+static void run_command(const char *line) {
+    if (!strncmp(line, "speed ", 6))
+        speed_command(line + 6);
+    else if (!strncmp(line, "burst ", 6))
+        burst_command(line + 6);
+    else if (!strncmp(line, "emit ", 5))
+        emit_command(line + 5);
+    else if (!strcmp(line, "draw"))
+        draw_command();
+    else if (!strcmp(line, "reset"))
+        reset_command();
+    else if (line[0]) {
+        char answer[PROBE_LINE_MAX + 24];
+        snprintf(answer, sizeof answer, "unknown command: %s", line);
+        say_line(answer);
+    }
+}
+
+static int probe_main(int, char *[]) {
+    s_tty = open("/dev/ttys0", OPEN_READ | OPEN_WRITE);
+    say_line("probe: up");
+    say("probe> ");
+    char line[PROBE_LINE_MAX + 1];
+    int len = 0;
+    for (;;) {
+        char in[64];
+        int n = read(s_tty, in, sizeof in);
+        for (int i = 0; i < n; i++) {
+            char c = in[i];
+            if (c != '\r' && c != '\n') {
+                write(s_tty, &c, 1);
+                if (len < PROBE_LINE_MAX)
+                    line[len++] = c;
+                continue;
+            }
+            say("\r\n");
+            line[len] = '\0';
+            len = 0;
+            run_command(line);
+            say("probe> ");
+        }
+    }
+}
+
+static const program_entry s_rows[] = {{"initd", probe_main, 10, 8192, PROGRAM_SYSTEM, 0}};
+static const program_table_t s_table = {s_rows, 1};
+
+}  // namespace korvex
+
+extern "C" void cyg_user_start() {
+    using namespace korvex;
+    cpu_heap_configure(32u << 20);
+    dev_hda_image_set(rootfs_image, rootfs_image_size);
+    kernel_program_table_use(&s_table);
+    kernel_start();
+}
