@@ -20,9 +20,9 @@ const std::string SHELL = "\r\n\tmireth shell\r\n\r\nmireth#3$ ";
 const std::string SCRIPT = "<init><ran>\r\n";
 
 int start_initd(std::vector<const char *> words) {
-    shell_write_file("/usr/etc/.init", "t_words init ran\n");
+    write_file("/usr/etc/.init", "t_words init ran\n");
     words.insert(words.begin(), "initd");
-    int pid = shell_start("/usr/sbin/initd", words);
+    int pid = start("/usr/sbin/initd", words);
     return pid;
 }
 
@@ -39,7 +39,7 @@ TEST_F(initd_test, without_t_the_banner_is_followed_by_the_script_at_once_and_th
         con_end();
         settle();
         EXPECT_EQ(con_since(con.output.find(SHELL) + SHELL.size() + 1), ":[3] done(0)\r\nbye!\r\n");
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
     });
 }
 
@@ -111,7 +111,7 @@ TEST_F(initd_test, s_as_the_last_word_silences_initd_and_gives_the_shell_the_out
         EXPECT_EQ(con_since(SCRIPT.size() + SHELL.size()), "t_status 3\r\nmireth#3$ ")
             << "the shell's standard error stays /dev/null";
         con_end();
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
     });
     shell_run([] {
         start_initd({"-i", "/dev/con", "-o", "/dev/con", "-s", "/tmp/x"});
@@ -123,7 +123,7 @@ TEST_F(initd_test, s_as_the_last_word_silences_initd_and_gives_the_shell_the_out
 
 TEST_F(initd_test, the_script_path_can_be_given_and_the_last_one_counts) {
     shell_run([] {
-        shell_write_file("/tmp/other", "t_words other\n");
+        write_file("/tmp/other", "t_words other\n");
         start_initd({"-i", "/dev/con", "/tmp/nope", "-o", "/dev/con", "/tmp/other"});
         settle();
         EXPECT_NE(con.output.find(START + "<other>\r\n" + SHELL), std::string::npos) << con.output;
@@ -140,7 +140,7 @@ TEST_F(initd_test, without_its_console_initd_fails_with_minus_1_and_prints_nothi
         };
         for (const auto &words : cases) {
             int pid = start_initd(words);
-            EXPECT_EQ(shell_wait(pid), 255) << words[1];
+            EXPECT_EQ(wait_status(pid), 255) << words[1];
         }
         EXPECT_EQ(con.output, "");
     });
@@ -153,7 +153,7 @@ TEST_F(initd_test, the_shell_that_ends_is_reported_and_initd_ends_with_bye) {
         con_type("\x18");
         settle();
         EXPECT_EQ(con_since(con.output.find(SHELL) + SHELL.size()), "\r\n:[3] done(0)\r\nbye!\r\n");
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
     });
     shell_run([] {
         int pid = start_initd({"-i", "/dev/con", "-o", "/dev/con"});
@@ -161,7 +161,7 @@ TEST_F(initd_test, the_shell_that_ends_is_reported_and_initd_ends_with_bye) {
         con_type("exit 7\r");
         settle();
         EXPECT_EQ(con_since(con.output.find(SHELL) + SHELL.size()), "exit 7\r\n:[3] done(7)\r\nbye!\r\n");
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
     });
     shell_run([] {
         ASSERT_EQ(remove("/usr/sbin/lsh"), 0);
@@ -169,7 +169,7 @@ TEST_F(initd_test, the_shell_that_ends_is_reported_and_initd_ends_with_bye) {
         settle();
         EXPECT_EQ(con_since(con.output.find(START)), START + ":[3] done(0)\r\nbye!\r\n")
             << "a shell that does not start ends with 0";
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
     });
 }
 
@@ -188,7 +188,7 @@ TEST_F(initd_test, signal_11_sends_11_to_every_other_process_and_initd_reports_w
         EXPECT_EQ(got.find("\r\nsending SIGTERM: shutdown all processes\r\n"), 0u) << got;
         EXPECT_NE(got.find(":[3] done(0)\r\n"), std::string::npos) << got;
         EXPECT_EQ(got.substr(got.size() - 6), "bye!\r\n") << got;
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
         went_on = true;
     });
     EXPECT_TRUE(went_on) << "process 1, the test itself, is spared";

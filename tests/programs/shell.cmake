@@ -12,9 +12,10 @@ add_executable(shell_test ${CMAKE_CURRENT_LIST_DIR}/shell_test_util.cpp
                ${CMAKE_CURRENT_LIST_DIR}/shell_dialogue_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/shell_command_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/initd_test.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/stdio_input_test.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/stdio_input_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/os/process_test_util.cpp)
 target_link_libraries(shell_test PRIVATE korvex_vfs_test_util)
-target_include_directories(shell_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(shell_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/os)
 korvex_gtest(shell_test)
 
 # The images' start-up on the whole board with their built-in volumes, through the console line.

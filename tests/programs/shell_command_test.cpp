@@ -15,7 +15,7 @@ const std::string P = "mireth#2$ ";
 
 void start_lsh() {
     con_open_std();
-    shell_start("/usr/sbin/lsh", {"/usr/sbin/lsh"});
+    start("/usr/sbin/lsh", {"/usr/sbin/lsh"});
     settle();
 }
 
@@ -47,14 +47,14 @@ TEST_F(shell_command, quotes_comments_and_separators_decide_the_words_and_comman
 TEST_F(shell_command, output_redirection_creates_or_empties_the_file_and_input_redirection_reads_one) {
     shell_run([] {
         start_lsh();
-        shell_write_file("/tmp/out", "old contents that are longer");
+        write_file("/tmp/out", "old contents that are longer");
         EXPECT_EQ(run("t_words a b > /tmp/out"), P);
-        EXPECT_EQ(shell_read_file("/tmp/out"), "<a><b>\r\n");
+        EXPECT_EQ(read_file("/tmp/out"), "<a><b>\r\n");
         EXPECT_EQ(run("t_words c >/tmp/new"), P);
-        EXPECT_EQ(shell_read_file("/tmp/new"), "<c>\r\n");
+        EXPECT_EQ(read_file("/tmp/new"), "<c>\r\n");
         EXPECT_EQ(run("t_wrap < /tmp/out"), "[<a><b>\r\n]\r\n" + P);
         EXPECT_EQ(run("t_wrap </tmp/out >/tmp/copy"), P);
-        EXPECT_EQ(shell_read_file("/tmp/copy"), "[<a><b>\r\n]\r\n");
+        EXPECT_EQ(read_file("/tmp/copy"), "[<a><b>\r\n]\r\n");
         EXPECT_EQ(run("t_words d > /nodir/x"), "<d>\r\n" + P) << "an output that does not open stays on the console";
         EXPECT_EQ(run("t_wrap < /nope; t_words e"), P) << "an input that does not open ends the line";
         EXPECT_EQ(run("> /tmp/only"), P);
@@ -86,7 +86,7 @@ TEST_F(shell_command, pipes_join_the_commands_and_every_stage_is_collected_befor
         EXPECT_EQ(got.size(), 4 + 20 + P.size()) << got;
         EXPECT_EQ(got.substr(got.size() - P.size()), P) << "both are collected before the prompt";
         EXPECT_EQ(run("t_words y > /tmp/f | t_wrap"), "[]\r\n" + P) << "the stage's output went to its file";
-        EXPECT_EQ(shell_read_file("/tmp/f"), "<y>\r\n");
+        EXPECT_EQ(read_file("/tmp/f"), "<y>\r\n");
         EXPECT_EQ(run("t_words z | t_wrap < /tmp/f"), "[<y>\r\n]\r\n" + P) << "the stage reads its file";
         EXPECT_EQ(run("t_words w"), "<w>\r\n" + P);
     });
@@ -95,7 +95,7 @@ TEST_F(shell_command, pipes_join_the_commands_and_every_stage_is_collected_befor
 TEST_F(shell_command, cd_changes_the_directory_and_ends_its_line) {
     shell_run([] {
         start_lsh();
-        shell_write_file("/usr/etc/data", "here");
+        write_file("/usr/etc/data", "here");
         EXPECT_EQ(run("cd /usr/etc; t_words no"), P) << "cd ends the line";
         EXPECT_EQ(run("t_wrap < data"), "[here]\r\n" + P);
         EXPECT_EQ(run("cd /nope"), P) << "a failed cd says nothing";
@@ -107,8 +107,8 @@ TEST_F(shell_command, cd_changes_the_directory_and_ends_its_line) {
 
 TEST_F(shell_command, a_script_named_by_a_command_runs_in_a_shell_of_its_own_with_its_arguments) {
     shell_run([] {
-        shell_write_file("/usr/sbin/sh/greet", "#! lsh \nt_words $0 $1 $2 $3\nexit 4\n");
-        shell_write_file("/tmp/stay", "t_words stay\n");
+        write_file("/usr/sbin/sh/greet", "#! lsh \nt_words $0 $1 $2 $3\nexit 4\n");
+        write_file("/tmp/stay", "t_words stay\n");
         start_lsh();
         EXPECT_EQ(run("greet a b"), "<greet><a><b>\r\nerror: [3] done(4)\r\n" + P)
             << "found in /usr/sbin/sh, run by /usr/sbin/lsh";
@@ -122,17 +122,17 @@ TEST_F(shell_command, a_script_named_by_a_command_runs_in_a_shell_of_its_own_wit
 TEST_F(shell_command, a_script_that_does_not_open_and_a_command_with_too_many_words_are_refused) {
     shell_run([] {
         con_open_std();
-        int pid = shell_start("/usr/sbin/lsh", {"/usr/sbin/lsh", "/tmp/none", "/tmp/later"});
-        EXPECT_EQ(shell_wait(pid), 255);
+        int pid = start("/usr/sbin/lsh", {"/usr/sbin/lsh", "/tmp/none", "/tmp/later"});
+        EXPECT_EQ(wait_status(pid), 255);
         EXPECT_EQ(con.output, "cannot open script file : /tmp/none\r\n");
     });
     shell_run([] {
-        shell_write_file("/usr/sbin/sh/s18", "t_words $17\nexit 9\n");
+        write_file("/usr/sbin/sh/s18", "t_words $17\nexit 9\n");
         start_lsh();
-        shell_write_file("/tmp/k", "kept");
+        write_file("/tmp/k", "kept");
         EXPECT_EQ(run("t_words a b c d e f g h i j k l m n o p q r s>/tmp/k;t_words t"),
                   "error: command has too many words.\r\n<t>\r\n" + P);
-        EXPECT_EQ(shell_read_file("/tmp/k"), "kept") << "the refused command's output is not opened";
+        EXPECT_EQ(read_file("/tmp/k"), "kept") << "the refused command's output is not opened";
         EXPECT_EQ(run("s18 a b c d e f g h i j k l m n o p q"), "<q>\r\nerror: [4] done(9)\r\n" + P)
             << "18 words and the shell's path";
         EXPECT_EQ(run("s18 a b c d e f g h i j k l m n o p q r"), "error: command has too many words.\r\n" + P);
@@ -141,10 +141,10 @@ TEST_F(shell_command, a_script_that_does_not_open_and_a_command_with_too_many_wo
 
 TEST_F(shell_command, the_shell_runs_the_scripts_of_its_command_line_before_its_prompt) {
     shell_run([] {
-        shell_write_file("/tmp/one", "t_words one $1\nset\n");
-        shell_write_file("/tmp/two", "t_words two\r" + std::string(64, 'x') + "\nt_words last");
+        write_file("/tmp/one", "t_words one $1\nset\n");
+        write_file("/tmp/two", "t_words two\r" + std::string(64, 'x') + "\nt_words last");
         con_open_std();
-        shell_start("/usr/sbin/lsh", {"/usr/sbin/lsh", "/tmp/one", "-x", "/tmp/two"});
+        start("/usr/sbin/lsh", {"/usr/sbin/lsh", "/tmp/one", "-x", "/tmp/two"});
         settle();
         EXPECT_EQ(con.output, "<one><-x>\r\noption=;\r\n<two>\r\n"
                               "\r\nerror: command line is too long (60 char max).\r\n"
@@ -152,9 +152,9 @@ TEST_F(shell_command, the_shell_runs_the_scripts_of_its_command_line_before_its_
             << "a line that is too long is dropped, a last line without its end is not run";
     });
     shell_run([] {
-        shell_write_file("/tmp/echoed", "t_words a\nt_words b\rt_words c\r");
+        write_file("/tmp/echoed", "t_words a\nt_words b\rt_words c\r");
         con_open_std();
-        shell_start("/usr/sbin/lsh", {"/usr/sbin/lsh", "-v", "/tmp/echoed"});
+        start("/usr/sbin/lsh", {"/usr/sbin/lsh", "-v", "/tmp/echoed"});
         settle();
         EXPECT_EQ(con.output, "t_words at_words b\r\n<at_words><b>\r\n[3] done(0)\r\n"
                               "t_words c\r\n<c>\r\n[4] done(0)\r\n\r\n\tmireth shell\r\n\r\n" + P)

@@ -17,7 +17,7 @@ const std::string P = "mireth#2$ ";
 int start_lsh(std::vector<const char *> words = {}, const char *err_path = nullptr) {
     con_open_std(err_path);
     words.insert(words.begin(), "/usr/sbin/lsh");
-    int pid = shell_start("/usr/sbin/lsh", words);
+    int pid = start("/usr/sbin/lsh", words);
     settle();
     return pid;
 }
@@ -43,7 +43,7 @@ TEST_F(shell_dialogue, the_banner_and_prompt_come_first_and_typed_characters_are
         EXPECT_EQ(say("\b\x7f" "ab\bc\r"), std::string("ab\b \bc\r\n") + "error: [6] done(2)\r\n" + P)
             << "rubbing out; \"ac\" is no command";
         con_end();
-        EXPECT_EQ(shell_wait(pid), 0) << "the end of the input ends the shell with 0";
+        EXPECT_EQ(wait_status(pid), 0) << "the end of the input ends the shell with 0";
     });
 }
 
@@ -67,9 +67,9 @@ TEST_F(shell_dialogue, reports_go_to_standard_error_and_with_v_successes_to_stan
         EXPECT_EQ(say("t_status 0\r"), "t_status 0\r\n[3] done(0)\r\n" + P);
         EXPECT_EQ(say("t_status 4\r"), "t_status 4\r\n" + P);
         con_end();
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
         close(2);
-        EXPECT_EQ(shell_read_file("/tmp/err"), "error: [4] done(4)\r\n");
+        EXPECT_EQ(read_file("/tmp/err"), "error: [4] done(4)\r\n");
     });
 }
 
@@ -91,19 +91,19 @@ TEST_F(shell_dialogue, ctrl_x_at_the_prompt_ends_the_shell_with_0_and_exit_with_
     shell_run([] {
         int pid = start_lsh();
         EXPECT_EQ(say("t_wo\x18"), "t_wo\r\n");
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
     });
     shell_run([] {
         int pid = start_lsh();
         EXPECT_EQ(say("exit 0\r"), "exit 0\r\n" + P) << "exit 0 does not end the shell";
         EXPECT_EQ(say("exit -4\r"), "exit -4\r\n" + P);
         EXPECT_EQ(say("exit 3\r"), "exit 3\r\n");
-        EXPECT_EQ(shell_wait(pid), 3);
+        EXPECT_EQ(wait_status(pid), 3);
     });
     shell_run([] {
         int pid = start_lsh();
         say("exit\r");
-        EXPECT_EQ(shell_wait(pid), 1) << "exit alone ends with 1";
+        EXPECT_EQ(wait_status(pid), 1) << "exit alone ends with 1";
     });
 }
 
@@ -133,9 +133,9 @@ TEST_F(shell_dialogue, option_e_puts_banner_and_prompt_on_standard_error_and_ech
         EXPECT_EQ(con.output, "");
         EXPECT_EQ(say("t_words a\n"), "<a>\r\n");
         con_end();
-        EXPECT_EQ(shell_wait(pid), 0);
+        EXPECT_EQ(wait_status(pid), 0);
         close(2);
-        EXPECT_EQ(shell_read_file("/tmp/err"), BANNER + P + P);
+        EXPECT_EQ(read_file("/tmp/err"), BANNER + P + P);
     });
 }
 

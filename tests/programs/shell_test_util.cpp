@@ -9,7 +9,6 @@
 #include "kernel/process.h"
 #include "kernel_harness.h"
 #include "programs/programs.h"
-#include "ulib/errno.h"
 #include "ulib/stdio.h"
 #include "ulib/syscalls.h"
 
@@ -151,43 +150,6 @@ void con_open_std(const char *err_path) {
         ASSERT_EQ(open(err_path, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC, 0), 2);
     else
         ASSERT_EQ(dup(1), 2);
-}
-
-int shell_start(const char *path, std::vector<const char *> argv) {
-    char *v[PROCESS_ARGS + 1] = {};
-    for (size_t i = 0; i < argv.size() && i < PROCESS_ARGS; i++)
-        v[i] = (char *)argv[i];
-    int pid = vfork();
-    if (pid == 0) {
-        execv(path, v);
-        exit(100);
-    }
-    return pid;
-}
-
-int shell_wait(int pid) {
-    int status = -1;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1000 - errno_get();
-    return status;
-}
-
-void shell_write_file(const char *path, const std::string &data) {
-    int16_t e = vfs_open(path, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC, 0);
-    ASSERT_GE(e, 0) << path;
-    EXPECT_EQ(vfs_write(e, data.data(), (uint32_t)data.size()), (int32_t)data.size()) << path;
-    vfs_close(e);
-}
-
-std::string shell_read_file(const char *path) {
-    int16_t e = vfs_open(path, OPEN_READ, 0);
-    std::string out;
-    char buf[64];
-    for (int32_t n; e >= 0 && (n = vfs_read(e, buf, sizeof buf)) > 0;)
-        out.append(buf, (size_t)n);
-    if (e >= 0)
-        vfs_close(e);
-    return out;
 }
 
 }  // namespace korvex

@@ -12,12 +12,16 @@
 //   t_words W...      prints "<W>" for each word, then "\r\n"
 //   t_wrap            reads its standard input to the end, prints "[" what it read "]\r\n"
 //   t_sleep MS N      waits MS ticks, then returns N
+//
+// Starting and waiting for programs and files through the VFS: process_test_util.h (start,
+// wait_status, write_file, read_file).
 #pragma once
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string>
 #include <vector>
 #include "kernel/program.h"
+#include "process_test_util.h"
 #include "vfs_test_util.h"
 
 namespace korvex {
@@ -67,14 +71,5 @@ uint32_t con_tick_of(const std::string &text, size_t from = 0);
 // Opens /dev/con as descriptors 0 (read) and 1 (write) of the calling process, and as 2 a
 // duplicate of 1, or the file err_path (created or emptied) when one is given.
 void con_open_std(const char *err_path = nullptr);
-// vfork, then execv of path with argv (argv[0] first) in the child (exit(100) when that
-// fails); the child's pid.
-int shell_start(const char *path, std::vector<const char *> argv);
-// waitpid(pid, &status, 0): the status, or -1000 - the error number when it failed.
-int shell_wait(int pid);
-// A file holding data (created or truncated), through the VFS.
-void shell_write_file(const char *path, const std::string &data);
-// The whole file, as its last close left it (an open for writing keeps its size to itself).
-std::string shell_read_file(const char *path);
 
 }  // namespace korvex

@@ -44,9 +44,9 @@ TEST_F(stdio_input, fopen_reads_writes_and_appends_files_and_fclose_writes_what_
         FILE *w = fopen("/tmp/f", "w");
         ASSERT_NE(w, nullptr);
         fprintf(w, "one %d\n", 1);
-        EXPECT_EQ(shell_read_file("/tmp/f"), "") << "a file stream is buffered";
+        EXPECT_EQ(read_file("/tmp/f"), "") << "a file stream is buffered";
         EXPECT_EQ(fclose(w), 0);
-        EXPECT_EQ(shell_read_file("/tmp/f"), "one 1\n");
+        EXPECT_EQ(read_file("/tmp/f"), "one 1\n");
         FILE *a = fopen("/tmp/f", "a");
         ASSERT_NE(a, nullptr);
         fputs("two\n", a);
@@ -57,7 +57,7 @@ TEST_F(stdio_input, fopen_reads_writes_and_appends_files_and_fclose_writes_what_
         EXPECT_EQ(fclose(r), 0);
         w = fopen("/tmp/f", "w");
         EXPECT_EQ(fclose(w), 0);
-        EXPECT_EQ(shell_read_file("/tmp/f"), "") << "w empties the file";
+        EXPECT_EQ(read_file("/tmp/f"), "") << "w empties the file";
         EXPECT_EQ(fopen("/tmp/missing", "r"), nullptr);
         EXPECT_EQ(fopen("/nodir/x", "w"), nullptr);
         EXPECT_EQ(fopen("/tmp/f", "r+"), nullptr) << "a mode it does not serve";
