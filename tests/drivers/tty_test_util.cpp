@@ -1,13 +1,11 @@
 // tty_test_util.cpp - the start-up of the serial driver tests.
 #include "tty_test_util.h"
-#include <cstring>
 #include "bus.h"
+#include "driver_boot_util.h"
 #include "fs/vfs.h"
 #include "fs/vfs_syscall.h"
-#include "kernel/errors.h"
 #include "kernel_harness.h"
 #include "test_temp_dir.h"
-#include "ulib/io_stats.h"
 
 namespace korvex {
 
@@ -17,29 +15,8 @@ static bool s_returned;
 
 static void tty_nodes() {
     vfs_mkdir("/dev/net", 0);
-    for (int n : {DEV_NULL, DEV_TTYS0, DEV_TTYS1, DEV_TTYS2, DEV_TTYDBGU, DEV_R8C, DEV_SLIP}) {
-        const device_desc *d = device_table[n];
-        if (!d || (d->load && d->load(0) < 0))
-            continue;
-        char path[40] = "/dev/";
-        strncat(path, d->name, sizeof path - 6);
-        vfs_mknod(path, d->kind, n);
-    }
-}
-
-static void tty_boot() {
-    board_config cfg;
-    cfg.state_dir = s_dir.c_str();
-    bus_set_strict(true);
-    ASSERT_EQ(board_init(&cfg), 0);
-    kernel_booting = 1;
-    vfs_init();
-    vfs_lock_init();
-    vfs_mount_root();
-    vfs_mkdir("/dev", 0);
-    tty_nodes();
-    io_stats_init();
-    kernel_booting = 0;
+    for (int n : {DEV_NULL, DEV_TTYS0, DEV_TTYS1, DEV_TTYS2, DEV_TTYDBGU, DEV_R8C, DEV_SLIP})
+        driver_node(n);
 }
 
 void tty_run(const tty_fixture &f, void (*fn)()) {
@@ -47,7 +24,7 @@ void tty_run(const tty_fixture &f, void (*fn)()) {
     s_fn = fn;
     s_returned = false;
     kernel_harness_run([] {
-        tty_boot();
+        driver_boot(s_dir, tty_nodes);
         s_fn();
         s_returned = true;
         cpu_stop();
