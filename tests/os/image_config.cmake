@@ -21,7 +21,7 @@ foreach(_image app boot)
     set(_util korvex_vfs_test_util_boot)
   endif()
   add_executable(image_config_${_image}_test ${_sources})
-  target_link_libraries(image_config_${_image}_test PRIVATE ${_util} korvex_board)
+  target_link_libraries(image_config_${_image}_test PRIVATE ${_util} korvex_board korvex_test_temp_dir)
   target_compile_definitions(image_config_${_image}_test PRIVATE
     KORVEX_ROOTFS_BUILD_DIR="${CMAKE_BINARY_DIR}/os/rootfs")
   add_dependencies(image_config_${_image}_test korvex_rootfs_app korvex_rootfs_boot)

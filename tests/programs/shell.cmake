@@ -20,7 +20,7 @@ korvex_gtest(shell_test)
 # The images' start-up on the whole board with their built-in volumes, through the console line.
 add_executable(shell_boot_test ${CMAKE_CURRENT_LIST_DIR}/shell_boot_test.cpp
                ${CMAKE_SOURCE_DIR}/tests/os/startup_test_util.cpp)
-target_link_libraries(shell_boot_test PRIVATE korvex_vfs_test_util korvex_board)
+target_link_libraries(shell_boot_test PRIVATE korvex_vfs_test_util korvex_board korvex_test_temp_dir)
 target_include_directories(shell_boot_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/os
                            ${CMAKE_SOURCE_DIR}/platform/board)
 target_compile_definitions(shell_boot_test PRIVATE
