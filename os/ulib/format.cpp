@@ -1,6 +1,6 @@
 // The formatting engine: walks a printf format, parses each directive, fetches its argument and
 // converts integers, characters, texts and pointers; doubles go to format_float.cpp. Every
-// piece of output goes through format_put, which counts it and stops handing text on once the
+// bit of output goes through format_put, which counts it and stops handing text on once the
 // count would leave the int range. The buffer sink at the end serves snprintf and sprintf.
 //
 // Where the C standard leaves a corner open, the engine does what the host's C library does, so

@@ -84,14 +84,14 @@ int32_t rootfs_node_read(const rootfs_inode *n, uint32_t *pos, uint32_t size, vo
         size = ROOTFS_FILE_MAX;
     while (done < count && *pos < size) {
         uint32_t off = *pos % ROOTFS_BLOCK;
-        uint32_t piece = ROOTFS_BLOCK - off;
-        if (piece > count - done)
-            piece = count - done;
-        if (piece > size - *pos)
-            piece = size - *pos;
-        memcpy(out + done, &s_blocks[n->blocks[*pos / ROOTFS_BLOCK] % ROOTFS_BLOCKS][off], piece);
-        *pos += piece;
-        done += piece;
+        uint32_t chunk = ROOTFS_BLOCK - off;
+        if (chunk > count - done)
+            chunk = count - done;
+        if (chunk > size - *pos)
+            chunk = size - *pos;
+        memcpy(out + done, &s_blocks[n->blocks[*pos / ROOTFS_BLOCK] % ROOTFS_BLOCKS][off], chunk);
+        *pos += chunk;
+        done += chunk;
     }
     return (int32_t)done;
 }

@@ -30,7 +30,7 @@ static void cat_copy(int fd) {
     }
 }
 
-// One piece of the message on standard error (write refuses a count of 0).
+// One part of the message on standard error (write refuses a count of 0).
 static void cat_put_error(const char *text) {
     if (int len = (int)strlen(text); len > 0)
         write(2, text, len);
