@@ -348,13 +348,17 @@ int sdcard_attach() {
     char path[PATH_MAX];
     struct stat st;
     snprintf(path, sizeof path, "%s/%s", state_dir(), STATE_CARD);
+    // An image of any size from the least on is the card as it stands (its capacity follows its
+    // size); a shorter one is extended to the least, a missing one made a new card's size.
     uint64_t least = (STATE_CARD_MIN_SIZE + SD_BLOCK - 1) / SD_BLOCK * SD_BLOCK;
-    c.fd = state_open(STATE_CARD, stat(path, &st) == 0 ? least : STATE_CARD_SIZE, 0, nullptr);
+    uint64_t size = STATE_CARD_SIZE;
+    if (stat(path, &st) == 0)
+        size = (uint64_t)st.st_size > least ? (uint64_t)st.st_size : least;
+    c.fd = state_open(STATE_CARD, size, 0, nullptr);
     if (c.fd < 0)
         return -1;
-    off_t size = lseek(c.fd, 0, SEEK_END);
     c.kind = kind;
-    c.capacity = capacity_of(kind, (uint64_t)size);
+    c.capacity = capacity_of(kind, (uint64_t)lseek(c.fd, 0, SEEK_END));
     return 0;
 }
 
