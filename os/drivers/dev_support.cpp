@@ -54,4 +54,20 @@ void dev_wake(kernel_task *t) {
         kernel_sem_post(&t->wait_sem);
 }
 
+int dev_lower_claim(int16_t lower, bool read) {
+    open_file &l = open_file_table[lower];
+    if (kernel_sem_wait(read ? &l.read_lock : &l.write_lock) < 0)
+        return -1;
+    if (kernel_task *t = read ? l.reader : l.writer)
+        t->held_entry = lower;
+    return 0;
+}
+
+void dev_lower_release(int16_t lower, bool read) {
+    open_file &l = open_file_table[lower];
+    if (kernel_task *t = read ? l.reader : l.writer)
+        t->held_entry = -1;
+    kernel_sem_post(read ? &l.read_lock : &l.write_lock);
+}
+
 }  // namespace korvex

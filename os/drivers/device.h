@@ -108,4 +108,10 @@ int dev_interrupt_setup(dev_interrupt *irq, cyg_vector_t vector, cyg_priority_t 
 // alarm callbacks and tasks (never a service routine).
 void dev_wake(kernel_task *t);
 
+// A device stacked over a lower entry (slip, r8c) takes that entry's read or write lock for one
+// transfer, as the direct device path does for its own entry, so a signal is held back while
+// the lock is held. 0, or -1 when the wait was broken.
+int dev_lower_claim(int16_t lower, bool read);
+void dev_lower_release(int16_t lower, bool read);
+
 }  // namespace korvex

@@ -163,22 +163,6 @@ static void r8c_discard(int16_t lower, int32_t n) {
     }
 }
 
-static int r8c_claim(int16_t lower, bool read) {
-    open_file &l = open_file_table[lower];
-    if (kernel_sem_wait(read ? &l.read_lock : &l.write_lock) < 0)
-        return -1;
-    if (kernel_task *t = read ? l.reader : l.writer)
-        t->held_entry = lower;
-    return 0;
-}
-
-static void r8c_release(int16_t lower, bool read) {
-    open_file &l = open_file_table[lower];
-    if (kernel_task *t = read ? l.reader : l.writer)
-        t->held_entry = -1;
-    kernel_sem_post(read ? &l.read_lock : &l.write_lock);
-}
-
 // ---------------------------------------------------------------- read and write
 // One read request with the lower read entry's lock held: the count, or -1.
 static int32_t r8c_request(int16_t lower, uint8_t p, int32_t length, uint8_t *buf) {
@@ -218,12 +202,12 @@ static int32_t r8c_read(int16_t e, void *buf, int32_t length) {
     length = r8c_clamp(f, length);
     if (length <= 0)
         return length;
-    if (r8c_claim(lower, true) < 0)
+    if (dev_lower_claim(lower, true) < 0)
         return -1;
     int32_t n = r8c_request(lower, (uint8_t)f.position, length, (uint8_t *)buf);
     if (n > 0)
         f.position += (uint32_t)n;
-    r8c_release(lower, true);
+    dev_lower_release(lower, true);
     return n;
 }
 
@@ -235,7 +219,7 @@ static int32_t r8c_write(int16_t e, const void *data, int32_t length) {
     length = r8c_clamp(f, length);
     if (length <= 0)
         return length;
-    if (r8c_claim(lower, false) < 0)
+    if (dev_lower_claim(lower, false) < 0)
         return -1;
     const uint8_t request[3] = {R8C_WRITE_REQUEST, (uint8_t)f.position, (uint8_t)length};
     int32_t r = length;
@@ -244,7 +228,7 @@ static int32_t r8c_write(int16_t e, const void *data, int32_t length) {
         r = -1;
     else
         f.position += (uint32_t)length;
-    r8c_release(lower, false);
+    dev_lower_release(lower, false);
     return r;
 }
 

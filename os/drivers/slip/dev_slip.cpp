@@ -59,23 +59,6 @@ static int slip_write_ready(int16_t e, open_file *) {
     return slip_lower_ready(open_file_table[e].lower_write, false);
 }
 
-// Takes the lower entry's lock for one transfer; -1 when the wait was broken.
-static int slip_claim(int16_t lower, bool read) {
-    open_file &l = open_file_table[lower];
-    if (kernel_sem_wait(read ? &l.read_lock : &l.write_lock) < 0)
-        return -1;
-    if (kernel_task *t = read ? l.reader : l.writer)
-        t->held_entry = lower;
-    return 0;
-}
-
-static void slip_release(int16_t lower, bool read) {
-    open_file &l = open_file_table[lower];
-    if (kernel_task *t = read ? l.reader : l.writer)
-        t->held_entry = -1;
-    kernel_sem_post(read ? &l.read_lock : &l.write_lock);
-}
-
 // One byte from the lower entry: 1, or 0 (nothing: its read timer ran out) or -1. A
 // non-blocking lower entry gives -1; with `wait` the calling task sleeps while it has nothing.
 static int slip_fetch(int16_t lower, bool wait, uint8_t *b) {
@@ -118,10 +101,10 @@ static int32_t slip_decode(int16_t lower, uint8_t *buf, int32_t length) {
 
 static int32_t slip_read(int16_t e, void *buf, int32_t length) {
     int16_t lower = open_file_table[e].lower_read;
-    if (!vfs_entry(lower) || !buf || length < 0 || slip_claim(lower, true) < 0)
+    if (!vfs_entry(lower) || !buf || length < 0 || dev_lower_claim(lower, true) < 0)
         return -1;
     int32_t r = slip_decode(lower, (uint8_t *)buf, length);
-    slip_release(lower, true);
+    dev_lower_release(lower, true);
     return r;
 }
 
@@ -150,7 +133,7 @@ static int32_t slip_write(int16_t e, const void *packet, int32_t length) {
     int16_t lower = f.lower_write;
     slip_block *b = (slip_block *)f.driver_word;
     open_file *l = vfs_entry(lower);
-    if (!l || !b || (!packet && length) || length < 0 || slip_claim(lower, false) < 0)
+    if (!l || !b || (!packet && length) || length < 0 || dev_lower_claim(lower, false) < 0)
         return -1;
     int32_t r = length;
     if (!(l->flags & OPEN_NONBLOCK)) {
@@ -161,7 +144,7 @@ static int32_t slip_write(int16_t e, const void *packet, int32_t length) {
         }
         b->fill = 0;
     }
-    slip_release(lower, false);
+    dev_lower_release(lower, false);
     return r;
 }
 
