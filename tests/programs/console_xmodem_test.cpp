@@ -2,9 +2,12 @@
 // clock: the receiver's phases and answers, the duplicate budget, the block number's wrap, the
 // sender's packets, the line's read time-out around a transfer, and the command line's
 // failures.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "console_test_util.h"
+#include "fs/vfs.h"
+#include "ulib/syscalls.h"
 #include "programs/xmodem/xmodem.h"
 
 namespace korvex {
@@ -204,6 +207,167 @@ TEST_F(xmodem_console, a_repeat_of_block_255_after_the_wrap_is_acknowledged_and_
     EXPECT_EQ(std::count(got.begin(), got.end(), (char)XMODEM_ACK), 258 + 1 + 1);
     EXPECT_EQ(file.size(), sent.size());
     EXPECT_TRUE(file == sent);
+}
+
+
+// ---------------------------------------------------------------- the sender
+
+// The scripted receiver: takes the instrument's packets after its start byte, checks each and
+// answers by the plan ('A' ACK, 'N' NAK; ACK once the plan is used up), then ACKs the EOT.
+struct receiver_peer {
+    bool crc = true;
+    std::string plan;
+    size_t answered = 0;
+    std::string pending;          // bytes of the packet being received
+    std::vector<std::string> packets;
+    int bad = 0;                  // packets whose number, complement or check was wrong
+    int eots = 0;
+} s_rx;
+
+void receiver_answer(uint8_t byte, uint64_t) {
+    if (console_line.size() <= s_armed)
+        return;
+    if (s_rx.pending.empty() && byte == XMODEM_EOT) {
+        s_rx.eots++;
+        console_send(std::string(1, (char)XMODEM_ACK));
+        return;
+    }
+    s_rx.pending += (char)byte;
+    size_t len = (uint8_t)s_rx.pending[0] == XMODEM_STX ? 1024 : 128;
+    if (s_rx.pending.size() < 3 + len + (s_rx.crc ? 2 : 1))
+        return;
+    std::string data = s_rx.pending.substr(3, len);
+    if (frame((uint8_t)s_rx.pending[1], data, s_rx.crc) != s_rx.pending)
+        s_rx.bad++;
+    s_rx.packets.push_back(s_rx.pending);
+    s_rx.pending.clear();
+    char a = s_rx.answered < s_rx.plan.size() ? s_rx.plan[s_rx.answered] : 'A';
+    s_rx.answered++;
+    console_send(std::string(1, (char)(a == 'N' ? XMODEM_NAK : XMODEM_ACK)));
+}
+
+// Starts "command" and the receiver with its first request (CRC "C" or NAK).
+size_t start_send(const std::string &command, bool crc, const std::string &plan = "") {
+    s_rx = receiver_peer{};
+    s_rx.crc = crc;
+    s_rx.plan = plan;
+    s_armed = console_line.size() + command.size() + 2;
+    console_peer(receiver_answer);
+    console_send(command + "\r");
+    console_wait(command + "\r\n", s_armed - command.size() - 2);
+    console_send(std::string(1, (char)(crc ? XMODEM_CRC_ASK : XMODEM_NAK)));
+    return s_armed;
+}
+
+TEST_F(xmodem_console, the_sender_fills_its_last_packet_with_1a_resends_what_is_naked_and_ends_with_eot) {
+    static std::string big, small, report;
+    static receiver_peer first, second;
+    run([] {
+        big = pattern(1500, 8);
+        small = pattern(256, 9);
+        console_command("touch /etc/b");
+        console_command("touch /etc/s");
+        int fd = open("/etc/b", OPEN_WRITE);
+        write(fd, big.data(), (int)big.size());
+        close(fd);
+        fd = open("/etc/s", OPEN_WRITE);
+        write(fd, small.data(), (int)small.size());
+        close(fd);
+        size_t from = start_send("xmodem -s -k /etc/b", true, "AN");
+        report = finish(from);
+        first = s_rx;
+        finish(start_send("xmodem -s /etc/s", false));
+        second = s_rx;
+    });
+    ASSERT_EQ(first.packets.size(), 3u) << "the second packet sent twice";
+    EXPECT_EQ(first.bad, 0);
+    EXPECT_EQ(first.packets[1], first.packets[2]);
+    std::string filled = big + std::string(2048 - 1500, (char)XMODEM_FILL);
+    EXPECT_EQ(first.packets[0].substr(3, 1024) + first.packets[1].substr(3, 1024), filled);
+    EXPECT_EQ((uint8_t)first.packets[1][1], 2);
+    EXPECT_EQ(first.eots, 1);
+    EXPECT_EQ(report.find("done("), std::string::npos) << report;
+
+    ASSERT_EQ(second.packets.size(), 2u) << "a multiple of 128: no filled packet";
+    EXPECT_EQ(second.bad, 0) << "checksum mode";
+    EXPECT_EQ(second.packets[0].substr(3, 128) + second.packets[1].substr(3, 128), small);
+    EXPECT_EQ(second.eots, 1);
+}
+
+TEST_F(xmodem_console, an_empty_or_missing_file_sends_only_eot) {
+    static receiver_peer empty, missing;
+    static bool created;
+    run([] {
+        console_command("touch /etc/e");
+        finish(start_send("xmodem -s /etc/e", true));
+        empty = s_rx;
+        finish(start_send("xmodem -s /etc/new", true));
+        missing = s_rx;
+        stat_record st;
+        created = stat("/etc/new", &st) == 0 && st.size == 0;
+    });
+    EXPECT_TRUE(empty.packets.empty());
+    EXPECT_EQ(empty.eots, 1);
+    EXPECT_TRUE(missing.packets.empty());
+    EXPECT_EQ(missing.eots, 1);
+    EXPECT_TRUE(created);
+}
+
+// ---------------------------------------------------------------- the command line
+
+TEST_F(xmodem_console, bad_command_lines_end_at_once_with_their_status_and_nothing_on_the_line) {
+    static std::vector<std::string> out;
+    static const struct {
+        const char *line;
+        const char *status;
+    } cases[] = {
+        {"xmodem -q -r /etc/x", "done(255)"},        // unknown option
+        {"xmodem /etc/x", "done(255)"},              // no -r or -s
+        {"xmodem -r", "done(255)"},                  // no file
+        {"xmodem -r -d /dev/nosuch /etc/x", "done(255)"},  // a device that does not open
+        {"xmodem -r /etc/nosuch", "done(253)"},      // receive into a missing file
+        {"xmodem -s /etc", "done(252)"},             // a directory
+    };
+    run([] {
+        console_command("touch /etc/x");
+        for (auto &c : cases)
+            out.push_back(console_command(c.line));
+    });
+    for (size_t i = 0; i < out.size(); i++) {
+        EXPECT_NE(out[i].find(cases[i].status), std::string::npos) << cases[i].line << ": " << out[i];
+        EXPECT_EQ(out[i].find('C'), std::string::npos) << cases[i].line << ": nothing sent";
+    }
+}
+
+// The line has the 5 s read time-out only while a transfer runs: after it, none, whatever it
+// had before; a run that ends before the transfer leaves the settings alone.
+TEST_F(xmodem_console, after_a_transfer_the_line_has_no_read_time_out_and_an_offset_writes_in_place) {
+    static std::string before, after_refused, after_transfer, file;
+    run([] {
+        console_command("touch /etc/x");
+        int fd = open("/etc/x", OPEN_WRITE);
+        write(fd, std::string(512, 'o').data(), 512);
+        close(fd);
+        console_command("stty time 7");
+        before = console_command("stty -g");
+        console_command("xmodem -r /etc/nosuch");
+        after_refused = console_command("stty -g");
+        finish(start_transfer("xmodem -r -a 256 /etc/x",
+                              {frame(1, pattern(128, 10)), std::string(1, (char)XMODEM_EOT)}));
+        after_transfer = console_command("stty -g");
+        file = console_file("/etc/x");
+    });
+    // the saved form: six mode words, then the control characters; time is the sixth of these
+    auto time_of_saved = [](const std::string &s) {
+        size_t at = 0;
+        for (int i = 0; i < 12 && at != std::string::npos; i++)
+            at = s.find(':', at + 1);
+        return at == std::string::npos ? std::string() : s.substr(at + 1, s.find(':', at + 1) - at - 1);
+    };
+    EXPECT_EQ(time_of_saved(before), "7") << before;
+    EXPECT_EQ(time_of_saved(after_refused), "7") << after_refused;
+    EXPECT_EQ(time_of_saved(after_transfer), "0") << after_transfer;
+    EXPECT_EQ(file, std::string(256, 'o') + pattern(128, 10) + std::string(128, 'o'));
 }
 
 }  // namespace

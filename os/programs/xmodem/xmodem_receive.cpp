@@ -7,13 +7,14 @@
 // one once the line has gone quiet. The duplicate budget ends a transfer whose sender repeats
 // itself: 24 repeats in a row are acknowledged, the 25th cancels.
 //
-// A file that refuses a write (full, or a partition's end) cancels the transfer: left alone,
+// A file that refuses a write (a full volume, or a partition's end) cancels the transfer: left alone,
 // the sender would go on sending its packets into the shell, which would take them for
 // commands.
 //
 // The expected block number and its predecessor are compared modulo 256: once block 255 has
 // been taken the expected number is 0, and a repeat of 255 (its ACK lost on the line) is a
 // repeat like any other, not a bad packet that would make the sender send it for ever.
+#include "fs/vfs.h"
 #include "programs/xmodem/xmodem.h"
 #include "ulib/stdio.h"
 #include "ulib/syscalls.h"
@@ -23,6 +24,7 @@ namespace korvex {
 constexpr int XMODEM_TURNS = 16;          // waits per phase of the wait loop
 constexpr int XMODEM_REPEAT_BUDGET = 25;  // before the first packet
 constexpr int XMODEM_CAN_COUNT = 3;
+constexpr long XMODEM_FIFO_RETRY_US = 1000;
 
 struct xmodem_receiver {
     int in_fd, out_fd;
@@ -91,12 +93,21 @@ static bool xmodem_read_body(int fd, xmodem_frame *f, int count) {
     return true;
 }
 
-// Writes all len bytes at the file's position. False when a write fails or takes nothing.
+// Writes all len bytes at the file's position. False when a write fails, or takes nothing
+// where nothing more will fit (a partition's end, a full volume). A fifo takes what its ring
+// has room for and never waits: the rest is written again a tick later, once its reader (boot
+// -w in lboot) has taken some.
 static bool xmodem_write_all(int fd, const uint8_t *data, int len) {
     for (int done = 0; done < len;) {
         int n = write(fd, data + done, len - done);
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            stat_record st;
+            if (fstat(fd, &st) < 0 || !(st.kind & NODE_FIFO))
+                return false;
+            usleep(XMODEM_FIFO_RETRY_US);
+        }
         done += n;
     }
     return true;
