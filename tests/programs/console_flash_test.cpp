@@ -2,6 +2,7 @@
 // boot firmware's lboot steps (a fifo between xmodem and boot -w) sealed with its trailer, the
 // read-back check, and the restart by the boot mailbox. The trailer is read from the state
 // folder's flash file and checked with a CRC of the test's own.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "console_test_util.h"
@@ -126,30 +127,55 @@ TEST_F(flash_console, the_lboot_steps_seal_the_received_image_with_its_trailer) 
     EXPECT_EQ(report.find("error"), std::string::npos) << report;
 }
 
-// The start offset, an empty image, and a partition that was not erased (the copy does not
-// read back: no trailer, status -1).
-TEST_F(flash_console, offsets_empty_images_and_a_corrupted_copy) {
-    static std::string at_100, empty, corrupted;
+// The partition's last 12 bytes, read through the device.
+std::string trailer_now() {
+    std::string t(12, '\0');
+    int fd = open("/dev/hd/hdc", OPEN_READ);
+    lseek(fd, -12, 2);
+    t.resize((size_t)std::max(0, read(fd, &t[0], 12)));
+    close(fd);
+    return t;
+}
+
+// The start offset; a partition that was not erased (the copy does not read back: no trailer,
+// status -1); an empty image; a trailer area that was not erased (the trailer does not write:
+// status -1).
+TEST_F(flash_console, offsets_corrupted_copies_empty_images_and_an_unerased_trailer) {
+    static std::vector<std::string> out, trailers;
     run([] {
-        put("/etc/img", pattern(500, 3));
+        put("/etc/img3", pattern(500, 3));
+        put("/etc/img4", pattern(500, 4));
         put("/etc/none", "");
         console_command("boot -e /dev/hd/hdc");
-        at_100 = console_command("boot -w -a 0x100 /dev/hd/hdc < /etc/img");
+        for (const char *line : {"boot -w -f -a 0x100 /dev/hd/hdc < /etc/img3", "boot -w -f -a 0x100 /dev/hd/hdc < /etc/img4"}) {
+            out.push_back(console_command(line));
+            trailers.push_back(trailer_now());
+        }
         console_command("boot -e /dev/hd/hdc");
-        empty = console_command("boot -w -a 100 /dev/hd/hdc < /etc/none");
-        put("/etc/img", pattern(500, 4));
-        corrupted = console_command("boot -w /dev/hd/hdc < /etc/img");
+        for (const char *line : {"boot -w -a 100 /dev/hd/hdc < /etc/none", "boot -w /dev/hd/hdc < /etc/img4"}) {
+            out.push_back(console_command(line));
+            trailers.push_back(trailer_now());
+        }
     });
-    EXPECT_EQ(at_100, "boot -w -a 0x100 /dev/hd/hdc < /etc/img\r\n\r\n check crc ... ok\r\n");
-    EXPECT_EQ(empty, "boot -w -a 100 /dev/hd/hdc < /etc/none\r\n\r\n check crc ... ok\r\n");
-    EXPECT_NE(corrupted.find("error: corrupted\r\n"), std::string::npos) << corrupted;
-    EXPECT_NE(corrupted.find("done(255)"), std::string::npos) << corrupted;
-    std::string chip = state(STATE_FLASH0);
-    std::string trailer = flash_bytes(chip, HDC_OFFSET + HDC_SIZE - 12, 12);
-    EXPECT_EQ(le(trailer, 0, 4), 0u) << "-a 100 has no 0x: offset 0";
-    EXPECT_EQ(le(trailer, 4, 4), 0u);
-    EXPECT_EQ(le(trailer, 8, 2), 0xFFFFu);
-    EXPECT_EQ(le(trailer, 10, 2), 0xDCBAu) << "without -f";
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "boot -w -f -a 0x100 /dev/hd/hdc < /etc/img3\r\n\r\n check crc ... ok\r\n");
+    EXPECT_EQ(le(trailers[0], 0, 4), 0x100u);
+    EXPECT_EQ(le(trailers[0], 4, 4), 500u);
+    EXPECT_EQ(le(trailers[0], 8, 2), modbus_crc(pattern(500, 3)));
+    EXPECT_EQ(le(trailers[0], 10, 2), 0xABCDu);
+
+    EXPECT_NE(out[1].find("\r\n check crc ...error: corrupted\r\n"), std::string::npos) << out[1];
+    EXPECT_NE(out[1].find("done(255)"), std::string::npos) << out[1];
+    EXPECT_EQ(trailers[1], trailers[0]) << "no trailer after a corrupted copy";
+
+    EXPECT_EQ(out[2], "boot -w -a 100 /dev/hd/hdc < /etc/none\r\n\r\n check crc ... ok\r\n");
+    EXPECT_EQ(le(trailers[2], 0, 4), 0u) << "-a 100 has no 0x: offset 0";
+    EXPECT_EQ(le(trailers[2], 4, 4), 0u);
+    EXPECT_EQ(le(trailers[2], 8, 2), 0xFFFFu);
+    EXPECT_EQ(le(trailers[2], 10, 2), 0xDCBAu) << "without -f";
+
+    EXPECT_NE(out[3].find(" ok\r\nerror: cannot write trailer\r\n"), std::string::npos) << out[3];
+    EXPECT_NE(out[3].find("done(255)"), std::string::npos) << out[3];
 }
 
 TEST_F(flash_console, restart_leaves_the_partition_address_in_the_mailbox_and_resets) {
