@@ -1,7 +1,8 @@
 // nx_colour.cpp - colours as screen pixels, raster operations, and the engine's error output.
 //
 // On a palette screen a colour becomes the nearest palette entry (least sum of squared
-// differences of red, green and blue; the lowest index among equals). True-colour screens pack
+// differences of red, green and blue; the lowest index among equals); the last answer is kept
+// until the palette changes. True-colour screens pack
 // the colour into their pixel format.
 #include <cstdarg>
 #include "nx_internal.h"
@@ -12,7 +13,18 @@ namespace korvex {
 int nx_draw_mode;
 nx_pixel nx_draw_background;
 
+// The last colour looked up and its entry: drawing asks for the same few colours over and over.
+static struct {
+    bool valid;
+    nx_colour colour;
+    nx_pixel pixel;
+} nx_last_colour;
+
+void nx_colour_forget() { nx_last_colour.valid = false; }
+
 static nx_pixel nx_nearest_entry(nx_colour colour) {
+    if (nx_last_colour.valid && nx_last_colour.colour == colour)
+        return nx_last_colour.pixel;
     int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
     nx_pixel best = 0;
     uint32_t best_distance = UINT32_MAX;
@@ -24,6 +36,7 @@ static nx_pixel nx_nearest_entry(nx_colour colour) {
             best = (nx_pixel)i;
         }
     }
+    nx_last_colour = {true, colour, best};
     return best;
 }
 

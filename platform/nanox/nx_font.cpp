@@ -112,6 +112,38 @@ void nx_get_gc_text_size(nx_id gc, const char *text, int count, uint32_t, int *w
     *base = font->ascent;
 }
 
+// The runs of set pixels in one row of a glyph up to 32 pixels wide, drawn as rows of pixel c
+// from x; the row's bytes are taken as one word, its leftmost pixel in the top bit.
+static void nx_glyph_row32(const uint8_t *bits, int stride, int x, int y, nx_pixel c) {
+    uint32_t m = 0;
+    for (int i = 0; i < 4; i++)
+        m = m << 8 | (i < stride ? bits[i] : 0);
+    int col = 0;
+    while (m) {
+        int skip = __builtin_clz(m);
+        m <<= skip;
+        col += skip;
+        int run = ~m ? __builtin_clz(~m) : 32;
+        nx_hline_clipped(nx_state.psd, x + col, x + col + run - 1, y, c);
+        col += run;
+        m = run < 32 ? m << run : 0;
+    }
+}
+
+// The same for a row of any width, pixel by pixel.
+static void nx_glyph_row(const uint8_t *bits, int width, int x, int y, nx_pixel c) {
+    for (int col = 0; col < width;) {
+        if (!(bits[col / 8] & (0x80 >> (col % 8)))) {
+            col++;
+            continue;
+        }
+        int start = col;
+        while (col < width && (bits[col / 8] & (0x80 >> (col % 8))))
+            col++;
+        nx_hline_clipped(nx_state.psd, x + start, x + col - 1, y, c);
+    }
+}
+
 // Draws one glyph with its top left corner at (x, y): its set pixels as runs of pixel c, its
 // cell first filled with background b when there is one.
 static void nx_glyph_draw(const nx_font_desc *font, const nx_glyph &g, int x, int y, nx_pixel c,
@@ -120,16 +152,10 @@ static void nx_glyph_draw(const nx_font_desc *font, const nx_glyph &g, int x, in
         nx_fill_clipped(x, y, x + g.width - 1, y + font->height - 1, *b);
     for (int row = 0; row < font->height; row++) {
         const uint8_t *bits = g.bits + row * g.stride;
-        for (int col = 0; col < g.width;) {
-            if (!(bits[col / 8] & (0x80 >> (col % 8)))) {
-                col++;
-                continue;
-            }
-            int start = col;
-            while (col < g.width && (bits[col / 8] & (0x80 >> (col % 8))))
-                col++;
-            nx_hline_clipped(nx_state.psd, x + start, x + col - 1, y + row, c);
-        }
+        if (g.width <= 32)
+            nx_glyph_row32(bits, g.stride, x, y + row, c);
+        else
+            nx_glyph_row(bits, g.width, x, y + row, c);
     }
 }
 

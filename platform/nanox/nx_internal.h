@@ -69,6 +69,9 @@ struct nx_glyph {
 };
 nx_glyph nx_font_glyph(const nx_font_desc *font, unsigned char c);
 
+// Forgets the colours looked up on the palette (it has changed).
+void nx_colour_forget();
+
 // The result of a raster operation on one pixel value (see NX_MODE_*), masked to `mask`.
 nx_pixel nx_raster(int mode, nx_pixel d, nx_pixel c, nx_pixel b, nx_pixel mask);
 

@@ -23,6 +23,7 @@ static void nx_palette_standard(int entries) {
 }
 
 static void nx_palette_learn(nx_screen_device *psd) {
+    nx_colour_forget();
     nx_palette_size = 0;
     if (psd->pixtype != NX_PIXEL_PALETTE || psd->bpp > 8)
         return;
