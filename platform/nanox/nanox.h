@@ -7,7 +7,7 @@
 // messages go to the calling task's standard error, and its tables are fixed (no heap).
 //
 // Coordinates are pixels relative to the drawable's top left corner; a drawing is clipped to
-// its window and to the screen. Colours are 0xRRGGBB values, drawn as the nearest colour the
+// its window, the window's ancestors and the screen. Colours are 0xRRGGBB values, drawn as the nearest colour the
 // screen has (at 8 bits, the nearest entry of the palette the screen driver reported). A
 // window draws only while it and all its ancestors are mapped. Windows are not clipped by
 // their siblings or children: the firmware draws into one window at a time.

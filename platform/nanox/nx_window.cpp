@@ -1,8 +1,9 @@
 // nx_window.cpp - windows, and the clip rectangle of the drawing in progress.
 //
 // A window's place is relative to its parent; its screen origin is the sum along the chain up
-// to the root. Drawing on a window is clipped to the window's own rectangle and to the screen
-// as drawn; a window that is not shown (it or an ancestor unmapped) takes no drawing.
+// to the root. Drawing on a window is clipped to the window's own rectangle, its ancestors'
+// and the screen as drawn; a window that is not shown (it or an ancestor unmapped) takes no
+// drawing. The clip rectangle may be empty (x2 < x1): then nothing is drawn.
 #include "nx_internal.h"
 
 namespace korvex {
@@ -54,16 +55,21 @@ nx_id nx_new_window(nx_id parent, int x, int y, int width, int height, int borde
     return 0;
 }
 
-// The clip rectangle: the window's visible part on the screen as drawn.
+// The clip rectangle: the window's visible part on the screen as drawn, inside every ancestor.
 static void nx_clip_to_window(nx_id id) {
-    const nx_window *w = nx_window_of(id);
-    int32_t x, y;
-    nx_window_origin(id, &x, &y);
-    nx_state.clip_x1 = x < 0 ? 0 : x;
-    nx_state.clip_y1 = y < 0 ? 0 : y;
-    int32_t x2 = x + w->width - 1, y2 = y + w->height - 1;
-    nx_state.clip_x2 = x2 < nx_state.psd->xvirtres ? x2 : nx_state.psd->xvirtres - 1;
-    nx_state.clip_y2 = y2 < nx_state.psd->yvirtres ? y2 : nx_state.psd->yvirtres - 1;
+    nx_engine &s = nx_state;
+    s.clip_x1 = s.clip_y1 = 0;
+    s.clip_x2 = s.psd->xvirtres - 1;
+    s.clip_y2 = s.psd->yvirtres - 1;
+    for (nx_id a = id; nx_window_of(a); a = nx_window_of(a)->parent) {
+        const nx_window *w = nx_window_of(a);
+        int32_t x, y;
+        nx_window_origin(a, &x, &y);
+        s.clip_x1 = x > s.clip_x1 ? x : s.clip_x1;
+        s.clip_y1 = y > s.clip_y1 ? y : s.clip_y1;
+        s.clip_x2 = x + w->width - 1 < s.clip_x2 ? x + w->width - 1 : s.clip_x2;
+        s.clip_y2 = y + w->height - 1 < s.clip_y2 ? y + w->height - 1 : s.clip_y2;
+    }
 }
 
 // Clears a shown window to its background with its border around it, then its mapped children.

@@ -48,3 +48,19 @@ add_dependencies(gui_test gui_card_pictures)
 target_compile_definitions(gui_test PRIVATE GUI_CARD_DIR="${GUI_CARD_DIR}"
                            GUI_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
 korvex_gtest(gui_test)
+
+# mkpicture refuses what it cannot make, with its reason on stderr (and a failing status).
+function(mkpicture_refuses name)
+  add_test(NAME mkpicture_refuses_${name} COMMAND ${KORVEX_MKPICTURE} ${ARGN}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(mkpicture_refuses_${name} PROPERTIES
+                       PASS_REGULAR_EXPRESSION "^(mkpicture: |usage: mkpicture)")
+endfunction()
+mkpicture_refuses(an_unknown_output 10x10 x.png)
+mkpicture_refuses(an_empty_size 0x10 x.bmp)
+mkpicture_refuses(an_unknown_colour 10x10 x.bmp --colour purple)
+mkpicture_refuses(an_unknown_font 10x10 x.bmp --font Nope)
+mkpicture_refuses(a_depth_of_2 10x10 x.bmp --depth 2)
+mkpicture_refuses(a_text_without_its_place 10x10 x.bmp --text 1)
+mkpicture_refuses(a_rectangle_of_three_numbers 10x10 x.bmp --fill 1,2,3)
+mkpicture_refuses(a_character_latin1_lacks 10x10 x.bmp --text "1,1,€")

@@ -212,6 +212,12 @@ TEST_F(nanox_engine_test, drawing_is_clipped_to_a_shown_window) {
         nx_line(parent, gc, 99, 50, 150, 50);
         EXPECT_EQ(f[60 * 320 + 109], 0);
         EXPECT_EQ(f[60 * 320 + 110], 0x11) << "outside the parent";
+        nx_id corner = nx_new_window(parent, 90, 90, 20, 20, 0, NX_WHITE, NX_BLACK);
+        nx_map_window(corner);
+        nx_fill_rect(corner, gc, 0, 0, 20, 20);
+        EXPECT_EQ(f[109 * 320 + 109], 0);
+        EXPECT_EQ(f[110 * 320 + 109], 0x11) << "a child is clipped to its parent";
+        EXPECT_EQ(f[109 * 320 + 110], 0x11);
         EXPECT_EQ(gui_stream_text(2), "") << "the driver never sees a point off the panel";
     });
 }

@@ -104,25 +104,44 @@ std::vector<int> numbers(const std::string &s, int count, std::string *rest) {
     return v;
 }
 
+// The length of the UTF-8 sequence at s[i] and its code point; 0 when no valid sequence
+// starts there.
+size_t utf8_sequence(const std::string &s, size_t i, unsigned *cp) {
+    unsigned char b = (unsigned char)s[i];
+    size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    *cp = b & (0x7Fu >> n);
+    for (size_t k = 1; k < n; k++) {
+        unsigned char c = (unsigned char)s[i + k];
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        *cp = *cp << 6 | (c & 0x3Fu);
+    }
+    return n;
+}
+
 // The firmware's character codes of a UTF-8 text; a byte that starts no valid sequence is
 // taken as it is.
 std::string codes(const std::string &utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        unsigned char b = (unsigned char)utf8[i];
-        if (b >= 0xC0 && b < 0xE0 && i + 1 < utf8.size() && ((unsigned char)utf8[i + 1] & 0xC0) == 0x80) {
-            unsigned cp = (b & 0x1Fu) << 6 | ((unsigned char)utf8[i + 1] & 0x3Fu);
-            if (cp == 0x394)
-                out += char(127);
-            else if (cp < 256)
-                out += char(cp);
-            else
-                fail("no character code for U+" + std::to_string(cp) + " in \"" + utf8 + "\"");
-            i += 2;
+        unsigned cp;
+        size_t n = utf8_sequence(utf8, i, &cp);
+        if (n == 0) {
+            out += utf8[i++];
             continue;
         }
-        out += char(b);
-        i++;
+        if (cp == 0x394)
+            out += char(127);
+        else if (cp < 256)
+            out += char(cp);
+        else {
+            char name[16];
+            snprintf(name, sizeof name, "U+%04X", cp);
+            fail(std::string("no character code for ") + name + " in \"" + utf8 + "\"");
+        }
+        i += n;
     }
     return out;
 }
