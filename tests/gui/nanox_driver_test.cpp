@@ -196,7 +196,10 @@ TEST_F(nanox_driver_test, close_prints_its_name_and_the_frame_stays_usable) {
         static nx_palette_entry pal[256];
         fb_sovak_setpalette(psd, 0, 256, pal);
         EXPECT_EQ(pal[255].red + pal[255].green + pal[255].blue, 3 * 255) << "the device still answers";
-        ASSERT_EQ(nx_open(), 0) << "and the engine opens again";
+        for (int i = 0; i < 50; i++) {  // more than the descriptors a process may hold
+            nx_close();
+            ASSERT_EQ(nx_open(), 0) << "and the engine opens again, time " << i;
+        }
     });
 }
 

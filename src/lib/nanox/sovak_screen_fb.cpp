@@ -4,7 +4,9 @@
 // The driver keeps the descriptor of "/dev/fb/fb" from open on (set_palette asks the device
 // again) and its own copy of the engine's linear sub-driver with the four drawing operations
 // replaced; that copy is the device's org_subdriver, through which the portrait sub-drivers
-// draw. Close leaves the device open, so the frame stays usable.
+// draw. Close leaves the device open, so the frame stays usable; the next open closes that
+// descriptor before it opens its own, so open and close may follow each other any number of
+// times.
 #include <cstring>
 #include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_fonts.h"
@@ -84,6 +86,10 @@ static bool sovak_install(nx_screen_device *psd) {
 }
 
 nx_screen_device *fb_sovak_open(nx_screen_device *psd) {
+    if (sovak_fd >= 0) {  // left open by an earlier open and close: not kept twice
+        close(sovak_fd);
+        sovak_fd = -1;
+    }
     int fd = open("/dev/fb/fb", OPEN_WRITE);
     if (fd < 0)
         return nullptr;
