@@ -160,7 +160,13 @@ fat_volume *fat_volume_of(int16_t e) {
 const mount_entry *fat_mount_entry() { return s_fat.mount; }
 uint32_t fat_generation() { return s_fat.generation; }
 
-int fat_init() { return 0; }
+// At start-up no FAT volume is mounted.
+int fat_init() {
+    uint32_t generation = s_fat.generation + 1;
+    s_fat = fat_state{};
+    s_fat.generation = generation;
+    return 0;
+}
 int fat_check(mount_entry *) { return 0; }
 
 int fat_mkfs(int16_t dev, const mkfs_params *p) {
