@@ -171,6 +171,19 @@ uint32_t fat_alloc_cluster(fat_volume *v);
 int fat_free_cluster(fat_volume *v, uint32_t cluster);
 int fat_end_chain(fat_volume *v, uint32_t cluster);
 int fat_link_cluster(fat_volume *v, uint32_t cluster, uint32_t next);
+// A walk along a chain that notices a damaged volume's loops (Brent's method: one cluster
+// passed earlier is kept and compared at every step) and never takes more steps than the
+// volume has clusters.
+struct fat_chain {
+    uint32_t cluster;      // where the walk is
+    uint32_t saved;        // a cluster passed earlier
+    uint32_t power, lam;   // when `saved` moves on next
+    uint32_t steps;
+};
+void fat_chain_start(fat_chain *w, uint32_t first);
+// One cluster on: 0; -1 at the end mark (the walk stays on the last cluster); -2 where the
+// chain is broken: a free, reserved or bad link, a link out of the data area, a loop.
+int fat_chain_next(const fat_volume *v, fat_chain *w);
 // Frees the chain from cluster to its end: 0, or -1 at a failed write.
 int fat_free_chain(fat_volume *v, uint32_t cluster);
 // Free entries among the data clusters.
@@ -198,9 +211,8 @@ uint32_t fat_local(int16_t e);  // entry e's local number
 // A place in a directory: a slot of the root, or a slot of a cluster of a subdirectory's
 // chain. Moving on follows the chain and stops after the volume's cluster count.
 struct fat_cursor {
-    uint32_t cluster;  // 0: the root
+    fat_chain walk;    // walk.cluster 0: the root
     uint32_t index;    // slot within the root or the cluster
-    uint32_t steps;    // clusters passed
     bool done;         // moved past the directory's last slot
 };
 // The cursor at a directory's first slot (first cluster 0: the root): 0, or -1 for an
@@ -213,7 +225,7 @@ int fat_cursor_at(const fat_volume *v, uint32_t off, fat_cursor *c);
 // The device offset of the cursor's slot, 0 once it is done.
 uint32_t fat_cursor_offset(const fat_volume *v, const fat_cursor *c);
 // One slot on: 0; -1 at the end of the root or of the chain, -2 where the chain is broken
-// (a free or bad link, or more steps than the volume has clusters). Both leave it done.
+// (fat_chain_next). Both leave it done.
 int fat_cursor_next(const fat_volume *v, fat_cursor *c);
 uint32_t fat_slots_per_cluster(const fat_volume *v);
 

@@ -22,7 +22,8 @@ uint32_t fat_slots_per_cluster(const fat_volume *v) { return v->cluster_size / F
 int fat_cursor_dir(const fat_volume *v, uint32_t first_cluster, fat_cursor *c) {
     if (first_cluster != 0 && !fat_cluster_valid(v, first_cluster))
         return -1;
-    *c = fat_cursor{first_cluster, 0, 0, false};
+    *c = fat_cursor{};
+    fat_chain_start(&c->walk, first_cluster);
     return 0;
 }
 
@@ -35,15 +36,9 @@ int fat_cursor_seek(const fat_volume *v, uint32_t first_cluster, uint32_t pos, f
         return slot < v->root_entries ? 0 : -1;
     }
     uint32_t per = fat_slots_per_cluster(v);
-    if (slot / per > v->clusters)
-        return -1;
-    for (uint32_t k = slot / per; k > 0; k--) {
-        uint32_t next = fat_next_cluster(v, c->cluster);
-        if (next == 0 || next == FAT_END)
+    for (uint32_t k = slot / per; k > 0; k--)
+        if (fat_chain_next(v, &c->walk) < 0)
             return -1;
-        c->cluster = next;
-        c->steps++;
-    }
     c->index = slot % per;
     return 0;
 }
@@ -51,45 +46,44 @@ int fat_cursor_seek(const fat_volume *v, uint32_t first_cluster, uint32_t pos, f
 int fat_cursor_at(const fat_volume *v, uint32_t off, fat_cursor *c) {
     if (off % FAT_SLOT != 0)
         return -1;
+    uint32_t cluster = 0, index;
     if (off >= v->root_offset && off - v->root_offset < v->root_size) {
-        *c = fat_cursor{0, (off - v->root_offset) / FAT_SLOT, 0, false};
-        return 0;
+        index = (off - v->root_offset) / FAT_SLOT;
+    } else {
+        cluster = off < v->data_offset ? 0 : (off - v->data_offset) / v->cluster_size + 2;
+        if (!fat_cluster_valid(v, cluster))
+            return -1;
+        index = (off - v->data_offset) % v->cluster_size / FAT_SLOT;
     }
-    if (off < v->data_offset)
-        return -1;
-    uint32_t cluster = (off - v->data_offset) / v->cluster_size + 2;
-    if (!fat_cluster_valid(v, cluster))
-        return -1;
-    *c = fat_cursor{cluster, (off - v->data_offset) % v->cluster_size / FAT_SLOT, 0, false};
+    fat_cursor_dir(v, cluster, c);
+    c->index = index;
     return 0;
 }
 
 uint32_t fat_cursor_offset(const fat_volume *v, const fat_cursor *c) {
     if (c->done)
         return 0;
-    if (c->cluster == 0)
+    if (c->walk.cluster == 0)
         return v->root_offset + c->index * FAT_SLOT;
-    return fat_cluster_offset(v, c->cluster) + c->index * FAT_SLOT;
+    return fat_cluster_offset(v, c->walk.cluster) + c->index * FAT_SLOT;
 }
 
 int fat_cursor_next(const fat_volume *v, fat_cursor *c) {
     if (c->done)
         return -1;
-    uint32_t limit = c->cluster == 0 ? v->root_entries : fat_slots_per_cluster(v);
+    uint32_t limit = c->walk.cluster == 0 ? v->root_entries : fat_slots_per_cluster(v);
     if (c->index + 1 < limit) {
         c->index++;
         return 0;
     }
-    c->done = true;
-    if (c->cluster == 0)
+    if (c->walk.cluster == 0) {
+        c->done = true;
         return -1;
-    uint32_t next = fat_next_cluster(v, c->cluster);
-    if (next == FAT_END)
-        return -1;
-    if (next == 0 || c->steps >= v->clusters)
-        return -2;
-    *c = fat_cursor{next, 0, c->steps + 1, false};
-    return 0;
+    }
+    int r = fat_chain_next(v, &c->walk);
+    c->done = r < 0;
+    c->index = 0;
+    return r;
 }
 
 // ---------------------------------------------------------------- entries
@@ -272,7 +266,7 @@ int fat_dir_room(fat_volume *v, uint32_t dir_cluster, int slots, fat_cursor *at)
         } else {
             run = 0;
         }
-        uint32_t last = c.cluster;
+        uint32_t last = c.walk.cluster;
         int r = fat_cursor_next(v, &c);
         if (r == 0)
             continue;
@@ -286,7 +280,7 @@ int fat_dir_room(fat_volume *v, uint32_t dir_cluster, int slots, fat_cursor *at)
         if (!added)
             return -1;
         if (run == 0)
-            start = fat_cursor{added, 0, 0, false};
+            fat_cursor_dir(v, added, &start);
         *at = start;  // the rest of the run, if any, at the start of the new cluster
         return 0;
     }

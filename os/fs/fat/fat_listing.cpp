@@ -112,7 +112,7 @@ int fat_remove_node(int16_t node) {
     const fat_node *n = fat_node_of(node);
     if (!v || !n || !n->entry_offset)
         return -1;
-    if ((n->attr & FAT_ATTR_DIR) && fat_dir_is_empty(v, n->first_cluster) < 0) {
+    if ((n->attr & FAT_ATTR_DIR) && n->first_cluster && fat_dir_is_empty(v, n->first_cluster) < 0) {
         kernel_error_record(ERR_NOTEMPTY);
         return -1;
     }

@@ -90,8 +90,8 @@ int32_t fat_telldir(int16_t dir) {
 int32_t fat_seekdir(int16_t dir, int32_t slot) {
     const fat_node *n = fat_node_of(dir);
     const fat_volume *v = fat_volume_of(dir);
-    if (!n || slot < 0 || !(open_file_table[dir].kind & NODE_DIR))
-        return -1;
+    if (!n || slot < 0 || !(open_file_table[dir].kind & NODE_DIR) || (n->entry_offset && !n->first_cluster))
+        return -1;  // a subdirectory without a cluster (damaged) is not the root
     fat_cursor c;
     uint8_t first;
     uint32_t pos = (uint32_t)slot * FAT_SLOT;

@@ -3,8 +3,8 @@
 // Reading a chain never touches the device. Every change of an entry is written to FAT 1, then
 // to FAT 2, then into the RAM copy; a failed write abandons the change before the RAM copy
 // is touched. Only the data clusters (2 to clusters + 1) are ever handed out or followed: a
-// link outside them reads as no next cluster, and every walk along a chain stops after the
-// volume's cluster count.
+// link outside them reads as no next cluster, and a walk along a chain stops at a loop and
+// after the volume's cluster count.
 #include "drivers/device.h"
 #include "fs/fat/fat.h"
 
@@ -77,6 +77,25 @@ uint32_t fat_alloc_cluster(fat_volume *v) {
     return 0;
 }
 
+void fat_chain_start(fat_chain *w, uint32_t first) { *w = fat_chain{first, first, 1, 0, 0}; }
+
+int fat_chain_next(const fat_volume *v, fat_chain *w) {
+    uint32_t next = fat_next_cluster(v, w->cluster);
+    if (next == FAT_END)
+        return -1;
+    if (next == 0 || w->steps >= v->clusters)
+        return -2;
+    if (w->lam == w->power) {
+        w->saved = w->cluster;
+        w->power *= 2;
+        w->lam = 0;
+    }
+    w->cluster = next;
+    w->lam++;
+    w->steps++;
+    return w->cluster == w->saved ? -2 : 0;
+}
+
 int fat_free_chain(fat_volume *v, uint32_t cluster) {
     for (uint32_t n = 0; fat_cluster_valid(v, cluster) && n < v->clusters; n++) {
         uint32_t next = fat_next_cluster(v, cluster);
@@ -109,23 +128,22 @@ int fat_locate(const fat_volume *v, uint32_t first, uint32_t pos, uint32_t *clus
                uint32_t *offset, uint32_t *last) {
     if (!fat_cluster_valid(v, first))
         return -1;
-    uint32_t steps = pos / v->cluster_size, c = first;
-    if (steps > v->clusters)
-        return -1;
+    uint32_t steps = pos / v->cluster_size;
+    fat_chain w;
+    fat_chain_start(&w, first);
     for (uint32_t i = 0; i < steps; i++) {
-        uint32_t next = fat_next_cluster(v, c);
-        if (next == FAT_END && i + 1 == steps && pos % v->cluster_size == 0) {
+        int r = fat_chain_next(v, &w);
+        if (r == -1 && i + 1 == steps && pos % v->cluster_size == 0) {
             if (last)
-                *last = c;
+                *last = w.cluster;
             *cluster = FAT_END;
             *offset = 0;
             return 0;
         }
-        if (next == 0 || next == FAT_END)
+        if (r < 0)
             return -1;
-        c = next;
     }
-    *cluster = c;
+    *cluster = w.cluster;
     *offset = pos % v->cluster_size;
     return 0;
 }
