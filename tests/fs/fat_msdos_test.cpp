@@ -178,5 +178,32 @@ TEST_F(fat_msdos_test, renames_keep_the_slot_and_removals_give_clusters_back_low
     EXPECT_EQ(reused, 2) << "the lowest freed cluster again";
 }
 
+TEST_F(fat_msdos_test, invalid_names_write_nothing_and_long_names_read_as_their_aliases) {
+    static int bad[3];
+    static bool untouched;
+    static std::set<std::string> names;
+    static std::string by_alias;
+    tdisk.bytes.assign(SIZE, '\0');
+    fat_run([] {
+        ASSERT_EQ(fat_make(FS_VFAT, "/dev/tdisk", "/f", SIZE), 0);
+        ASSERT_EQ(file_write("/f/notes.txt", "n"), 1);
+        ASSERT_EQ(file_write("/f/Long Name.text", "long"), 4);
+        ASSERT_EQ(umount("/f"), 0);
+        ASSERT_EQ(mount(FS_MSDOS, "/dev/tdisk", "/f"), 0);
+        names = dir_names("/f");
+        by_alias = file_read("/f/LONGNA~1.TEX");
+        std::string before = tdisk.bytes;
+        bad[0] = creat("/f/abcdefghi.txt", 0);
+        bad[1] = mkdir("/f/a.b.c", 0);
+        bad[2] = creat("/f/x?y", 0);
+        untouched = tdisk.bytes == before;
+    });
+    EXPECT_EQ(names, (std::set<std::string>{"NOTES.TXT", "LONGNA~1.TEX"})) << "no long-name slot listed";
+    EXPECT_EQ(by_alias, "long");
+    for (int r : bad)
+        EXPECT_EQ(r, -1);
+    EXPECT_TRUE(untouched);
+}
+
 }  // namespace
 }  // namespace korvex

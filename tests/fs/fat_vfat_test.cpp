@@ -236,5 +236,26 @@ TEST_F(fat_vfat_test, a_longer_name_moves_the_run_and_a_removal_clears_every_slo
     EXPECT_EQ(fat_get16(raw(512 + 6)), 0) << "cluster 3 free";
 }
 
+TEST_F(fat_vfat_test, a_run_whose_short_entry_is_a_time_stamp_still_reads_by_its_long_name) {
+    static std::set<std::string> names;
+    static std::string got;
+    tdisk.bytes.assign(SIZE, '\0');
+    fat_run([] {
+        vfat_volume();
+        ASSERT_EQ(file_write("/f/stamped.dat", "old"), 3);
+        ASSERT_EQ(umount("/f"), 0);
+        // the short name as an earlier writer made it: 0x20, 0, six 5-bit groups of the time, '/'
+        const uint8_t stamp[11] = {0x20, 0, 5, 17, 30, 2, 9, 1, '/', 0, 0};
+        uint8_t *slot = (uint8_t *)&tdisk.bytes[ROOT + 32];
+        memcpy((uint8_t *)&tdisk.bytes[ROOT + 64], stamp, 11);
+        slot[13] = vfat_checksum(stamp);
+        ASSERT_EQ(mount(FS_VFAT, "/dev/tdisk", "/f"), 0);
+        names = dir_names("/f");
+        got = file_read("/f/stamped.dat");
+    });
+    EXPECT_EQ(names, std::set<std::string>{"stamped.dat"});
+    EXPECT_EQ(got, "old");
+}
+
 }  // namespace
 }  // namespace korvex

@@ -137,6 +137,24 @@ TEST_F(fat_volume_test, a_64_mib_volume_has_4_sectors_a_cluster_and_small_device
     EXPECT_EQ(tdisk.bytes, std::string(4149 * 512, '\x11')) << "nothing written";
 }
 
+TEST_F(fat_volume_test, a_format_asked_for_more_than_the_device_holds_stays_inside_it) {
+    static int made, mounted;
+    static statvfs_record sv;
+    tdisk.bytes.assign(8 * MiB, '\0');
+    fat_run([] {
+        mkfs_params p{0, 0, 0, 16 * MiB};
+        made = mkfs(FS_VFAT, "/dev/tdisk", &p);
+        mkdir("/f", 0);
+        mounted = mount(FS_VFAT, "/dev/tdisk", "/f");
+        statvfs("/f", &sv);
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(tdisk.bytes.size(), 8 * MiB);
+    EXPECT_EQ(fat_get16((const uint8_t *)tdisk.bytes.data() + 19), 16384) << "8 MiB of sectors";
+    EXPECT_EQ(mounted, 0);
+    EXPECT_EQ(sv.blocks, 16223u);
+}
+
 TEST_F(fat_volume_test, the_type_text_must_read_fat16_or_plain_fat) {
     static std::string image;
     static int results[5];
