@@ -48,14 +48,14 @@ constexpr int FAT_BS_JUMP = 0, FAT_BS_OEM = 3, FAT_BS_BYTES_PER_SECTOR = 11,
               FAT_BS_SECTORS_PER_CLUSTER = 13, FAT_BS_RESERVED = 14, FAT_BS_FATS = 16,
               FAT_BS_ROOT_ENTRIES = 17, FAT_BS_TOTAL16 = 19, FAT_BS_MEDIA = 21,
               FAT_BS_FAT_SECTORS = 22, FAT_BS_TRACK_SECTORS = 24, FAT_BS_HEADS = 26,
-              FAT_BS_HIDDEN = 28, FAT_BS_TOTAL32 = 32, FAT_BS_DRIVE = 36, FAT_BS_SIGNATURE = 38,
-              FAT_BS_SERIAL = 39, FAT_BS_LABEL = 43, FAT_BS_TYPE = 54;
+              FAT_BS_TOTAL32 = 32, FAT_BS_SIGNATURE = 38, FAT_BS_SERIAL = 39, FAT_BS_LABEL = 43,
+              FAT_BS_TYPE = 54;  // hidden sectors (28), drive number (36): written 0
 
 // The volume label, in the boot sector and in root slot 0 alike.
 constexpr char FAT_LABEL[] = "SOVAKVOLUME";
 
 // Attribute bits; a long-name slot has the low six bits 0x0F.
-constexpr uint8_t FAT_ATTR_READ_ONLY = 0x01, FAT_ATTR_LABEL = 0x08, FAT_ATTR_DIR = 0x10,
+constexpr uint8_t FAT_ATTR_LABEL = 0x08, FAT_ATTR_DIR = 0x10,
                   FAT_ATTR_FILE = 0x20, FAT_ATTR_LONG = 0x0F, FAT_ATTR_LONG_MASK = 0x3F;
 constexpr uint8_t FAT_SLOT_END = 0x00;      // first byte of a never-used slot: the end
 constexpr uint8_t FAT_SLOT_DELETED = 0xE5;  // first byte of a deleted entry
