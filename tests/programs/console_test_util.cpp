@@ -143,8 +143,9 @@ void console_fixture::run(void (*body)()) {
     s_handler = nullptr;
     s_body = body;
     s_volume = startup_volume(IMAGE_BOOT ? "boot" : "app");
-    if (factory_etc)
+    if (factory_etc) {
         ASSERT_NO_FATAL_FAILURE(console_factory_eeprom(board.dir));
+    }
     startup_run(&board, console_boot, console_after);
 }
 

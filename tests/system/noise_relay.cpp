@@ -98,6 +98,13 @@ void noise_relay::run() {
                     return;  // the peer has gone
                 continue;
             }
+            if (side == 1) {
+                timespec ts;
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                last_to_line_ns = (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+                if (!first_to_line_ns)
+                    first_to_line_ns = last_to_line_ns;
+            }
             std::string out;
             noise_source &src = side == 0 ? to_peer : to_line;
             for (ssize_t i = 0; i < n; i++)

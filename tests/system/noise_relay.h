@@ -32,6 +32,9 @@ struct noise_relay {
     void stop();
     noise_counts counts() const;  // both directions, once stopped
 
+    // Monotonic times (ns) of the first and the last byte the peer put on the line.
+    uint64_t first_to_line_ns = 0, last_to_line_ns = 0;
+
     int line, relay_end = -1, peer_end = -1, wake[2] = {-1, -1};
     noise_source to_peer, to_line;
     std::thread worker;

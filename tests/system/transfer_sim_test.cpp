@@ -227,8 +227,9 @@ TEST_F(transfer_sim, noise_brings_the_right_bytes_or_a_failure_status_never_a_wr
         argv.push_back(path);
         noise_counts faults;
         peer(argv, &after, r.rate, r.seed, &faults);
-        if (r.rate >= 1e-3)
+        if (r.rate >= 1e-3) {
             EXPECT_GT(faults.dropped + faults.corrupted + faults.inserted, 0u) << "the noise hit";
+        }
         // what the file holds now, sent back without noise
         std::string back = tmp.path + "/back";
         unlink(back.c_str());
