@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 #include "console_test_util.h"
+#include "bus.h"
+#include "drivers/cpu/dev_cpu.h"
 #include "fs/vfs.h"
 #include "programs/xmodem/xmodem.h"
 #include "ulib/syscalls.h"
@@ -65,7 +67,7 @@ TEST_F(flash_console, erase_prints_the_size_and_ok_and_devices_without_a_size_sa
         put("/etc/img", pattern(300, 1));
         console_command("boot -w /dev/hd/hdc < /etc/img");
         for (const char *line : {"boot -e /dev/hd/hdc", "boot -e /dev/hd/hde", "boot -e /dev/nosuch",
-                                 "boot -a", "boot -e -v", "boot -w -f -a"})
+                                 "boot -a", "boot -e -v", "boot -w -f -a", "boot -w /dev/hd/hdc < /dev/gpio"})
             out.push_back(console_command(line));
         erased = console_file("/dev/hd/hdc").substr(0, 300);
     });
@@ -74,6 +76,9 @@ TEST_F(flash_console, erase_prints_the_size_and_ok_and_devices_without_a_size_sa
     EXPECT_EQ(out[2], "boot -e /dev/nosuch\r\nerror: cannot open device:/dev/nosuch\r\n");
     for (int i : {3, 4, 5})
         EXPECT_EQ(out[(size_t)i].substr(out[(size_t)i].find('\n') + 1), "error: //not enough parameter\r\n");
+    // standard input that cannot be read (the gpio device, whose reads fail): nothing written, a failure status
+    EXPECT_EQ(out[6].substr(0, out[6].find("error: [")), "boot -w /dev/hd/hdc < /dev/gpio\r\n");
+    EXPECT_NE(out[6].find("done(255)"), std::string::npos) << out[6];
     EXPECT_EQ(erased, std::string(300, '\xFF'));
 }
 
@@ -180,9 +185,11 @@ TEST_F(flash_console, offsets_corrupted_copies_empty_images_and_an_unerased_trai
 
 TEST_F(flash_console, restart_leaves_the_partition_address_in_the_mailbox_and_resets) {
     static std::string out, quiet;
+    static uint32_t marker_after_refusals;
     run([] {
         out = console_command("boot -r -v 1 /dev/hd/sd0");
         quiet = console_command("boot -r /dev/hd/sd0");
+        marker_after_refusals = hw_read32(CPU_MAILBOX);
         console_send("boot -r /dev/hd/hdb\r");
         console_wait("never", 0, 10000);
     });
@@ -191,6 +198,7 @@ TEST_F(flash_console, restart_leaves_the_partition_address_in_the_mailbox_and_re
     EXPECT_NE(out.find("done(255)"), std::string::npos) << out;
     EXPECT_EQ(quiet.find("error: invalid"), std::string::npos) << quiet;
     EXPECT_NE(quiet.find("done(255)"), std::string::npos) << quiet;
+    EXPECT_NE(marker_after_refusals, CPU_MAILBOX_MARKER) << "the mailbox untouched";
     EXPECT_EQ(console_exit, (int)board_exit_reason::restart);
     std::string box = console_state_read(state(STATE_MAILBOX), 0, 8);
     ASSERT_EQ(box.size(), 8u);
