@@ -114,40 +114,56 @@ static int shutdown_power_save(int board, bool has_value, long n) {
     return 0;
 }
 
+// -s with its value: standby for 1, else switch off. 0 to go on, -1 to end.
+static int shutdown_standby(int board, long n) {
+    static const char refused[] = "error: force standby option not supported\r\n";
+    if (n != 1)
+        return shutdown_off(board, refused);
+    if (!shutdown_ask(board, BOARD_STANDBY, 0, refused))
+        return -1;
+    printf("standby mode on ok\r\n");
+    return 0;
+}
+
+// One option letter; next is the argument after its group (null at the end), *used set when
+// the letter took it as its value. 0 to go on, -1 to end (a restart or switch-off never
+// returns).
+static int shutdown_letter(int board, char letter, const char *next, bool *used) {
+    bool has_value = next && next[0] != '-';
+    long n = has_value ? atol(next) : 0;
+    switch (letter) {
+    case 'r':
+        return shutdown_restart(board);
+    case 's':
+        *used = has_value;
+        return has_value ? shutdown_standby(board, n) : 0;
+    case 'p':
+        *used = has_value;
+        return has_value || !next ? shutdown_power_save(board, has_value, n) : 0;
+    default:
+        printf("error: unknown option\r\n");
+        return 0;
+    }
+}
+
 int shutdown_main(int argc, char *argv[]) {
     int board = open("/dev/board", OPEN_READ | OPEN_WRITE);
     if (board < 0) {
         printf("error: cannot open board\r\n");
         return -1;
     }
-    static const char off_refused[] = "error: force shutdown option not supported\r\n";
     if (argc < 2 || !argv[1])
-        return shutdown_off(board, off_refused);
+        return shutdown_off(board, "error: force shutdown option not supported\r\n");
     for (int i = 1; i < argc && argv[i]; i++) {
         if (argv[i][0] != '-')
             continue;
-        for (const char *c = argv[i] + 1; *c; c++) {
-            if (*c == 'r')
-                return shutdown_restart(board);
-            if (*c != 's' && *c != 'p') {
-                printf("error: unknown option\r\n");
-                continue;
-            }
-            const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
-            bool has_value = next && next[0] != '-';
-            long n = has_value ? atol(next) : 0;
-            if (has_value)
+        const char *group = argv[i];
+        for (const char *c = group + 1; *c; c++) {
+            bool used = false;
+            if (shutdown_letter(board, *c, i + 1 < argc ? argv[i + 1] : nullptr, &used) < 0)
+                return -1;
+            if (used)
                 i++;
-            if (*c == 's' && has_value && n == 1) {
-                if (!shutdown_ask(board, BOARD_STANDBY, 0, "error: force standby option not supported\r\n"))
-                    return -1;
-                printf("standby mode on ok\r\n");
-            } else if (*c == 's' && has_value) {
-                return shutdown_off(board, "error: force standby option not supported\r\n");
-            } else if (*c == 'p' && (has_value || !next)) {
-                if (shutdown_power_save(board, has_value, n) < 0)
-                    return -1;
-            }
         }
     }
     return 0;
