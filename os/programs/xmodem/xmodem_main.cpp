@@ -23,6 +23,8 @@
 
 namespace korvex {
 
+constexpr int XMODEM_SEND_MODE = 0x309;  // the mode word of the sender's open
+
 struct xmodem_options {
     char mode;  // 'r', 's', or 0
     int big;
@@ -91,7 +93,8 @@ int xmodem_main(int argc, char *argv[]) {
     xmodem_options o{};
     if (xmodem_scan(argc, argv, &o) < 0 || !o.file || !o.mode)
         return -1;
-    int fd = o.mode == 'r' ? open(o.file, OPEN_WRITE) : open(o.file, OPEN_READ | OPEN_WRITE | OPEN_CREATE, 0x309);
+    int fd = o.mode == 'r' ? open(o.file, OPEN_WRITE)
+                           : open(o.file, OPEN_READ | OPEN_WRITE | OPEN_CREATE, XMODEM_SEND_MODE);
     if (fd < 0)
         return -3;
     stat_record st{};
