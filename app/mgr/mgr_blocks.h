@@ -377,8 +377,6 @@ struct __attribute__((packed)) res_curve {
 static_assert(sizeof(res_curve) == 268 && offsetof(res_curve, v_max) == 256 &&
                   offsetof(res_curve, v_rms) == 260 && offsetof(res_curve, res1) == 264,
               "res_curvl, res_curvn");
-using res_curvl = res_curve;
-using res_curvn = res_curve;
 
 struct __attribute__((packed)) res_cont {
     float rx;
