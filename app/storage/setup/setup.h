@@ -15,6 +15,7 @@
 #include <cstdint>
 #include "storage/setup/setup_model.h"
 #include "storage/setup/setup_values.h"
+#include "ulib/stdio.h"
 
 namespace korvex {
 
@@ -188,5 +189,32 @@ int setup_save(const setup_values *v);
 void setup_unpack_general(setup_values *v);
 // The active user profile: always 0.
 int setup_user_index();
+
+// ---------------------------------------------------------------- the measurement settings
+struct mgr_state;
+// The measurement settings of the live image into the manager's state: limits, switches, lead
+// resistances and the settings fields of the parameter blocks (board_flag: the manager's
+// rcdb_board; the type-B byte of prm_rcd is set only when it is not 0).
+void setup_unpack_measure(mgr_state *s, uint8_t board_flag);
+// The same fields back into the live image, before a save.
+void setup_pack_measure(mgr_state *s);
+// setup_values.rcd_type from the live image: with the type-B board (flag 1) and rcdBon set,
+// rcdBsnsRa + 4; otherwise from rcdwav, and without the board rcdBon is cleared in the image.
+void setup_select_rcd_type(setup_values *v, uint8_t board_flag);
+// The continuity polarity between the live image (contpol) and prm_cont.iv_polar.
+void setup_get_cont_polarity(mgr_state *s);
+void setup_put_cont_polarity(mgr_state *s);
+// The factory setup in the live image, unpacked into *v and *s: the defaults of the board
+// flag with the memory mode in force, the model, release and calibration kept and the language
+// of *v; or, when it is there and whole, the factory file of that language. Writes no file.
+void setup_factory_defaults(setup_values *v, mgr_state *s, uint8_t board_flag);
+
+// Readers of the text files (resource files, "/usr/etc/.build"): one text field (a run of ' '
+// to 'z'), or the line end after it (a run of LF to CR), from the open stream f into buf of
+// size bytes: a longer run is consumed whole and kept to its first size - 1 characters, the
+// text zero-terminated. 1 when a run was read; 0 when the next byte does not start one
+// (nothing consumed, buf unchanged); STREAM_EOF at the end of the stream.
+int setup_read_text_field(FILE *f, char *buf, int size);
+int setup_read_line_end(FILE *f, char *buf, int size);
 
 }  // namespace korvex
