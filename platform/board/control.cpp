@@ -45,17 +45,20 @@ static struct {
 } s_ctl;
 
 // ---------------------------------------------------------------- the commands
+constexpr int CONTROL_WORDS_MAX = 5;
+
 struct control_words {
-    const char *at[4];
-    int count;  // 5: more than any command has
+    const char *at[CONTROL_WORDS_MAX];
+    int count;  // CONTROL_WORDS_MAX + 1: more than any command has
 };
 
 // Splits line (modified: spaces become NULs) into words.
 static control_words control_split(char *line) {
     control_words w{};
     char *save = nullptr;
-    for (char *p = strtok_r(line, " ", &save); p && w.count < 5; p = strtok_r(nullptr, " ", &save)) {
-        if (w.count < 4)
+    for (char *p = strtok_r(line, " ", &save); p && w.count <= CONTROL_WORDS_MAX;
+         p = strtok_r(nullptr, " ", &save)) {
+        if (w.count < CONTROL_WORDS_MAX)
             w.at[w.count] = p;
         w.count++;
     }
@@ -118,6 +121,26 @@ static void control_battery(const control_words &w, char *answer) {
         snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: battery PERCENT (0 to 100)");
     else
         snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
+// "power cut at eeprom-write N" or "power cut at card-write N": the image ends as a power cut
+// when the part starts its N-th write from now (storage.h).
+static void control_power_cut(const control_words &w, char *answer) {
+    static const char usage[] = "error: usage: power cut at eeprom-write|card-write N";
+    if (w.count != 5 || strcmp(w.at[1], "cut") || strcmp(w.at[2], "at")) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "%s", usage);
+        return;
+    }
+    const char *part = w.at[3], *n = w.at[4];
+    size_t len = strlen(n);
+    if ((strcmp(part, "eeprom-write") && strcmp(part, "card-write")) || len == 0 || len > 6 ||
+        strspn(n, "0123456789") != len || atoi(n) == 0) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "%s", usage);
+        return;
+    }
+    power_cut_arm(strcmp(part, "card-write") ? cut_part::eeprom : cut_part::card,
+                  (uint32_t)atoi(n));
+    snprintf(answer, CONTROL_ANSWER_MAX, "ok");
 }
 
 // "set KEY VALUE", "get KEY", "scenario reload": the installation the co-processors measure.
@@ -197,6 +220,8 @@ void control_run(const char *line, char *answer) {
         control_get(w, answer);
     else if (!strcmp(cmd, "scenario"))
         control_scenario(w, answer);
+    else if (!strcmp(cmd, "power"))
+        control_power_cut(w, answer);
     else
         snprintf(answer, CONTROL_ANSWER_MAX, "error: unknown command '%.64s'", cmd);
 }
