@@ -52,7 +52,7 @@ m16c_state m16c_get_state();
 // duration; for monitoring (type 4) the blocks of prm_acq's sub-function every 200 ms. Then
 // the status idle (0); a stop ({type, 0}) ends the job and is answered idle. The values come
 // from the scenario and the parameter blocks received (mgr/mgr_blocks.h).
-constexpr uint64_t M16C_ANSWER_MS = 1;
+constexpr uint64_t M16C_ANSWER_MS = 10;
 constexpr int M16C_IDENT_SIZE = 43;
 extern const m16c_peer m16c_engine_peer;
 void m16c_engine_attach();  // from m16c_attach: the engine's timer on this board

@@ -7,7 +7,8 @@
 // out as one SLIP frame per block.
 //
 // One job at a time: identification, a measurement or monitoring. A start is answered with
-// the status busy (1) M16C_ANSWER_NS after its frame; a measurement then sends its result
+// the status busy (1) M16C_ANSWER_MS after its frame (memd may send the command before the
+// parameter block written just ahead of it; the block is in by then); a measurement then sends its result
 // block(s) after its duration (m16c_measure.cpp) and the status idle; monitoring sends the
 // blocks of its acquisition sub-function every M16C_MONITOR_NS until a stop. A start while a
 // job runs is ignored; a stop ends the job and is answered with idle. The job's steps run on

@@ -185,7 +185,7 @@ static void log_receive(void *ctx, uint8_t b, uint64_t at_ns) {
         const std::string &f = s_log.frame;
         if (f.size() >= 6)
             g_link_log.push_back({(uint16_t)((uint8_t)f[2] | (uint8_t)f[3] << 8),
-                                  f.substr(4, f.size() - 6)});
+                                  f.substr(4, f.size() - 6), at_ns / 1000000});
         s_log.frame.clear();
     } else if (s_log.escaped) {
         s_log.frame += (char)(b == 0xDC ? 0xC0 : b == 0xDD ? 0xDB : b);

@@ -63,6 +63,7 @@ void mgr_wait(uint32_t ms);
 struct link_frame {
     uint16_t addr;
     std::string data;
+    uint64_t at_ms;  // when its last byte arrived
 };
 extern std::vector<link_frame> g_link_log;
 void mgr_log_link();
