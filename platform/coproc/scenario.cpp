@@ -110,6 +110,15 @@ int key_index(const char *name) {
     return -1;
 }
 
+void key_format(int k, double v, char *out, size_t max) {
+    if (s_keys[k].kind == key_kind::bits)
+        snprintf(out, max, "0x%llX", (unsigned long long)v);
+    else if (s_keys[k].kind == key_kind::number)
+        snprintf(out, max, "%.9g", v);
+    else
+        snprintf(out, max, "%lld", (long long)v);
+}
+
 // The value text means for key k: 0, or -1 with the reason in err.
 int key_parse(int k, const char *text, double *out, char *err, size_t errmax) {
     const scenario_key &key = s_keys[k];
@@ -124,21 +133,14 @@ int key_parse(int k, const char *text, double *out, char *err, size_t errmax) {
         return -1;
     }
     if (v < key.min || v > key.max) {
-        snprintf(err, errmax, "%s takes %g to %g, not '%.32s'", key.name, key.min, key.max,
-                 text);
+        char lo[24], hi[24];
+        key_format(k, key.min, lo, sizeof lo);
+        key_format(k, key.max, hi, sizeof hi);
+        snprintf(err, errmax, "%s takes %s to %s, not '%.32s'", key.name, lo, hi, text);
         return -1;
     }
     *out = v;
     return 0;
-}
-
-void key_format(int k, double v, char *out, size_t max) {
-    if (s_keys[k].kind == key_kind::bits)
-        snprintf(out, max, "0x%llX", (unsigned long long)v);
-    else if (s_keys[k].kind == key_kind::number)
-        snprintf(out, max, "%.9g", v);
-    else
-        snprintf(out, max, "%lld", (long long)v);
 }
 
 void scenario_path(char *path, size_t max) {
