@@ -6,10 +6,17 @@
 #include <termios.h>
 #include <time.h>
 #include <memory>
+#include <regex>
 #include <string>
 #include "sim_test_util.h"
 
 namespace {
+
+// A failed command's report names its process, which depends on what else ran before:
+// "error: [7] done(255)" is compared as "error: [N] done(255)".
+std::string jobs_masked(const std::string &text) {
+    return std::regex_replace(text, std::regex("\\[[0-9]+\\] done\\("), "[N] done(");
+}
 
 const std::string APP_PROMPT = "mireth#3$ ", BOOT_PROMPT = "mireth#2$ ";
 
@@ -100,7 +107,7 @@ TEST_F(power_sim, a_session_of_terminal_power_and_dump_messages_matches_its_tran
                              "od -c /usr/etc/.mount", "od -hc /usr/etc/.mount", "od -x /usr/etc/.mount 40",
                              "od -c /usr/etc/.mount 4x", "boot -e /dev/hd/hde"})
         cmd(line);
-    EXPECT_EQ(sim_transcript_text(con->transcript.substr(from)), sim_golden("console_programs.txt"));
+    EXPECT_EQ(jobs_masked(sim_transcript_text(con->transcript.substr(from))), sim_golden("console_programs.txt"));
 }
 
 }  // namespace

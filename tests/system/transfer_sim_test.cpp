@@ -154,7 +154,10 @@ TEST_F(transfer_sim, the_lboot_steps_seal_an_image_the_loader_accepts_and_boot_r
     cmd("boot -w -f /dev/hd/hdc < /xm &");
     ASSERT_NO_FATAL_FAILURE(start("xmodem -r -k /xm"));
     EXPECT_EQ(peer({"sx", "-k", path}, &after), 0);
-    ASSERT_TRUE(con->wait_for(" ok\r\n")) << con->transcript.substr(con->at);
+    // boot -w checks the copy once the fifo has ended, in the background: before or after the
+    // prompt
+    ASSERT_TRUE(after.find(" check crc ... ok\r\n") != std::string::npos || con->wait_for(" ok\r\n"))
+        << after << con->transcript.substr(con->at);
     std::string check = "/usr/bin/python3 " + std::string(TRAILER_CHECK) + " " + state + "/flash0.bin " +
                         std::to_string(HDC_OFFSET) + " " + std::to_string(HDC_SIZE) + " " + path +
                         " 128 0xABCD > " + tmp.path + "/check.txt 2>&1";

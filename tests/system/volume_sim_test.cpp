@@ -9,10 +9,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include "sim_test_util.h"
 
 namespace {
+
+// A failed command's report names its process, which depends on what else ran before:
+// "error: [7] done(255)" is compared as "error: [N] done(255)".
+std::string jobs_masked(const std::string &text) {
+    return std::regex_replace(text, std::regex("\\[[0-9]+\\] done\\("), "[N] done(");
+}
 
 const std::string APP_PROMPT = "mireth#3$ ";
 constexpr size_t CARD_WINDOW = 8u << 20;  // bank 0 of a new card: its first 8 MiB
@@ -60,7 +67,7 @@ TEST_F(volume_sim, the_updaters_card_lines_match_their_transcript) {
     for (const char *line : {"mount -t ufsx /dev/hd/sd0 /mem", "mkfs -t ufsx -n 13000 -b 32768 -s 256 -d /dev/hd/sd0",
                              "mount -t ufsx /dev/hd/sd0 /mem", "df /mem", "umount /mem", "df -t ufsx /mem"})
         cmd(line);
-    EXPECT_EQ(sim_transcript_text(con->transcript.substr(from)), sim_golden("volumes_card.txt"));
+    EXPECT_EQ(jobs_masked(sim_transcript_text(con->transcript.substr(from))), sim_golden("volumes_card.txt"));
 }
 
 // Writes the long-named files of the FAT tests from the shell.
