@@ -4,12 +4,6 @@
 file(GLOB CONSOLE_APP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/console_*_test.cpp)
 list(FILTER CONSOLE_APP_TESTS EXCLUDE REGEX "console_boot_image_test")
 
-add_library(console_boot_harness STATIC ${CMAKE_SOURCE_DIR}/tests/os/kernel_harness.cpp
-            ${CMAKE_SOURCE_DIR}/tests/fs/vfs_test_util.cpp)
-target_link_libraries(console_boot_harness PUBLIC korvex_os_boot GTest::gtest)
-target_include_directories(console_boot_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests/os
-                           ${CMAKE_SOURCE_DIR}/tests/fs ${CMAKE_SOURCE_DIR}/platform/board)
-
 foreach(image app boot)
   if(image STREQUAL "app")
     set(target console_test)
@@ -18,7 +12,7 @@ foreach(image app boot)
   else()
     set(target console_boot_test)
     set(sources ${CMAKE_CURRENT_LIST_DIR}/console_boot_image_test.cpp)
-    set(harness console_boot_harness)
+    set(harness utils_boot_harness)  # korvex-boot's os library under the harness (utils.cmake)
   endif()
   add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/console_test_util.cpp
                  ${CMAKE_SOURCE_DIR}/tests/os/startup_test_util.cpp ${sources})
