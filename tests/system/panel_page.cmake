@@ -8,3 +8,12 @@ target_compile_definitions(panel_page_sim_test PRIVATE
   PROBE_IMAGE="$<TARGET_FILE:probe_sim_image>" SIM_TEST_BOOT="$<TARGET_FILE:sim_test_boot>")
 add_dependencies(panel_page_sim_test korvex-sim probe_sim_image sim_test_boot)
 korvex_gtest(panel_page_sim_test)
+
+# The browser test runs Debian's python3 (with python3-selenium and python3-pil), not another
+# python3 that PATH may name first.
+find_program(KORVEX_DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test(NAME panel_page_browser
+         COMMAND ${KORVEX_DEBIAN_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/panel_browser_test.py
+                 --sim $<TARGET_FILE:korvex-sim> --probe $<TARGET_FILE:probe_sim_image>
+                 --boot $<TARGET_FILE:sim_test_boot> --runner=${KORVEX_I386_RUNNER})
+set_tests_properties(panel_page_browser PROPERTIES TIMEOUT 300)

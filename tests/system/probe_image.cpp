@@ -15,6 +15,7 @@
 //                write, which returns once the last byte has left the line
 //   draw         fills the panel through /dev/lcd0 with its own palette: the upper left
 //                quarter red, the upper right green, the lower half blue; answers "drawn"
+//   white        paints the whole panel white with that palette; answers "painted"
 //   keys N       answers "keys", then reads N bytes from /dev/kb0 (1 to 64) and answers each
 //                on a line "kb0 XX" (two hex digits) as it comes; on a key press (bit 7 set)
 //                it first paints the whole panel white, with the palette "draw" uses
@@ -213,6 +214,8 @@ static void run_command(const char *line) {
         emit_command(line + 5);
     else if (!strcmp(line, "draw"))
         draw_command();
+    else if (!strcmp(line, "white"))
+        say_line(paint(true) ? "painted" : "error: drawing on /dev/lcd0");
     else if (!strncmp(line, "keys ", 5))
         keys_command(line + 5);
     else if (!strcmp(line, "reset"))
