@@ -6,9 +6,10 @@
 // them, after checking they name a control of the page, to korvex-sim's own control socket
 // through a connection of its own (sim_panel_link.cpp), so they meet the same parser and the
 // same image as a user's lines, in the same order. The picture comes from the running image:
-// while a page watches, a pump thread asks it with the control command "frame" some twenty
-// times a second to bring the shared panel picture (board_link.h) up to date, and publishes a
-// new view whenever the picture or the state changes (sim_panel_view.cpp).
+// while a page watches, a pump thread asks it with the control command "frame" twenty times a
+// second (five while nothing changes) to bring the shared panel picture (board_link.h) up to
+// date, and publishes a new view whenever the picture or the state changes
+// (sim_panel_view.cpp).
 //
 // Threads: the server's own (its listener and a bounded pool of workers) and the pump; none of
 // them touches korvex-sim's world, which stays the poll loop's: they only talk to it through
@@ -22,6 +23,7 @@
 constexpr int SIM_PANEL_PORT = 3240;    // the page's port unless --panel names another
 constexpr int SIM_PANEL_OFF = -1;       // --panel off
 constexpr int SIM_PANEL_FPS = 20;       // pictures asked of the image per second, at most
+constexpr int SIM_PANEL_IDLE_FPS = 5;   // the same while the view has stayed unchanged
 
 // --panel's value: "off" (SIM_PANEL_OFF) or a port number, 0 asking the system for a free
 // one. false for anything else: the page is served on the loopback address only, so the option

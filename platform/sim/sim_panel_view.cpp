@@ -3,11 +3,15 @@
 //
 // The view is published under a sequence number that grows with every change. Pages wait for
 // a number other than the one they have (panel_view_wait); while at least one waits, the pump
-// refreshes the view at most SIM_PANEL_FPS times a second, and not at all while none waits. A
-// refresh asks korvex-sim "status" and the image "frame" over the pump's own link; the image
-// answers with its frame count, and only a new count makes the pump copy the shared picture,
-// which becomes a new view only when it differs from the one shown. While no image runs, or the
-// image gives no picture, the panel is dark.
+// refreshes the view SIM_PANEL_FPS times a second, and not at all while none waits. When
+// nothing has changed and no control came for LIVELY_MS, it slows to SIM_PANEL_IDLE_FPS until
+// the next change or control: waking costs an emulated host much more than asking. A
+// refresh asks the image "frame" over the pump's own link; the image answers with its frame
+// count, and only a new count makes the pump copy the shared picture, which becomes a new view
+// only when it differs from the one shown. While no image runs, or the image gives no picture,
+// the panel is dark. korvex-sim's "status" is asked when the answer to "frame" differs from the
+// last one (the power or the image changed, or the picture did) and else once a second, so an
+// idle instrument costs one question a tick.
 //
 // Locking: refresh_m makes refreshes take turns and guards the copy of the picture; m guards
 // the published view, the waiters and the stop flag. A refresh holds m only to publish.
@@ -30,6 +34,8 @@ namespace {
 
 constexpr size_t RGB_BYTES = (size_t)PANEL_SHARE_WIDTH * PANEL_SHARE_HEIGHT * 3;
 constexpr int COPY_TRIES = 8;   // copies of a picture being rewritten before this refresh gives up
+constexpr int STATUS_TICKS = SIM_PANEL_FPS;   // refreshes between two "status" at the most
+constexpr long long LIVELY_MS = 2000;
 
 struct view_state {
     int share_fd = -1;
@@ -42,6 +48,9 @@ struct view_state {
     uint32_t share_count = 0;         // the shared picture's frame count when last copied;
                                       // odd (never a whole picture's): copy the next one
     std::vector<uint8_t> rgb;         // the picture of the view
+    std::string last_frame;           // the last answer to "frame"
+    std::string last_status;          // the last answer to "status"; empty: ask
+    int status_age = 0;               // refreshes since "status" was asked
     // Under m.
     std::mutex m;
     std::condition_variable changed;  // a new view, or stopping
@@ -49,6 +58,7 @@ struct view_state {
     panel_view view;
     std::shared_ptr<const std::string> png;   // the view's picture as a PNG file
     int viewers = 0;
+    long long lively_until = 0;   // full rate until then (ms): a change or a control came
     bool stopping = false;
 };
 view_state s;
@@ -134,8 +144,13 @@ bool same_state(const panel_view &a, const panel_view &b) {
 
 void refresh() {
     std::lock_guard<std::mutex> rk(s.refresh_m);
-    std::string status = panel_link_ask(s.frames, "status");
     std::string frame = panel_link_ask(s.frames, "frame");
+    if (frame != s.last_frame || s.last_status.empty() || ++s.status_age >= STATUS_TICKS) {
+        s.last_status = panel_link_ask(s.frames, "status");
+        s.status_age = 0;
+    }
+    s.last_frame = frame;
+    const std::string &status = s.last_status;
     panel_view next;
     {
         std::lock_guard<std::mutex> lk(s.m);
@@ -154,6 +169,7 @@ void refresh() {
     }
     next.seq = s.view.seq + 1;
     s.view = next;
+    s.lively_until = now_ms() + LIVELY_MS;
     s.changed.notify_all();
 }
 
@@ -161,7 +177,8 @@ void pump_main() {
     long long last = 0;
     std::unique_lock<std::mutex> lk(s.m);
     while (!s.stopping) {
-        long long due = last + 1000 / SIM_PANEL_FPS, now = now_ms();
+        long long now = now_ms();
+        long long due = last + 1000 / (now < s.lively_until ? SIM_PANEL_FPS : SIM_PANEL_IDLE_FPS);
         if (s.viewers == 0) {
             s.wanted.wait(lk);
         } else if (now < due) {
@@ -271,5 +288,9 @@ std::shared_ptr<const std::string> panel_view_png(uint32_t *frame) {
 }
 
 std::string panel_view_command(const std::string &line) {
-    return panel_link_ask(s.commands, line);
+    std::string answer = panel_link_ask(s.commands, line);
+    std::lock_guard<std::mutex> lk(s.m);
+    s.lively_until = now_ms() + LIVELY_MS;   // what the control does shows at the full rate
+    s.wanted.notify_all();
+    return answer;
 }
