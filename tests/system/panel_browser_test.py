@@ -34,7 +34,7 @@ WAIT_S = 60
 PROMPT = b"probe> "
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                   "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--window-size=1100,900"]
+                  "--disable-component-update", "--disable-sync", "--window-size=1100,1060"]
 
 
 class Sim:
