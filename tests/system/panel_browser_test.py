@@ -138,6 +138,7 @@ def main():
     sim = Sim([a.sim, "--state", state, "--app", a.probe, "--boot", a.boot, "--panel", "0"],
               a.runner)
     driver = None
+    con = None
     try:
         port = int(sim.wait_said(rb"panel page http://127\.0\.0\.1:(\d+)/").group(1))
         sim.wait_said(rb"korvex-app starts")
@@ -181,6 +182,9 @@ def main():
               % (colours,))
     except Exception as e:  # a failed wait or a browser error: reported, then cleaned up
         check(False, "%s: %s" % (type(e).__name__, e))
+        print("korvex-sim said:\n" + sim.said.decode(errors="replace"))
+        if con:
+            print("the console's last bytes: %r" % con.got[-400:])
     finally:
         if driver:
             driver.quit()
