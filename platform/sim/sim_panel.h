@@ -11,6 +11,9 @@
 // date, and publishes a new view whenever the picture or the state changes
 // (sim_panel_view.cpp).
 //
+// The panel holds two of the control socket's SIM_CLIENT_MAX connections: one for the pump,
+// one for the page's controls.
+//
 // Threads: the server's own (its listener and a bounded pool of workers) and the pump; none of
 // them touches korvex-sim's world, which stays the poll loop's: they only talk to it through
 // the control socket. Every thread of the panel runs with the signals blocked, so the loop's
