@@ -3,9 +3,10 @@
 // The image gets the console's master side, one end of a fresh socket pair and, while the
 // panel page is served, the shared panel picture on descriptors named on its command line
 // (board_link.h); nothing else of korvex-sim's crosses the exec: every other descriptor is made
-// close-on-exec in the child, also those the panel's HTTP library opens without the flag. It runs in its own process group, so a ctrl-C at
-// korvex-sim's terminal reaches korvex-sim alone, which then switches the instrument off in
-// order; and the kernel kills it should korvex-sim die, so no image outlives its simulator.
+// close-on-exec in the child, also those the panel's HTTP library opens without the flag. It
+// runs in its own process group, so a ctrl-C at korvex-sim's terminal reaches korvex-sim alone,
+// which then switches the instrument off in order; and the kernel kills it should korvex-sim
+// die, so no image outlives its simulator.
 // A failed exec is reported through a close-on-exec pipe, so the caller learns it at once
 // rather than as a mysterious crash.
 #include <cerrno>
