@@ -40,8 +40,9 @@ namespace {
 constexpr int ROUNDS = 20;
 constexpr int STILL_ROUNDS = 5;
 constexpr int STILL_S = 3;   // longer than the pump stays at its full rate after a change
-constexpr int IDLE_WINDOW_S = 10;
-constexpr int PAGE_SETTLE_S = 5;
+constexpr int IDLE_WINDOW_S = 20;
+// Long enough for the page to load and for the emulator to translate the server's code paths.
+constexpr int PAGE_SETTLE_S = 10;
 const std::string PROMPT = "probe> ";
 
 double now_ms() {
