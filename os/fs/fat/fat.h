@@ -304,8 +304,8 @@ int fat_write_dot_entries(const fat_volume *v, uint32_t cluster, uint32_t parent
 int fat_readdir_as(int16_t dir, vfs_dirent *d, bool long_names);
 int32_t fat_lookup_as(int16_t dir, const char *name, bool long_names);
 // The entry of the directory that `name` names ("." and ".." aside): 1 with the entry and the
-// cursor at its first slot (at may be null), 0 when there is none, -1 for a directory that
-// cannot be read.
+// cursor at its first slot (at may be null); 0 when there is none before the directory's end
+// (or a slot that cannot be read); -1 for a first cluster outside the data area.
 int fat_find_name(const fat_volume *v, uint32_t dir_cluster, const char *name, bool long_names,
                   fat_found *out, fat_cursor *at);
 // Removes the loaded node: a directory must be empty; its short entry, then its long-name
