@@ -67,7 +67,8 @@ TEST_F(volume_sim, the_updaters_card_lines_match_their_transcript) {
     for (const char *line : {"mount -t ufsx /dev/hd/sd0 /mem", "mkfs -t ufsx -n 13000 -b 32768 -s 256 -d /dev/hd/sd0",
                              "mount -t ufsx /dev/hd/sd0 /mem", "df /mem", "umount /mem", "df -t ufsx /mem"})
         cmd(line);
-    EXPECT_EQ(jobs_masked(sim_transcript_text(con->transcript.substr(from))), sim_golden("volumes_card.txt"));
+    EXPECT_EQ(jobs_masked(sim_transcript_text(con->transcript.substr(from))), sim_golden("volumes_card.txt"))
+        << sim.said;
 }
 
 // Writes the long-named files of the FAT tests from the shell.
