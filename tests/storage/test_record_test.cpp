@@ -105,7 +105,7 @@ TEST(test_record, the_type_rows_give_the_main_and_view_screens) {
         test_record r{};
         r.test_type = c.type;
         ctx.state = state_with(r);
-        const rec_type_screen *row = rec_type_screens(&ctx);
+        const rec_type_screen_row *row = rec_type_screens(&ctx);
         ASSERT_NE(row, nullptr) << c.type;
         EXPECT_EQ(row->main_screen, c.main_screen) << c.type;
         EXPECT_EQ(row->view_screen, c.view_screen) << c.type;
@@ -117,7 +117,7 @@ TEST(test_record, the_type_rows_give_the_main_and_view_screens) {
         EXPECT_EQ(rec_type_screens(&ctx), nullptr) << type;
     }
     int rows = 0;
-    for (const rec_type_screen *row = rec_type_screen_table; row->type != -1; row++)
+    for (const rec_type_screen_row *row = rec_type_screen; row->type != -1; row++)
         EXPECT_EQ(row->type, ++rows);
     EXPECT_EQ(rows, REC_TYPE_COUNT);
 }
