@@ -501,4 +501,23 @@ static_assert(sizeof(res_dropout) == 28 && offsetof(res_dropout, ov_error) == 20
 constexpr int MGR_RESULT_SIZE = 138;
 static_assert(sizeof(res_fft) == MGR_RESULT_SIZE, "res_fft is the largest result");
 
+// ---------------------------------------------------------------- mgrd's zones (mgr_blocks.cpp)
+constexpr int MGR_ZONES = 26;    // every block of the map
+constexpr int MGR_WATCHED = 17;  // those mgrd wakes on
+
+// Declares every block as a zone of "/dev/mem" with a process-wide buffer of its size, then
+// watches on mem_fd the blocks that come from the co-processor and the PC-link flags. Run after
+// memd has declared its regions: a zone declared again keeps its watchers and takes the exact
+// block size. The requests' results are not checked (a missing zone shows as a time-out).
+void mgr_register_blocks(int mem_fd);
+
+// The PC-link flags' zone buffer, which mgr_tick reads the block into.
+extern struct pclink_flags pclink_copy;
+
+// One block transfer: seek mem_fd to the block's address, then one write or read of size
+// bytes. A read of a watched block returns data only when the block changed since this
+// descriptor last read it. The transfer's result (bytes, or 0 or -1).
+int mgr_block_write(int mem_fd, uint16_t addr, const void *data, int size);
+int mgr_block_read(int mem_fd, uint16_t addr, void *data, int size);
+
 }  // namespace korvex

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include "drivers/pwr/dev_pwr.h"
 #include "mgr/mgr_blocks.h"
+#include "storage/setup/setup_values.h"
 
 namespace korvex {
 
@@ -101,6 +102,7 @@ struct mgr_state {
     int16_t error_msg;      // error or warning message of the error page, 0 none
     int16_t page_value;     // scratch of the current settings page
     seq seq_state;
+    struct setup_values setup_values;  // the unpacked general settings
 
     // ---- descriptors, deadlines and links (deadlines: seconds of time(), 0 none)
     int32_t mem_fd;         // "/dev/mem", read and write, non-blocking

@@ -22,6 +22,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include "board_internal.h"
+#include "coproc.h"
 #include "host_io.h"
 #include "outside.h"
 
@@ -142,6 +143,43 @@ static void control_power_cut(const control_words &w, char *answer) {
     snprintf(answer, CONTROL_ANSWER_MAX, "ok");
 }
 
+// "set KEY VALUE", "get KEY", "scenario reload": the installation the co-processors measure.
+static void control_set(const control_words &w, char *answer) {
+    char err[CONTROL_ANSWER_MAX - 8];
+    if (w.count != 3)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: set KEY VALUE");
+    else if (scenario_set(w.at[1], w.at[2], err, sizeof err) < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: %s", err);
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
+static void control_get(const control_words &w, char *answer) {
+    char value[64];
+    if (w.count != 2)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: get KEY");
+    else if (scenario_get(w.at[1], value, sizeof value) < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: no key named '%.64s'", w.at[1]);
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok %s", value);
+}
+
+static void control_scenario(const control_words &w, char *answer) {
+    if (w.count != 2 || strcmp(w.at[1], "reload")) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: scenario reload");
+        return;
+    }
+    int skipped = scenario_load();
+    scenario_changed_all();
+    if (skipped < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: the scenario file cannot be read");
+    else if (skipped)
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok, %d bad line%s skipped (see the log)", skipped,
+                 skipped == 1 ? "" : "s");
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
 // "screenshot FILE": the file name is the rest of the line, so it may hold spaces.
 static void control_screenshot(const char *line, char *answer) {
     const char *file = line + strlen("screenshot");
@@ -176,6 +214,12 @@ void control_run(const char *line, char *answer) {
         control_supply(w, answer);
     else if (!strcmp(cmd, "battery"))
         control_battery(w, answer);
+    else if (!strcmp(cmd, "set"))
+        control_set(w, answer);
+    else if (!strcmp(cmd, "get"))
+        control_get(w, answer);
+    else if (!strcmp(cmd, "scenario"))
+        control_scenario(w, answer);
     else if (!strcmp(cmd, "power"))
         control_power_cut(w, answer);
     else
