@@ -30,9 +30,8 @@ void restart_and_check() {
     s_nsetup_left = exists("/etc/.nsetup");
     v.luminosity = NEXT_LUMINOSITY;
     s_next_save = setup_save(&v);
-    setup_values again{};
-    setup_load(&again, 0);
-    EXPECT_EQ(again.luminosity, NEXT_LUMINOSITY) << "the volume takes the next save";
+    EXPECT_EQ(image_of(get_file(SETUP_PATH)).lumLvl, NEXT_LUMINOSITY)
+        << "the volume takes the next save";
 }
 
 // The changed settings: language (byte 9), luminosity (60), an insulation threshold (95),
@@ -52,18 +51,20 @@ void save_new_settings() {
     setup_save(&v);
 }
 
-}  // namespace
-
-TEST_F(setup_power_cut, a_save_cut_at_each_of_its_eeprom_writes_leaves_the_old_or_the_new_record) {
+// The save is cut at each of its page writes from first to last (counted from 1), each time on
+// the EEPROM as the factory left it; after each cut the next start finds the old or the new
+// record whole. How many cuts kept the old record and found the new one go to *old_seen and
+// *new_seen.
+void cut_each_write(setup_fixture &f, double from, double to, int *old_seen, int *new_seen) {
     // The instrument as it left the factory: its setup made at the first start.
-    ASSERT_TRUE(setup_power_on(*this, [] {
+    ASSERT_TRUE(setup_power_on(f, [] {
         setup_values v{};
         EXPECT_EQ(setup_load(&v, 0), 0);
         s_old = image_bytes(setup_live);
     }));
-    const std::string factory = state(STATE_EEPROM, 0, 32768);
+    const std::string factory = f.state(STATE_EEPROM, 0, 32768);
     // The save that is cut: how many page writes it takes whole, and what it writes.
-    ASSERT_TRUE(setup_power_on(*this, [] {
+    ASSERT_TRUE(setup_power_on(f, [] {
         uint32_t before = power_cut_writes(cut_part::eeprom);
         save_new_settings();
         s_writes = power_cut_writes(cut_part::eeprom) - before;
@@ -72,30 +73,44 @@ TEST_F(setup_power_cut, a_save_cut_at_each_of_its_eeprom_writes_leaves_the_old_o
     ASSERT_EQ(image_of(s_old).lumLvl, OLD_LUMINOSITY);
     ASSERT_EQ(image_of(s_new).lumLvl, NEW_LUMINOSITY);
     ASSERT_GT(s_writes, 10u);
-    int old_seen = 0, new_seen = 0;
-    for (uint32_t n = 1; n <= s_writes; n++) {
-        state_write(STATE_EEPROM, 0, factory);
+    uint32_t first = 1 + (uint32_t)(from * s_writes), last = (uint32_t)(to * s_writes);
+    for (uint32_t n = first; n <= last; n++) {
+        f.state_write(STATE_EEPROM, 0, factory);
         static uint32_t cut_at;
         cut_at = n;
-        bool ran = setup_power_on(*this, [] {
+        bool ran = setup_power_on(f, [] {
             setup_values v{};
-            setup_load(&v, 0);
+            setup_live = image_of(s_old);  // as the start before loaded it
+            setup_unpack_general(&v);
             change_settings(&v);
             power_cut_arm(cut_part::eeprom, cut_at);
             setup_save(&v);
         });
         ASSERT_FALSE(ran) << "write " << n << " of " << s_writes << " ends the power-on";
-        ASSERT_TRUE(setup_power_on(*this, restart_and_check)) << n;
+        ASSERT_TRUE(setup_power_on(f, restart_and_check)) << n;
         bool is_old = s_live == s_old, is_new = s_live == s_new;
         EXPECT_TRUE(is_old || is_new) << "cut at write " << n << ": lumLvl "
                                       << (int)image_of(s_live).lumLvl;
         EXPECT_EQ(s_file, s_live) << "cut at write " << n << ": the file holds what is in use";
         EXPECT_FALSE(s_nsetup_left) << "cut at write " << n;
         EXPECT_EQ(s_next_save, SETUP_SIZE) << "cut at write " << n;
-        old_seen += is_old;
-        new_seen += is_new;
+        *old_seen += is_old;
+        *new_seen += is_new;
     }
+}
+
+}  // namespace
+
+// The cuts in two halves, which run side by side.
+TEST_F(setup_power_cut, a_save_cut_at_each_of_its_first_eeprom_writes_leaves_the_old_or_the_new_record) {
+    int old_seen = 0, new_seen = 0;
+    cut_each_write(*this, 0.0, 0.5, &old_seen, &new_seen);
     EXPECT_GT(old_seen, 0) << "early cuts keep the old record";
+}
+
+TEST_F(setup_power_cut, a_save_cut_at_each_of_its_last_eeprom_writes_leaves_the_old_or_the_new_record) {
+    int old_seen = 0, new_seen = 0;
+    cut_each_write(*this, 0.5, 1.0, &old_seen, &new_seen);
     EXPECT_GT(new_seen, 0) << "late cuts find the new one whole";
 }
 
