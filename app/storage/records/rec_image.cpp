@@ -25,9 +25,12 @@ static uint8_t *rec_storage() {
     return size >= REC_IMAGE_SIZE ? storage : nullptr;
 }
 
-// Moves the image: from the card into memory (to_card false) or back. 0, or -1 when a
-// transfer moved nothing.
+// Moves the image: from the card into memory (to_card false) or back, from the window's
+// start (an attached card window is one entry for every open: its position is where the last
+// user left it). 0, or -1 when a transfer moved nothing.
 static int rec_move(int card, uint8_t *image, bool to_card) {
+    if (lseek(card, 0, 0) != 0)
+        return -1;
     for (uint32_t done = 0; done < REC_IMAGE_SIZE;) {
         int want = (int)(REC_IMAGE_SIZE - done);
         int n = to_card ? write(card, image + done, want) : read(card, image + done, want);
