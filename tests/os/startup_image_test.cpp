@@ -117,8 +117,9 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
                             "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
     // Once everything is idle initd waits for its shell, which waits at its prompt; memd is not
     // built in yet, fails at once, and without a parent its slot is free again (the after
-    // task itself holds one).
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 3);
+    // task itself holds one). xlcdd's child, the manager, is not built in yet either: it has
+    // ended and waits in its slot until the shell, its parent since xlcdd returned, collects it.
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 4);
     EXPECT_TRUE(s_usr_mounted);
 }
 

@@ -67,7 +67,7 @@ struct shell_sim : ::testing::Test {
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
         ASSERT_NO_FATAL_FAILURE(open_console());
         std::vector<std::string> steps = {"mireth start!\r\n"};
-        for (const char *name : {"stty", "bmp", "mount", "mount", "xlcdd", "mdbfsd"}) {
+        for (const char *name : {"stty", "mount", "mount", "mdbfsd"}) {
             steps.push_back(std::string("error: ") + name + " not available\r\n");
             steps.push_back(" done(255)\r\n");
         }
