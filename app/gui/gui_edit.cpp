@@ -14,7 +14,8 @@
 namespace korvex {
 
 static const char GUI_DIGITS[] = "0123456789";
-static const char GUI_CHARACTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+static const char GUI_CHARACTERS[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
 constexpr int GUI_DIGIT_COUNT = 10, GUI_CHARACTER_COUNT = 63;
 
 static_assert(sizeof GUI_CHARACTERS - 1 == GUI_CHARACTER_COUNT, "63 characters");
@@ -72,7 +73,8 @@ static void gui_rewrite(const gui_edit_field *w, const gui_edit_set &set, gui_ed
 }
 
 // One cursor step (-1 or +1): past an end it wraps to the other and clears the bit.
-static void gui_step(const gui_edit_field *w, int dir, gui_screen_state *state, gui_edit_state *es) {
+static void gui_step(const gui_edit_field *w, int dir, gui_screen_state *state,
+                     gui_edit_state *es) {
     int last = w->length - 1, c = es->word[GUI_EDIT_CURSOR];
     if (last < 0)
         return;
@@ -100,7 +102,8 @@ static void gui_edit_move(const gui_edit_field *w, int dir, const gui_edit_set &
         gui_rewrite(w, set, es);  // a non-digit under the cursor becomes "0"
 }
 
-void gui_edit_key(const gui_edit_field *w, int32_t code, gui_screen_state *state, gui_edit_state *es) {
+void gui_edit_key(const gui_edit_field *w, int32_t code, gui_screen_state *state,
+                  gui_edit_state *es) {
     gui_edit_set set = gui_set_of(w);
     switch (code) {
     case GUI_FOCUS_ENTER: {

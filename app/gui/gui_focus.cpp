@@ -29,7 +29,8 @@ static bool gui_type_is_focusable(const gui_widget *w) {
     case gui_widget_type::marker:
     case gui_widget_type::tree:
     case gui_widget_type::keyboard: return true;
-    case gui_widget_type::edit: return !(gui_widget_as<gui_edit_field>(w)->flags & GUI_EDIT_READ_ONLY);
+    case gui_widget_type::edit:
+        return !(gui_widget_as<gui_edit_field>(w)->flags & GUI_EDIT_READ_ONLY);
     default: return false;
     }
 }

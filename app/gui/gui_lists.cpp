@@ -31,7 +31,9 @@ static void gui_marker_clear(int x, int y) { gui_fill_white(x, y, x + 7, y + 11)
 
 // ---- text list
 
-static int32_t gui_text_count(const gui_text_list *w) { return w->list && w->list->items ? w->list->count : 0; }
+static int32_t gui_text_count(const gui_text_list *w) {
+    return w->list && w->list->items ? w->list->count : 0;
+}
 
 void gui_text_list_key(const gui_text_list *w, int32_t code, gui_edit_state *es) {
     if (code == GUI_FOCUS_ENTER) {
@@ -111,7 +113,8 @@ void gui_paint_icon_list(const gui_icon_list *w, int32_t event) {
     const gui_image *first = count > 0 ? w->list->items[0] : nullptr;
     if (!first)
         return;
-    int x = w->head.x, y = w->head.y, a = first->width, pitch = first->height + 2, H = count * pitch;
+    int x = w->head.x, y = w->head.y, a = first->width, pitch = first->height + 2;
+    int H = count * pitch;
     switch (event) {
     case GUI_PAINT_UNFOCUSED: gui_marker_clear(x + a / 2, y - 14); break;
     case GUI_PAINT_FOCUSED: gui_marker_at(x + a / 2, y - 14); break;

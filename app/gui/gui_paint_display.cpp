@@ -93,7 +93,9 @@ void gui_paint_curve(const gui_curve *w) {
         gui_point(x + i, y - w->data[i]);
         if (i > 0)
             gui_vline(x + i, y - w->data[i - 1], y - w->data[i]);
-        if (marked < 0 || (w->label_mode == 2 ? w->data[i] > w->data[marked] : w->data[i] < w->data[marked]))
+        bool beyond = marked >= 0 && (w->label_mode == 2 ? w->data[i] > w->data[marked]
+                                                          : w->data[i] < w->data[marked]);
+        if (marked < 0 || beyond)
             marked = i;
     }
     if (marked >= 0 && (w->label_mode == 1 || w->label_mode == 2))
@@ -208,7 +210,9 @@ void gui_erase_widget(const gui_widget *w) {
     case gui_widget_type::label:
         gui_fill_text_box(w->x, w->y, gui_widget_as<gui_label>(w)->font);
         break;
-    case gui_widget_type::bitmap: gui_fill_image_box(w->x, w->y, gui_widget_as<gui_bitmap>(w)->image); break;
+    case gui_widget_type::bitmap:
+        gui_fill_image_box(w->x, w->y, gui_widget_as<gui_bitmap>(w)->image);
+        break;
     case gui_widget_type::icon: {
         const gui_icon *i = gui_widget_as<gui_icon>(w);
         if (i->holder)

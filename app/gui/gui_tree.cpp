@@ -49,7 +49,8 @@ const void *gui_tree_next(const gui_tree *w, const void *node, int *level) {
 static bool gui_tree_recompute(const gui_tree *w, gui_edit_state *es) {
     int shown = 0, level = es->word[GUI_TREE_FIRST_LEVEL];
     const void *last = nullptr;
-    for (const void *n = es->tree_first; n && shown < w->rows - 1; n = gui_tree_next(w, n, &level)) {
+    for (const void *n = es->tree_first; n && shown < w->rows - 1;
+         n = gui_tree_next(w, n, &level)) {
         last = n;
         shown++;
     }
@@ -58,7 +59,8 @@ static bool gui_tree_recompute(const gui_tree *w, gui_edit_state *es) {
 }
 
 // Whether target is `from` or is reached from it through `offset` links within rows - 1 steps.
-static bool gui_tree_reaches(const gui_tree *w, const void *from, const void *target, int32_t offset) {
+static bool gui_tree_reaches(const gui_tree *w, const void *from, const void *target,
+                             int32_t offset) {
     for (int k = 0; from && k < w->rows; k++) {
         if (from == target)
             return true;
@@ -68,9 +70,9 @@ static bool gui_tree_reaches(const gui_tree *w, const void *from, const void *ta
 }
 
 static void gui_tree_scroll(const gui_tree *w, gui_edit_state *es, bool full) {
-    const void *top = es->tree_first;
+    const void *top = es->tree_first;  // from the first shown node's ancestor at the current level
     for (int l = es->word[GUI_TREE_FIRST_LEVEL]; top && l > w->level; l--)
-        top = gui_tree_link(w, top, w->parent_offset);  // the first shown node's ancestor at the current level
+        top = gui_tree_link(w, top, w->parent_offset);
     bool up = gui_tree_reaches(w, top, w->current, w->prev_offset);
     bool down = !up && full && gui_tree_reaches(w, es->tree_last, w->current, w->next_offset);
     if (up || down) {

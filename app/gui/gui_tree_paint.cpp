@@ -47,17 +47,20 @@ static int gui_paint_tree_style(const gui_tree *w, const gui_edit_state *es) {
         return -1;
     gui_tree_clear(w);
     int t = w->head.y, shown = 0, level = es->word[GUI_TREE_FIRST_LEVEL];
-    for (const void *n = es->tree_first; n && shown < w->rows - 1; n = gui_tree_next(w, n, &level)) {
+    for (const void *n = es->tree_first; n && shown < w->rows - 1;
+         n = gui_tree_next(w, n, &level)) {
         int indent = level * w->indent;
         const char *name = gui_tree_name(n);
         gui_draw_text(name, indent + 10, t + 2);
         if (n == w->current)
-            gui_invert_rect(indent + 2, t + 1, indent + 12 + GUI_TREE_CHAR_WIDTH * (int)strlen(name), t + 10);
+            gui_invert_rect(indent + 2, t + 1,
+                            indent + 12 + GUI_TREE_CHAR_WIDTH * (int)strlen(name), t + 10);
         if (level == GUI_TREE_STATUS_LEVEL)
             gui_tree_status(w, n, t);
         t += w->row_height;
         if (gui_tree_link(w, n, w->child_offset))
-            gui_draw_image(indent, t - w->row_height, gui_tree_expanded(w, n) ? &gui_tree_minus : &gui_tree_plus, 0);
+            gui_draw_image(indent, t - w->row_height,
+                           gui_tree_expanded(w, n) ? &gui_tree_minus : &gui_tree_plus, 0);
         shown++;
     }
     gui_tree_buttons(w, es, shown);
@@ -77,7 +80,8 @@ static int gui_paint_table_style(const gui_tree *w, const gui_edit_state *es) {
         return -1;
     }
     int level = es->word[GUI_TREE_FIRST_LEVEL];
-    for (const void *n = es->tree_first; n && shown < w->rows - 1; n = gui_tree_next(w, n, &level)) {
+    for (const void *n = es->tree_first; n && shown < w->rows - 1;
+         n = gui_tree_next(w, n, &level)) {
         int indent = level * w->indent;
         if (level == 1)
             gui_draw_text(gui_tree_name(n), indent + 6, t + 2);

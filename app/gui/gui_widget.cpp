@@ -87,8 +87,12 @@ static int gui_paint_hidden(gui_widget *w, int32_t event, gui_edit_state *es) {
         return 0;
     switch (w->type) {
     case gui_widget_type::edit: gui_paint_edit(gui_widget_as<gui_edit_field>(w), event, es); break;
-    case gui_widget_type::icon_list: gui_paint_icon_list(gui_widget_as<gui_icon_list>(w), event); break;
-    case gui_widget_type::radio_list: gui_paint_radio_list(gui_widget_as<gui_radio_list>(w), event); break;
+    case gui_widget_type::icon_list:
+        gui_paint_icon_list(gui_widget_as<gui_icon_list>(w), event);
+        break;
+    case gui_widget_type::radio_list:
+        gui_paint_radio_list(gui_widget_as<gui_radio_list>(w), event);
+        break;
     default: break;
     }
     return 0;
@@ -112,11 +116,19 @@ int gui_paint_widget(int32_t event, const gui_screen_state *state, gui_edit_stat
     if (!gui_is_visible(index))
         return gui_paint_hidden(w, event, es);
     switch (w->type) {
-    case gui_widget_type::icon_button: gui_paint_icon_button(gui_widget_as<gui_icon_button>(w), event); break;
+    case gui_widget_type::icon_button:
+        gui_paint_icon_button(gui_widget_as<gui_icon_button>(w), event);
+        break;
     case gui_widget_type::edit: gui_paint_edit(gui_widget_as<gui_edit_field>(w), event, es); break;
-    case gui_widget_type::text_list: gui_paint_text_list(gui_widget_as<gui_text_list>(w), event); break;
-    case gui_widget_type::icon_list: gui_paint_icon_list(gui_widget_as<gui_icon_list>(w), event); break;
-    case gui_widget_type::radio_list: gui_paint_radio_list(gui_widget_as<gui_radio_list>(w), event); break;
+    case gui_widget_type::text_list:
+        gui_paint_text_list(gui_widget_as<gui_text_list>(w), event);
+        break;
+    case gui_widget_type::icon_list:
+        gui_paint_icon_list(gui_widget_as<gui_icon_list>(w), event);
+        break;
+    case gui_widget_type::radio_list:
+        gui_paint_radio_list(gui_widget_as<gui_radio_list>(w), event);
+        break;
     case gui_widget_type::label: gui_paint_label_erased(gui_widget_as<gui_label>(w), index); break;
     case gui_widget_type::bitmap: gui_paint_bitmap(gui_widget_as<gui_bitmap>(w), index); break;
     case gui_widget_type::icon: gui_paint_icon(gui_widget_as<gui_icon>(w), index); break;
@@ -125,7 +137,9 @@ int gui_paint_widget(int32_t event, const gui_screen_state *state, gui_edit_stat
     case gui_widget_type::gauge: gui_paint_gauge(gui_widget_as<gui_gauge>(w)); break;
     case gui_widget_type::animation: gui_paint_animation(gui_widget_as<gui_animation>(w)); break;
     case gui_widget_type::status_top:
-    case gui_widget_type::status_bottom: gui_paint_status_area(gui_widget_as<gui_status_area>(w)); break;
+    case gui_widget_type::status_bottom:
+        gui_paint_status_area(gui_widget_as<gui_status_area>(w));
+        break;
     case gui_widget_type::marker: gui_paint_marker(gui_widget_as<gui_marker>(w), index); break;
     case gui_widget_type::tree: return gui_paint_tree(gui_widget_as<gui_tree>(w), es);
     case gui_widget_type::keyboard: gui_paint_keyboard(gui_widget_as<gui_keyboard>(w)); break;
@@ -141,11 +155,21 @@ int gui_widget_key(int32_t code, gui_screen_state *state, gui_edit_state *es) {
     if (!w)
         return -1;
     switch (w->type) {
-    case gui_widget_type::edit: gui_edit_key(gui_widget_as<gui_edit_field>(w), code, state, es); break;
-    case gui_widget_type::text_list: gui_text_list_key(gui_widget_as<gui_text_list>(w), code, es); break;
-    case gui_widget_type::icon_list: gui_icon_list_key(gui_widget_as<gui_icon_list>(w), code, es); break;
-    case gui_widget_type::radio_list: gui_radio_list_key(gui_widget_as<gui_radio_list>(w), code, es); break;
-    case gui_widget_type::bar_graph: gui_bar_graph_key(gui_widget_as<gui_bar_graph>(w), code, es); break;
+    case gui_widget_type::edit:
+        gui_edit_key(gui_widget_as<gui_edit_field>(w), code, state, es);
+        break;
+    case gui_widget_type::text_list:
+        gui_text_list_key(gui_widget_as<gui_text_list>(w), code, es);
+        break;
+    case gui_widget_type::icon_list:
+        gui_icon_list_key(gui_widget_as<gui_icon_list>(w), code, es);
+        break;
+    case gui_widget_type::radio_list:
+        gui_radio_list_key(gui_widget_as<gui_radio_list>(w), code, es);
+        break;
+    case gui_widget_type::bar_graph:
+        gui_bar_graph_key(gui_widget_as<gui_bar_graph>(w), code, es);
+        break;
     case gui_widget_type::tree: gui_tree_key(gui_widget_as<gui_tree>(w), code, es); break;
     case gui_widget_type::keyboard: gui_keyboard_key(gui_widget_as<gui_keyboard>(w), code); break;
     default: break;
@@ -181,7 +205,8 @@ void gui_paint_softkey(int32_t code, const gui_screen_state *state, int mode) {
     gui_widget *const *list = gui_list_of(state, &count);
     for (int i = 0; list && i < count; i++) {
         const gui_widget *w = list[i];
-        bool soft = w->type == gui_widget_type::softkey || w->type == gui_widget_type::softkey_image;
+        bool soft = w->type == gui_widget_type::softkey ||
+                    w->type == gui_widget_type::softkey_image;
         if (soft && w->id == code - 100) {
             gui_paint_softkey_widget(w, mode);
             return;

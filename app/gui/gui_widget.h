@@ -258,7 +258,7 @@ struct gui_tree {
 // widget (the constants below); the tree view keeps its nodes in the pointer fields.
 struct gui_edit_state {
     int32_t word[5];
-    const void *tree_key_node;   // tree: the current node when a key other than OK and the arrows came
+    const void *tree_key_node;   // tree: the current node at the last key other than OK and arrows
     const void *tree_first;      // tree: the first shown node
     const void *tree_last;       // tree: the last shown node
 };
@@ -331,7 +331,8 @@ void gui_paint_marker(const gui_marker *w, int index);
 void gui_erase_widget(const gui_widget *w);
 
 // Interactive widgets: keys and painters (Part of gui_widget_key and gui_paint_widget).
-void gui_edit_key(const gui_edit_field *w, int32_t code, gui_screen_state *state, gui_edit_state *es);
+void gui_edit_key(const gui_edit_field *w, int32_t code, gui_screen_state *state,
+                  gui_edit_state *es);
 void gui_paint_edit(const gui_edit_field *w, int32_t event, const gui_edit_state *es);
 void gui_text_list_key(const gui_text_list *w, int32_t code, gui_edit_state *es);
 void gui_paint_text_list(const gui_text_list *w, int32_t event);

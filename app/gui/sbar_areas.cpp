@@ -15,16 +15,23 @@ static gui_bitmap s_bottom_background = {{SBAR_BACKGROUND, gui_widget_type::bitm
                                          &sbar_bottom_background, nullptr, 0, nullptr};
 
 static char s_texts[5][SBAR_TEXT_SIZE];
-static gui_label s_date = {{SBAR_DATE, gui_widget_type::label, 3, 7}, s_texts[0], SBAR_TEXT_SIZE, SBAR_FONT, nullptr, 0};
-static gui_label s_first_limit = {{SBAR_FIRST_LIMIT, gui_widget_type::label, 100, 7}, s_texts[1], SBAR_TEXT_SIZE, SBAR_FONT, nullptr, 0};
-static gui_label s_limit = {{SBAR_LIMIT, gui_widget_type::label, 140, 7}, s_texts[2], SBAR_TEXT_SIZE, SBAR_FONT, nullptr, 0};
-static gui_label s_frequency = {{SBAR_FREQUENCY, gui_widget_type::label, 210, 7}, s_texts[3], SBAR_TEXT_SIZE, SBAR_FONT, nullptr, 0};
-static gui_label s_title = {{SBAR_TITLE, gui_widget_type::label, 1, 224}, s_texts[4], SBAR_TEXT_SIZE, SBAR_FONT, nullptr, 0};
+
+constexpr gui_label sbar_text(int32_t id, int32_t x, int32_t y, char *buffer) {
+    return gui_label{{id, gui_widget_type::label, x, y}, buffer, SBAR_TEXT_SIZE, SBAR_FONT,
+                     nullptr, 0};
+}
+
+static gui_label s_date = sbar_text(SBAR_DATE, 3, 7, s_texts[0]);
+static gui_label s_first_limit = sbar_text(SBAR_FIRST_LIMIT, 100, 7, s_texts[1]);
+static gui_label s_limit = sbar_text(SBAR_LIMIT, 140, 7, s_texts[2]);
+static gui_label s_frequency = sbar_text(SBAR_FREQUENCY, 210, 7, s_texts[3]);
+static gui_label s_title = sbar_text(SBAR_TITLE, 1, 224, s_texts[4]);
 
 static const gui_image *s_holders[4 + SBAR_SETTING_COUNT];
 
 constexpr gui_icon sbar_icon(int32_t id, int32_t x, int32_t y, const gui_image **holder) {
-    return gui_icon{{id, gui_widget_type::icon, x, y}, holder, 0, 0, nullptr, 0, SBAR_FONT, nullptr, 0, nullptr};
+    return gui_icon{{id, gui_widget_type::icon, x, y}, holder, 0, 0, nullptr, 0, SBAR_FONT,
+                    nullptr, 0, nullptr};
 }
 
 static gui_icon s_top_icons[4] = {

@@ -47,7 +47,8 @@ xlcdd_options xlcdd_scan(int argc, char *argv[]) {
     xlcdd_options o{false, false, false, nullptr, nullptr, nullptr, XLCDD_DEFAULT_PROGRAM};
     for (int i = 1; i < argc && argv[i]; i++) {
         const char *w = argv[i];
-        const char *next = i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-' ? argv[i + 1] : nullptr;
+        const char *after = i + 1 < argc ? argv[i + 1] : nullptr;
+        const char *next = after && after[0] != '-' ? after : nullptr;
         if (strcmp(w, "-i") == 0) {
             o.input = true;
             o.in = next;

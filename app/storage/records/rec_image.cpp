@@ -66,7 +66,8 @@ static int rec_write_other_bank(int card) {
         return -1;
     int ram = open(REC_RAM, (int)(OPEN_READ | OPEN_WRITE));
     uint8_t *image = ram >= 0 ? rec_storage() : nullptr;
-    int r = image && rec_move(card, image, true) == 0 && ioctl(card, (int)SD_STORE_BANK) == 0 ? 0 : -1;
+    bool written = image && rec_move(card, image, true) == 0;
+    int r = written && ioctl(card, (int)SD_STORE_BANK) == 0 ? 0 : -1;
     if (ram >= 0)
         close(ram);
     if (r < 0)
