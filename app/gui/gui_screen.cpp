@@ -160,6 +160,8 @@ int gui_open_popup(gui_ctx *ctx, int32_t screen, int32_t mode) {
 }
 
 int gui_return(gui_ctx *ctx) {
+    if (!gui_screen_exists(ctx->return_screen))
+        return -1;
     ctx->modal_mode = GUI_MODAL_NONE;
     return gui_open_screen(ctx, ctx->return_screen);
 }

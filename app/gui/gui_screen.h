@@ -69,7 +69,8 @@ void gui_set_modal(gui_ctx *ctx, int32_t mode);
 // For a mode other than 0: return screen = the current screen, modal mode = mode, the screen
 // opened. Mode 0, or a screen outside the table: nothing. The opening's result, or 0 / -1.
 int gui_open_popup(gui_ctx *ctx, int32_t screen, int32_t mode);
-// Modal mode 0, then the return screen opened.
+// Modal mode 0, then the return screen opened. -1 (nothing changes) when the return screen is
+// outside the table.
 int gui_return(gui_ctx *ctx);
 // The extra focus steps of the next opening.
 void gui_set_initial_focus(uint16_t steps);

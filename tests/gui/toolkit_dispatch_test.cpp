@@ -317,6 +317,8 @@ TEST_F(toolkit_dispatch_test, a_screen_outside_the_table_is_refused_and_nothing_
             EXPECT_EQ(gui_open_popup(&ctx, n, GUI_MODAL_KEYS), -1) << n;
             EXPECT_EQ(gui_set_widget_list(n, s_list6, 2), -1) << n;
         }
+        ctx.return_screen = 143;
+        EXPECT_EQ(gui_return(&ctx), -1);
         EXPECT_EQ(gui_state.screen, 5);
         EXPECT_EQ(ctx.modal_mode, GUI_MODAL_OVERLAY);
         EXPECT_TRUE(tk_calls.empty());
