@@ -38,7 +38,6 @@ int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
 int test_main(int, char *[]) { return program_unavailable("test"); }
 
 // the measurement manager and its helpers
-int memd_main(int, char *[]) { return program_unavailable("memd"); }
 // korvex-app's xlcdd and bmp are the toolkit's (app/daemons); korvex-boot's bmp draws through
 // the boot screen's own operations, which are not built in yet.
 #ifdef KORVEX_IMAGE_BOOT
