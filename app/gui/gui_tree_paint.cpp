@@ -17,10 +17,12 @@ constexpr int GUI_TREE_STATUS_LEVEL = 3;
 
 static const char *gui_tree_name(const void *node) { return (const char *)node; }
 
-// text from character `skip` on; "" when the text is shorter than that.
+// text from character `skip` on; "" when the text is shorter than that (it is read no further
+// than its end).
 static const char *gui_tree_tail(const char *text, int skip) {
-    if (!text || strnlen(text, (size_t)skip) < (size_t)skip)
-        return "";
+    for (int i = 0; i < skip; i++)
+        if (!text || text[i] == '\0')
+            return "";
     return text + skip;
 }
 

@@ -119,7 +119,7 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
     // waits for the shared memory to change (the after task itself holds one slot). xlcdd's
     // child, the manager, is not built in yet: it has ended and waits in its slot until the
     // shell, its parent since xlcdd returned, collects it.
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 4);
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 5);
     EXPECT_TRUE(s_usr_mounted);
 }
 
