@@ -1,7 +1,7 @@
 // mkufs - makes, checks, lists and extracts ufs volumes on the build machine.
 //
 //   mkufs make [-n inodes] [-b blocks] [-s block-size] -d device-size [-t seconds|@file]
-//              [-l list]... volume folder
+//              [-l list]... [-f free-blocks] volume folder
 //   mkufs check volume
 //   mkufs list volume
 //   mkufs extract volume folder
@@ -10,8 +10,10 @@
 // block count is lowered to what fits) and copies the folder's tree into it; every node carries
 // the time given with -t (from a file with @file; default: now). With lists (one image path per
 // line, first word) entries are added in list order and the folder must hold exactly what the
-// lists name. check adds missing bitmap marks: status 0 when nothing was missing, 2 after a
-// repair, 1 on errors.
+// lists name. With -f the volume is then made again as small as the tree allows with that many
+// blocks left free (device-size is the bound it must fit, and the build fails past it): a
+// flash partition is programmed only as far as its volume goes. check adds missing bitmap
+// marks: status 0 when nothing was missing, 2 after a repair, 1 on errors.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@ namespace {
 int usage() {
     fprintf(stderr,
             "usage: mkufs make [-n inodes] [-b blocks] [-s block-size] -d device-size\n"
-            "                  [-t seconds|@file] [-l list]... volume folder\n"
+            "                  [-t seconds|@file] [-l list]... [-f free-blocks] volume folder\n"
             "       mkufs check volume\n"
             "       mkufs list volume\n"
             "       mkufs extract volume folder\n");
@@ -61,8 +63,41 @@ bool parse_time(const std::string &text, uint32_t *out) {
     return in >> word && parse_number(word, out);
 }
 
+// The geometry of the smallest volume that holds what the volume file at path holds, with
+// `spare` blocks free: its block count, and a device size that leaves every one of those
+// blocks inside the device and lets the formatting keep the count.
+bool fitted(const std::string &path, uint32_t spare, ufs_host::format *f, std::string *err) {
+    ufs_host::volume_file vf;
+    if (!ufs_host::open_file(&vf, path, false, err))
+        return false;
+    ufs_volume vol;
+    ufs_stats st;
+    if (ufs_mount(&vol, &vf.dev, 0) < 0 || ufs_statvfs(&vol, &st) < 0) {
+        *err = path + ": the new volume cannot be mounted";
+        return false;
+    }
+    uint32_t used = st.blocks - st.free_blocks;
+    uint64_t blocks = uint64_t(used) + spare;
+    uint64_t header = vol.super.bitmap_offset, b = vol.super.block_size;
+    uint64_t nodes = uint64_t(vol.inode_count) * UFS_INODE_SIZE + vol.inode_count / 8 + 1;
+    uint64_t exact = header + blocks / 8 + 1 + nodes + blocks * b;
+    uint64_t kept = (blocks + 5) * b + nodes;  // what ufs_makefs needs to keep the count
+    uint64_t size = exact > kept ? exact : kept;
+    if (blocks > UFS_BLOCKS_MAX || size > f->device_size) {
+        *err = path + ": " + std::to_string(used) + " blocks in use and " +
+               std::to_string(spare) + " free do not fit " + std::to_string(f->device_size) +
+               " bytes";
+        return false;
+    }
+    f->blocks = uint32_t(blocks);
+    f->device_size = uint32_t(size);
+    return true;
+}
+
 int make(int argc, char **argv) {
     ufs_host::format f;
+    uint32_t spare = 0;
+    bool fit = false;
     ufs_host::order_list order;
     uint32_t when = uint32_t(time(nullptr));
     std::string err;
@@ -76,6 +111,7 @@ int make(int argc, char **argv) {
         case 's': ok = parse_number(value, &f.block_size); break;
         case 'd': ok = parse_number(value, &f.device_size); break;
         case 't': ok = parse_time(value, &when); break;
+        case 'f': ok = parse_number(value, &spare); fit = true; break;
         case 'l':
             if (!ufs_host::read_order(value, &order, &err))
                 return error(err);
@@ -88,7 +124,11 @@ int make(int argc, char **argv) {
     if (argc - i != 2 || f.device_size == 0)
         return usage();
     ufs_host::set_build_time(when);
-    if (!ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err)) {
+    bool ok = ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err);
+    if (ok && fit)
+        ok = fitted(argv[i], spare, &f, &err) &&
+             ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err);
+    if (!ok) {
         remove(argv[i]);
         return error(err);
     }
