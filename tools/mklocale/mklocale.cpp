@@ -10,11 +10,9 @@
 //     section each | shared            the lines below make files in every language folder, or
 //                                      in share/locale/ itself (no texts there)
 //     message PATH error|info NUMBER [KEY]
-//                                      a message picture PATH (.bmp) and its explanation (the
-//                                      same path ending in .bmh). Title: "msg.error" or
+//                                      a message picture PATH (.bmp). Title: "msg.error" or
 //                                      "msg.info" with NUMBER for {n} ("msg.error.plain" for
-//                                      NUMBER "-"); text: KEY (none without KEY); explanation:
-//                                      KEY.help, or "msg.error.help"/"msg.info.help" without KEY
+//                                      NUMBER "-"); text: KEY (none without KEY)
 //     errpages FOLDER KEY              an error-page folder: FOLDER/error/00 to 31, warn/00 to
 //                                      31 and msg/31, each .bmp and .bmh. Title: KEY (the
 //                                      family); text "errpage.error"/"errpage.warn" with the
@@ -128,16 +126,8 @@ void maker::message(const language &lang, const table_line &l) {
     std::vector<std::string> text;
     if (!key.empty())
         text = t.get(key, at(l)).lines;
-    std::string help_key = key.empty() ? "msg." + kind + ".help" : key + ".help";
-    std::vector<std::string> help = t.get(help_key, at(l)).lines;
-    for (std::string &h : help)
-        h = locale_fill(h, number);
-    std::string where = key.empty() ? title_key : key;
-    write_bmp(&lang, w[1], drawn(t, where, [&] {
+    write_bmp(&lang, w[1], drawn(t, key.empty() ? title_key : key, [&] {
                   return layout_message(faces, title, text, false);
-              }), 1, l);
-    write_bmp(&lang, explanation_path(w[1]), drawn(t, help_key, [&] {
-                  return layout_message(faces, title, help, true);
               }), 1, l);
 }
 
