@@ -3,8 +3,8 @@
 //
 //     mklocale [--faces DIR] FILES.tab OUTPUT
 //
-// OUTPUT/share/locale/ is made anew: a folder per language and the files of the
-// folder itself. The file table, one file (or family of files) a line:
+// OUTPUT/share/locale/ is made anew: a folder per language and the files of the folder
+// itself. The file table, one file (or family of files) a line:
 //
 //     folder NAME TABLE                a language folder and its text table (beside FILES.tab)
 //     section each | shared            the lines below make files in every language folder, or
