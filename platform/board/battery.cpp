@@ -5,9 +5,8 @@
 // Bus protocol. Writing a register: the byte goes to the data port, then the register's
 // character with bit 7 set to the command port. Reading one: its character with bit 7 clear
 // to the command port; the chip is busy (command port bit 2) for BATTERY_CONVERT_NS, after
-// which the data port holds the value. The command port reads as the board's status: bit 2
-// busy, bits 0-1 the charger (the board's power-source bits): 0 on the external supply and
-// charging, 2 on the supply with the battery full (charge complete), 1 no external supply. An absent chip leaves the bus floating: every read
+// which the data port holds the value. The command port reads as the chip's status: bit 2
+// busy, bit 0 the external supply present. An absent chip leaves the bus floating: every read
 // is 0xFF, so it looks busy for ever.
 //
 // Registers (128, named by characters; a 16-bit value has its low byte at the character and
@@ -39,7 +38,7 @@
 
 constexpr uint32_t BATTERY_FULL = 74681;  // 5800 x 5800 x 2.22 / 1000, rounded up
 constexpr uint64_t BATTERY_CONVERT_NS = 10000;
-constexpr uint8_t SOURCE_CHARGING = 0, SOURCE_NONE = 1, SOURCE_COMPLETE = 2, STATUS_BUSY = 1u << 2;
+constexpr uint8_t STATUS_SUPPLY = 1u << 0, STATUS_BUSY = 1u << 2;
 constexpr int PERSIST_FIRST = 0x5E, PERSIST_COUNT = 0x80 - PERSIST_FIRST;
 constexpr uint32_t BATTERY_MAGIC = 0x54414252;  // "RBAT"
 constexpr int GLITCH_MAX = 8;
@@ -148,9 +147,7 @@ static uint8_t bat_fetch(uint8_t r) {
 }
 
 static uint8_t bat_status() {
-    const battery_record *b = s_bat.rec;
-    uint8_t s = !b->supply ? SOURCE_NONE : b->charge >= BATTERY_FULL ? SOURCE_COMPLETE
-                                                                     : SOURCE_CHARGING;
+    uint8_t s = s_bat.rec->supply ? STATUS_SUPPLY : 0;
     return cpu_now_ns() < s_bat.busy_until ? s | STATUS_BUSY : s;
 }
 

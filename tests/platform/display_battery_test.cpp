@@ -48,20 +48,13 @@ TEST_F(display_battery, registers_are_written_and_read_through_the_two_ports) {
     EXPECT_EQ(hw_read8(BATTERY_COMMAND) & 4, 0);
 }
 
-// The board's power-source bits 0-1: 1 no external supply, 0 charging, 2 charge complete.
-TEST_F(display_battery, the_status_shows_the_charger_in_bits_0_and_1) {
-    struct {
-        bool supply;
-        int percent;
-        uint8_t status;
-    } cases[] = {{false, 100, 1}, {true, 100, 2}, {true, 45, 0}, {true, 99, 0},
-                 {false, 45, 1},  {true, 0, 0},   {false, 0, 1}};
-    for (auto &c : cases) {
-        supply_set(c.supply);
-        ASSERT_EQ(battery_set(c.percent), 0);
-        EXPECT_EQ(hw_read8(BATTERY_COMMAND), c.status) << c.supply << " " << c.percent << " %";
-        EXPECT_EQ(supply_is_on(), c.supply);
-    }
+TEST_F(display_battery, the_status_shows_the_external_supply_in_bit_0) {
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0);
+    supply_set(true);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1);
+    EXPECT_TRUE(supply_is_on());
+    supply_set(false);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0);
 }
 
 TEST_F(display_battery, an_absent_chip_leaves_the_bus_floating_high) {
