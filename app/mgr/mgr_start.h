@@ -34,6 +34,10 @@ constexpr const char *MGR_KEY_CFG_PATH = "/etc/key.cfg";
 constexpr int IDARM7_SIZE = 42;
 constexpr int IDARM7_SOFT_SIZE = 38;
 
+// Writes a formatted text to log_fd while setup_values.dbg is set (nothing without a log).
+// The caller runs mgr_log_guard where the log may have grown past its bound.
+void mgr_log(const mgr_state *s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
 // Drives port line PC1 (the R8C's reset) directly: low for a non-zero level, high for 0.
 void mgr_r8c_reset_line(int level);
 // Writes "/var/.idarm7": 0, or -1 when "/usr/etc/.build" does not open or fewer than 42
