@@ -14,9 +14,8 @@
 
 namespace korvex {
 
-// The memory organisation the memory-key pictures and the fill computation use: a copy of
+// The memory-key pictures and the fill computation use mgr_mem_mode (mgr_start.h), the copy of
 // setup_values.mem_mode taken at start and by the setup pages (0 folder tree, 1 numbered).
-extern uint8_t mgr_mem_mode_copy;
 
 // The five 42 x 42 pictures of soft key 4, the memory key.
 extern const gui_image mgr_key_store_tree, mgr_key_store_numbered, mgr_key_recall_tree,
