@@ -20,6 +20,7 @@
 #include "programs/programs.h"
 #include "storage/records/rec_image.h"
 #include "storage/setup/setup.h"
+#include "storage/setup/setup_date.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 

@@ -217,16 +217,4 @@ void setup_factory_defaults(setup_values *v, mgr_state *s, uint8_t board_flag);
 int setup_read_text_field(FILE *f, char *buf, int size);
 int setup_read_line_end(FILE *f, char *buf, int size);
 
-// ---------------------------------------------------------------- date and time
-// The longest date and time text with its terminating zero ("05/02/09 01:07:09 PM").
-constexpr int SETUP_DATE_TIME_SIZE = 21;
-// The date and time text of a clock value in a date format (setup_values.date_format):
-//     0 "MM-DD-YY hh:mm"    1 "DD/MM/YY hh:mm"    (12-hour clock, " AM" or " PM" after)
-//     2 "MM-DD-YYYY hh:mm"  3 "DD/MM/YYYY hh:mm"  4 "YYYY-MM-DD hh:mm" (24-hour clock, " " after)
-// any other format as 4; with_seconds adds ":ss" before the suffix. 2009-02-05 13:07:09 in
-// format 1 with seconds: "05/02/09 01:07:09 PM"; in format 3 without: "05/02/2009 13:07 ".
-// A clock value below 3600 is taken as 3600, and the system clock is set to it. out (null:
-// nothing written) holds at least SETUP_DATE_TIME_SIZE bytes.
-void setup_format_date_time(uint32_t clock, char *out, uint32_t format, int16_t with_seconds);
-
 }  // namespace korvex
