@@ -16,7 +16,7 @@
 namespace korvex {
 
 // The record's label text (results memory).
-const char *rec_label_text(mgr_state *s);
+const char *rec_label_text(const mgr_state *s);
 
 int32_t sbar_slots[SBAR_SLOTS];
 int32_t sbar_painted[SBAR_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1,
