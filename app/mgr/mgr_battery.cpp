@@ -80,12 +80,10 @@ int mgr_read_battery(gui_ctx *ctx) {
     return 0;
 }
 
-int mgr_charger_state(gui_ctx *ctx) {
+int mgr_charger_state(gui_ctx *) {
     static const uint8_t states[4] = {CHARGER_CHARGING, CHARGER_NONE, CHARGER_COMPLETE,
                                       CHARGER_NONE};
     int state = states[hw_read8(PWR_SOURCE_REGISTER) & 3];
-    if (ctx && ctx->state)
-        ctx->state->charger = (uint8_t)state;
     mgr_board_ioctl(state == CHARGER_CHARGING ? INDICATOR_CHARGER_ON : INDICATOR_CHARGER_OFF);
     return state;
 }

@@ -44,8 +44,9 @@ extern int32_t full_debounce;          // consecutive "complete" checks in mode 
 // Reads the 24-byte battery block into ctx->state->pwr_status and writes "/var/.pwr". 0, or -1
 // when fewer than 24 bytes were read (pwr_error = -1 when the device did not open).
 int mgr_read_battery(gui_ctx *ctx);
-// The charger state 0, 1 or 2 (CHARGER_*), kept in mgr_state.charger; drives the charger
-// indicator (mgr_board_ioctl 257 while charging, 258 otherwise).
+// The charger state 0, 1 or 2 (CHARGER_*) from the board's power-source register; drives the
+// charger indicator (mgr_board_ioctl 257 while charging, 258 otherwise). mgr_state.charger is
+// the tick's copy, which this leaves alone.
 int mgr_charger_state(gui_ctx *ctx);
 // Reads the battery block and sets the monitor's mode from the charger state; sets
 // charge_kind. 0 (-1 without a context).

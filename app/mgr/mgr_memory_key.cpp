@@ -10,13 +10,12 @@
 #include "mgr/mgr_start.h"
 #include "mgr/msg_pages.h"
 #include "storage/records/test_record.h"
+#include "storage/screens/mem_screens.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
 
-// The memory screens' level of the current selection: 5 when a record is selected.
-int rec_current_level();
 
 extern const nx_image_hdr mgr_key_store_tree_bits, mgr_key_store_numbered_bits,
     mgr_key_recall_tree_bits, mgr_key_recall_numbered_bits, mgr_key_exit_bits;

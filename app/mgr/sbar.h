@@ -33,6 +33,7 @@ extern int32_t sbar_painted[SBAR_SLOTS];  // the values at the last paint, -1 to
 extern int32_t sbar_last_position;        // rotary code of the previous live computation
 extern int16_t sbar_last_type;            // record type of the previous update, -1 live
 extern int16_t sbar_blink;                // countdown 10 to 1, a step a second
+extern char sbar_clock_text[];            // slot 0's date and time (SBAR_TEXT_SIZE bytes)
 
 // Recomputes and paints the bar; force makes a record view paint again.
 void sbar_update(gui_ctx *ctx, int force);

@@ -10,14 +10,11 @@
 #include "mgr/mgr_r8c.h"
 #include "mgr/sbar.h"
 #include "mgr/sbar_slots.h"
+#include "storage/setup/setup_date.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
 
-// The date and time text of a clock value in a date format (setup).
-void setup_format_date_time(uint32_t clock, char *out, uint32_t format, int16_t with_seconds);
-
-extern char sbar_clock_text[];
 
 // ---------------------------------------------------------------- shared with the records
 

@@ -10,13 +10,12 @@
 #include "gui/sbar_areas.h"
 #include "mgr/mgr_state.h"
 #include "mgr/sbar.h"
+#include "storage/records/rec_labels.h"
 #include "storage/records/test_record.h"
 #include "ulib/format.h"
 
 namespace korvex {
 
-// The record's label text (results memory).
-const char *rec_label_text(mgr_state *s);
 
 int32_t sbar_slots[SBAR_SLOTS];
 int32_t sbar_painted[SBAR_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1,

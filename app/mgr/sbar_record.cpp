@@ -6,15 +6,12 @@
 #include "mgr/mgr_r8c.h"
 #include "mgr/sbar.h"
 #include "mgr/sbar_slots.h"
+#include "storage/setup/setup_date.h"
+#include "storage/records/rec_labels.h"
 #include "storage/records/test_record.h"
 
 namespace korvex {
 
-void setup_format_date_time(uint32_t clock, char *out, uint32_t format, int16_t with_seconds);
-// The label texts of a record type in a language (results memory).
-void rec_load_labels(int32_t type, int32_t language);
-
-extern char sbar_clock_text[];
 
 // The record's parameter-block copy read as the family's block.
 template <typename T> static T sbar_record_block(const test_record *r) {
