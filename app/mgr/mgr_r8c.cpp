@@ -3,7 +3,9 @@
 //
 // A write that took fewer bytes than asked, none included, is a short write (1): the R8C did
 // not get its register, so data_fresh bit 0 stays set and the caller sees no success. Only an
-// error (-1) counts as an absent R8C in mgr_r8c_init.
+// error (-1) counts as an absent R8C in mgr_r8c_init. The initialisation acknowledges the
+// restart it handles (flg_start bit 0 written back cleared); left set, the R8C would report it
+// at every interrupt and poll, and each would initialise it again.
 #include "mgr/mgr_r8c.h"
 #include <cstring>
 #include "drivers/tty/dev_tty.h"
@@ -136,7 +138,11 @@ int mgr_r8c_init(gui_ctx *ctx) {
     mgr_r8c_put_u16(s, R8C_VERSION, 0);
     if (answered && lseek(s->r8c_rd_fd, 0, 0) == 0) {
         read(s->r8c_rd_fd, s->r8c_regs, R8C_RES_COUNT);
-        s->r8c_regs[R8C_FLG_START] &= (uint8_t)~1u;
+        if (s->r8c_regs[R8C_FLG_START] & 1) {
+            // the restart is handled: acknowledged, or every poll would write it all again
+            s->r8c_regs[R8C_FLG_START] &= (uint8_t)~1u;
+            mgr_r8c_write_flg_start(ctx);
+        }
     }
     return answered ? 0 : 1;
 }

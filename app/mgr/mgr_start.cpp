@@ -20,6 +20,7 @@
 #include "programs/programs.h"
 #include "storage/records/rec_image.h"
 #include "storage/setup/setup.h"
+#include "storage/setup/setup_date.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 
@@ -117,12 +118,12 @@ int mgr_write_idarm7() {
 // Stacks the R8C register device over the third serial port as "/dev/r8c0" and opens it for
 // the tick (reading, non-blocking) and the writers. Failures are only logged.
 static void open_r8c(mgr_state *s) {
-    int tty = open("dev/ttys2", OPEN_READ | OPEN_WRITE);
+    int tty = open("/dev/ttys2", OPEN_READ | OPEN_WRITE);
     if (tty < 0)
         mgr_log(s, "error: cannot open device r8cs2\r\n");
     else
         ioctl(tty, TTY_SET_SPEED, 57600);
-    int r8c = open("dev/r8c", OPEN_READ | OPEN_WRITE);
+    int r8c = open("/dev/r8c", OPEN_READ | OPEN_WRITE);
     if (r8c < 0) {
         mgr_log(s, "error: cannot open device r8c\r\n");
     } else if (tty >= 0) {
@@ -180,6 +181,9 @@ int mgrd_main(int argc, char *argv[]) {
     gui_ctx ctx;
     mgr_state state;
     mgr_state *s = &state;
+    // The clock never shows a time before 01:00 of the first day; the first clock shown would
+    // move a clock below it forward, past every deadline taken before: move it now.
+    setup_format_date_time((uint32_t)time(nullptr), nullptr, 0, 0);
 
     pthread_mutex_init(&sd_image_lock, nullptr);
     pthread_mutex_lock(&sd_image_lock);
