@@ -23,17 +23,6 @@ int shutdown_main(int, char *[]) { return program_unavailable("shutdown"); }
 int stty_main(int, char *[]) { return program_unavailable("stty"); }
 int umount_main(int, char *[]) { return program_unavailable("umount"); }
 int xmodem_main(int, char *[]) { return program_unavailable("xmodem"); }
-int Vkb_main(int, char *[]) { return program_unavailable("Vkb"); }
-int format_sdc_main(int, char *[]) { return program_unavailable("format_sdc"); }
-int format_eep_main(int, char *[]) { return program_unavailable("format_eep"); }
-int format_flash2_main(int, char *[]) { return program_unavailable("format_flash2"); }
-int tstspy_main(int, char *[]) { return program_unavailable("tstspy"); }
-int sd_info_main(int, char *[]) { return program_unavailable("sd_info"); }
-int tstkb_main(int, char *[]) { return program_unavailable("tstkb"); }
-int tstport_main(int, char *[]) { return program_unavailable("tstport"); }
-int tstlum_main(int, char *[]) { return program_unavailable("tstlum"); }
-int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
-int test_main(int, char *[]) { return program_unavailable("test"); }
 
 // the measurement manager and its helpers
 int xlcdd_main(int, char *[]) { return program_unavailable("xlcdd"); }
