@@ -1,7 +1,8 @@
 // vkb.cpp - keys typed on the console handed to the key device as if they came from the
 // keypad: "&athwdsfecl" press keys 1 to 12, '0' to '9' turn the rotary switch to positions 1
 // to 10, '/', '*' and '-' to 11, 12 and 13. Other characters (those above 127 too) inject
-// nothing. It runs until it is killed or its input ends.
+// nothing. It runs until it is killed, its input ends or it reads ctrl-x, as every program
+// that takes console input.
 #include <array>
 #include "drivers/kb/dev_kb.h"
 #include "fs/vfs.h"
@@ -13,6 +14,7 @@ namespace korvex {
 
 constexpr const char *VKB_DEVICE = "/dev/kb0";
 constexpr int VKB_CHARS = 128;
+constexpr uint8_t VKB_END = 0x18;  // ctrl-x
 
 // The code KB_INJECT takes for each character: a key number below 256, a rotary position
 // shifted by 8; 0 none.
@@ -38,7 +40,7 @@ int Vkb_main(int, char *[]) {
         return -1;
     }
     uint8_t c;
-    while (read(0, &c, 1) == 1) {
+    while (read(0, &c, 1) == 1 && c != VKB_END) {
         uint16_t code = c < VKB_CHARS ? vkb_key_map[c] : 0;
         if (code)
             ioctl(kb, KB_INJECT, &code);
