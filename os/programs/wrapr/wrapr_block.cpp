@@ -14,6 +14,7 @@
 // character where the item failed.
 #include "programs/wrapr/wrapr.h"
 #include <cstring>
+#include "fs/vfs.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 
@@ -78,7 +79,7 @@ static int item_path(wrapr_ctx *ctx, const char *t) {
     ctx->pos++;
     if (!path[0])
         return 0;
-    int fd = open(path, 0x01);
+    int fd = open(path, OPEN_READ);
     if (fd < 0) {
         ctx->pos = start;
         return -1;
