@@ -13,17 +13,6 @@ int program_unavailable(const char *name) {
     return -1;
 }
 
-// the shell and the built-in programs
-int boot_main(int, char *[]) { return program_unavailable("boot"); }
-int df_main(int, char *[]) { return program_unavailable("df"); }
-int mkfs_main(int, char *[]) { return program_unavailable("mkfs"); }
-int mount_main(int, char *[]) { return program_unavailable("mount"); }
-int od_main(int, char *[]) { return program_unavailable("od"); }
-int shutdown_main(int, char *[]) { return program_unavailable("shutdown"); }
-int stty_main(int, char *[]) { return program_unavailable("stty"); }
-int umount_main(int, char *[]) { return program_unavailable("umount"); }
-int xmodem_main(int, char *[]) { return program_unavailable("xmodem"); }
-
 // the measurement manager and its helpers
 int xlcdd_main(int, char *[]) { return program_unavailable("xlcdd"); }
 int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
