@@ -7,6 +7,7 @@
 #include <vector>
 #include "console_test_util.h"
 #include "drivers/mem/dev_mem.h"
+#include "drivers/tty/dev_tty.h"
 #include "fs/vfs.h"
 #include "outside.h"
 #include "ulib/syscalls.h"
@@ -158,6 +159,111 @@ TEST_F(service_console, tstsound_plays_its_tones_one_second_apart) {
     EXPECT_EQ(tones[2][4].hz, 800u);
     EXPECT_NEAR((double)tones[2][4].duty_percent, 25, 1);
     EXPECT_NEAR((double)tones[2][4].length_ms, 500, 5);
+}
+
+TEST_F(service_console, tstlum_sets_the_backlight_to_each_number_until_minus_one_or_the_end_of_its_input) {
+    static std::vector<uint32_t> levels;
+    static std::string text, from_file;
+    run([] {
+        size_t from = console_line.size();
+        console_send("tstlum\r");
+        console_wait("tstlum\r\n", from);
+        for (const char *typed : {"30\r", "abc 100\r", "0\r"}) {
+            console_send(typed);
+            cyg_thread_delay(100);
+            levels.push_back(lcdc_backlight());
+        }
+        console_send("-1\r");
+        console_wait(CONSOLE_PROMPT, from);
+        text = console_text(from);
+        startup_write_file("/etc/lum", "70 x\n");
+        from_file = answer(console_command("tstlum < /etc/lum"));
+        levels.push_back(lcdc_backlight());
+    });
+    // the driver's level (0-100) over the backlight's PWM range: level x 58 / 100 x 255 / 100
+    EXPECT_EQ(levels, (std::vector<uint32_t>{43, 147, 0, 102}));
+    EXPECT_EQ(text, "tstlum\nExiting tstlum \n" + CONSOLE_PROMPT);
+    EXPECT_EQ(from_file, "Exiting tstlum \r\n");
+}
+
+TEST_F(service_console, tstspy_prints_a_block_each_time_another_descriptor_writes_its_zone) {
+    static std::string text;
+    run([] {
+        // the blocks' zones with their buffers, as the measurement manager declares them
+        static uint8_t prm_msrd[2], res_msrd[1], res_dropout[28], prm_loop[46], res_loop[88];
+        int mem = open("/dev/mem", OPEN_READ | OPEN_WRITE);
+        const struct {
+            int addr, size;
+            uint8_t *buffer;
+        } zones[] = {{0x100, 2, prm_msrd}, {0x1100, 1, res_msrd}, {0x2600, 28, res_dropout},
+                     {0x400, 46, prm_loop}, {0x2100, 88, res_loop}};
+        for (auto &z : zones)
+            ioctl(mem, (int)MEM_DEFINE_ZONE, z.addr, z.size, z.buffer);
+        console_command("tstspy &");
+        size_t from = console_line.size();
+        cyg_thread_delay(50);
+        float dropout[5] = {1.5f, 0.25f, 0.5f, 16.0f, 230.0f};  // DeltaV, Zline1, Zline2, In, Un
+        uint8_t block[28] = {};
+        memcpy(block, dropout, sizeof dropout);
+        block[20] = 7;   // ov_error
+        block[24] = 9;   // ov_warning
+        lseek(mem, 0x2600, 0);
+        write(mem, block, sizeof block);
+        cyg_thread_delay(50);
+        uint8_t loop[46] = {};
+        loop[2] = 5;     // iv_Function
+        loop[29] = 1;    // iv_dropout_meas
+        lseek(mem, 0x400, 0);
+        write(mem, loop, sizeof loop);
+        cyg_thread_delay(50);
+        text = console_text(from);
+        close(mem);
+    });
+    EXPECT_EQ(text, "res_dropout.ov_DeltaV       = 1.500000\n"
+                    "res_dropout.ov_In           = 16.000000\n"
+                    "res_dropout.ov_Un           = 230.000000\n"
+                    "res_dropout.ov_Zline1       = 0.250000\n"
+                    "res_dropout.ov_Zline2       = 0.500000\n"
+                    "res_dropout.ov_error        = 7\n"
+                    "res_dropout.ov_warning      = 9\n"
+                    "prm_loop.iv_Function         = 5\n"
+                    "prm_loop.iv_dropout_meas     = 1\n");
+}
+
+TEST_F(service_console, sd_info_prints_a_zero_record_the_card_driver_does_not_fill) {
+    static std::string out;
+    run([] { out = answer(console_command("sd_info")); });
+    static const char want[] = "SD_type = SD_UNKNOWN\tSD_size = 0 bytes\tSD_state = SD_MISSING\r\n\n"
+                               "MaxDataTransRate = 0.00 Mhz\r\n"
+                               "DataReadAccessTime = 0.000 uS\r\n\n"
+                               "Prod_Snum = 0x0\tProd_Rev = 0.0\r\n\n"
+                               "ManufacturerID = 0\tManufacturingDate = ,2000\r\n"
+                               "OEMId = \0\0\tProdName = \0\0\0\0\0\r\n\n"
+                               "VDD_voltage available:\r\n\r\n"
+                               "ErrorType = 0\r\n";
+    EXPECT_EQ(out, std::string(want, sizeof want - 1));
+}
+
+TEST_F(service_console, btb_reads_and_writes_the_r8c_registers_through_r8c0) {
+    static std::vector<std::string> out;
+    run([] {
+        // the R8C link as the measurement manager makes it
+        int tty = open("/dev/ttys2", OPEN_READ | OPEN_WRITE);
+        ioctl(tty, (int)TTY_SET_SPEED, 57600);
+        int r8c = open("/dev/r8c", OPEN_READ | OPEN_WRITE);
+        ASSERT_EQ(ioctl(r8c, (int)DEV_LINK, tty), 0);
+        ASSERT_EQ(fattach(r8c, "/dev/r8c0"), 0);
+        for (const char *line : {"btb -f /usr/share/btb/.fr8c r8c_res.version",
+                                 "btb -f /usr/share/btb/.fr8c r8c_prm.bound_voltage",
+                                 "btb -f /usr/share/btb/.fr8c r8c_prm.bound_temp=500",
+                                 "btb -f /usr/share/btb/.fr8c r8c_prm.bound_temp"})
+            out.push_back(answer(console_command(line)));
+    });
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "r8c_res.version= 600\r\n");  // the scenario's r8c.version
+    EXPECT_EQ(out[1], "r8c_prm.bound_voltage= 158\r\n");
+    EXPECT_EQ(out[2], "r8c_prm.bound_temp=500\r\n");
+    EXPECT_EQ(out[3], "r8c_prm.bound_temp= 500\r\n");
 }
 
 }  // namespace
