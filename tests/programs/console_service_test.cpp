@@ -10,6 +10,7 @@
 #include "drivers/tty/dev_tty.h"
 #include "fs/vfs.h"
 #include "outside.h"
+#include "storage.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -264,6 +265,50 @@ TEST_F(service_console, btb_reads_and_writes_the_r8c_registers_through_r8c0) {
     EXPECT_EQ(out[1], "r8c_prm.bound_voltage= 158\r\n");
     EXPECT_EQ(out[2], "r8c_prm.bound_temp=500\r\n");
     EXPECT_EQ(out[3], "r8c_prm.bound_temp= 500\r\n");
+}
+
+// The "Destroy" mark written at the EEPROM's first byte, as the chip's bus carried it.
+const char DESTROY_ON_THE_BUS[] = "S A0+ 00+ 00+ 44+ 65+ 73+ 74+ 72+ 6F+ 79+ 00+ P";
+
+TEST_F(service_console, format_eep_and_format_sdc_make_the_etc_and_card_volumes_again) {
+    static std::vector<std::string> out;
+    static std::string trace;
+    run([] {
+        console_command("echo x > /etc/old");
+        eeprom_trace_clear();
+        out.push_back(console_text(console_line.size()));
+        size_t from = console_line.size();
+        console_command("format_eep");
+        out[0] = console_text(from);
+        trace = eeprom_trace();
+        for (const char *line : {"ls /etc", "df /etc", "format_sdc", "df /mem", "echo y > /mem/new", "cat /mem/new"})
+            out.push_back(answer(console_command(line)));
+    });
+    ASSERT_EQ(out.size(), 7u);
+    EXPECT_EQ(out[0], "format_eep\numount \ndestroy \nmkfs \nmount \nEnd \n" + CONSOLE_PROMPT);
+    EXPECT_NE(trace.find(DESTROY_ON_THE_BUS), std::string::npos) << trace;
+    EXPECT_EQ(out[1], "ls /etc\r\n\r\ntotal 0\r\n") << "a fresh /etc: the old file is gone";
+    EXPECT_EQ(out[2].find("error"), std::string::npos) << out[2];
+    // a new card has no volume (the start-up script's mount failed): format_sdc makes one
+    EXPECT_EQ(out[3], "umount sdcard \ndestroy sdcard \nmkfs \nmount sdcard \nmkfs done\n");
+    EXPECT_EQ(out[4].find("error"), std::string::npos) << out[4];
+    EXPECT_EQ(out[6].substr(0, 2), "y\r") << "the new card volume keeps a file";
+    EXPECT_EQ(console_state_read(state(STATE_CARD), 0, 7), "ufs 1.5");
+}
+
+TEST_F(service_console, format_eep_marks_and_remakes_the_volume_while_etc_is_in_use) {
+    static std::string trace, listing;
+    run([] {
+        int busy = open("/etc/busy", OPEN_READ | OPEN_WRITE | OPEN_CREATE);  // umount refuses
+        eeprom_trace_clear();
+        console_command("format_eep");
+        trace = eeprom_trace();
+        close(busy);
+        listing = answer(console_command("ls /etc"));
+    });
+    EXPECT_NE(trace.find(DESTROY_ON_THE_BUS), std::string::npos) << trace;
+    EXPECT_EQ(listing, "ls /etc\r\n\r\ntotal 0\r\n");
+    EXPECT_EQ(console_state_read(state(STATE_EEPROM), 0, 7), "ufs 1.5");
 }
 
 }  // namespace
