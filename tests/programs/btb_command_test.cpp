@@ -1,4 +1,4 @@
-// btb's commands against a small filter and data file: what it prints on standard output and
+// btb's commands against a small filter (in /etc, where a filter may come from outside) and data file: what it prints on standard output and
 // standard error, what it writes, and its exit status.
 #include <cstring>
 #include <string>
@@ -71,7 +71,7 @@ void run_cases(const std::vector<btb_case> &cases) {
     s_data.clear();
     utils_run([] {
         for (const btb_case &c : *s_cases) {
-            put_file("/var/f", FILTER);
+            put_file("/etc/f", FILTER);
             put_file("/var/data", data_file());
             put_file("/var/bin", std::string(4, '\x07'));
             std::vector<const char *> argv = {"btb"};
@@ -95,48 +95,48 @@ const std::string ERROR = "\r\nerror\r\n", NO_SECTION = "\r\nerror: section not 
 
 TEST_F(utils_fixture, btb_reads_each_type_of_field_by_name) {
     run_cases({
-        {{"-f", "/var/f", "sec.u8"}, "", "sec.u8= 255\r\n", "", 0},
-        {{"-f", "/var/f", "sec.u16"}, "", "sec.u16= 65535\r\n", "", 0},
-        {{"-f", "/var/f", "sec.i32"}, "", "sec.i32= -1\r\n", "", 0},
-        {{"-f", "/var/f", "sec.l32"}, "", "sec.l32= -1\r\n", "", 0},
-        {{"-f", "/var/f", "sec.f32"}, "", "sec.f32= +1234.5000000e+00\r\n", "", 0},
-        {{"-f", "/var/f", "sec.ch"}, "", "sec.ch= Z\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.u8"}, "", "sec.u8= 255\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.u16"}, "", "sec.u16= 65535\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.i32"}, "", "sec.i32= -1\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.l32"}, "", "sec.l32= -1\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.f32"}, "", "sec.f32= +1234.5000000e+00\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.ch"}, "", "sec.ch= Z\r\n", "", 0},
         // an s field stops after its zero byte, which is sent too, or after SIZE bytes
-        {{"-f", "/var/f", "sec.txt"}, "", std::string("sec.txt= hello\0\r\n", 17), "", 0},
-        {{"-f", "/var/f", "sec.short"}, "", "sec.short= hell\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.txt"}, "", std::string("sec.txt= hello\0\r\n", 17), "", 0},
+        {{"-f", "/etc/f", "sec.short"}, "", "sec.short= hell\r\n", "", 0},
         // characters between ':' and '%' are ignored; the last one before '#' is the type
-        {{"-f", "/var/f", "sec.sz"}, "", "sec.sz= 255\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.sz"}, "", "sec.sz= 255\r\n", "", 0},
         // a section's missing file is made and read as zeros
-        {{"-f", "/var/f", "zero.v"}, "", "zero.v= 0\r\n", "", 0},
+        {{"-f", "/etc/f", "zero.v"}, "", "zero.v= 0\r\n", "", 0},
     });
 }
 
 TEST_F(utils_fixture, btb_edge_cases_of_the_command_language_and_the_filter) {
     run_cases({
         // blanks anywhere are dropped
-        {{"-f", "/var/f", " s e c . u 8 "}, "", "sec.u8= 255\r\n", "", 0},
+        {{"-f", "/etc/f", " s e c . u 8 "}, "", "sec.u8= 255\r\n", "", 0},
         // the end of the text acts as LF; a LF inside it ends the text
-        {{"-f", "/var/f", "sec.u8\nsec.u16"}, "", "sec.u8= 255\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.u8\nsec.u16"}, "", "sec.u8= 255\r\n", "", 0},
         // several commands in one line
-        {{"-f", "/var/f", "sec.u8;sec.ch"}, "", "sec.u8= 255\r\nsec.ch= Z\r\n", "", 0},
+        {{"-f", "/etc/f", "sec.u8;sec.ch"}, "", "sec.u8= 255\r\nsec.ch= Z\r\n", "", 0},
         // a doubled ';' makes the next section ";sec", and nothing after it runs
-        {{"-f", "/var/f", "sec.u8;;sec.u8;sec.u16"}, "", "sec.u8= 255\r\n;sec.", NO_SECTION, 0},
+        {{"-f", "/etc/f", "sec.u8;;sec.u8;sec.u16"}, "", "sec.u8= 255\r\n;sec.", NO_SECTION, 0},
         // a section the filter lacks ends the run after its name and dot
-        {{"-f", "/var/f", "nosec.u8;sec.u8"}, "", "nosec.", NO_SECTION, 0},
-        {{"-f", "/var/f", "sec.nope;sec.u8"}, "", "sec.nope", NO_PARAM, 0},
+        {{"-f", "/etc/f", "nosec.u8;sec.u8"}, "", "nosec.", NO_SECTION, 0},
+        {{"-f", "/etc/f", "sec.nope;sec.u8"}, "", "sec.nope", NO_PARAM, 0},
         // a '/' in a comment ends the section
-        {{"-f", "/var/f", "sec.after"}, "", "sec.after", NO_PARAM, 0},
+        {{"-f", "/etc/f", "sec.after"}, "", "sec.after", NO_PARAM, 0},
         // a PATH that does not open leaves no data file (with -b, the -b file is used)
-        {{"-f", "/var/f", "none.v"}, "", "none.v", ERROR, 0},
-        {{"-b", "/var/bin", "-f", "/var/f", "none.v"}, "", "none.v= 7\r\n", "", 0},
+        {{"-f", "/etc/f", "none.v"}, "", "none.v", ERROR, 0},
+        {{"-b", "/var/bin", "-f", "/etc/f", "none.v"}, "", "none.v= 7\r\n", "", 0},
         // the field before the start of the file
-        {{"-f", "/var/f", "sec.minus"}, "", "sec.minus", ERROR, 0},
+        {{"-f", "/etc/f", "sec.minus"}, "", "sec.minus", ERROR, 0},
         // ctrl-x ends the run, successfully
-        {{"-f", "/var/f"}, "sec.u8\r\x18sec.u16\r", "sec.u8= 255\r\n", "", 0},
+        {{"-f", "/etc/f"}, "sec.u8\r\x18sec.u16\r", "sec.u8= 255\r\n", "", 0},
         // a command begun but not ended at the end of the input is dropped (its echo stays)
-        {{"-f", "/var/f"}, "sec.u8\rsec.u1", "sec.u8= 255\r\nsec.", "", 0},
+        {{"-f", "/etc/f"}, "sec.u8\rsec.u1", "sec.u8= 255\r\nsec.", "", 0},
         // a byte of 0x80 or more ends the input
-        {{"-f", "/var/f"}, "sec.u8;\x80sec.u16;", "sec.u8= 255\r\n", "", 0},
+        {{"-f", "/etc/f"}, "sec.u8;\x80sec.u16;", "sec.u8= 255\r\n", "", 0},
     });
 }
 
@@ -149,19 +149,19 @@ TEST_F(utils_fixture, btb_refuses_sizes_beyond_the_type_and_names_paths_and_numb
     s_ok_param = "sec." + name31;
     s_long_value = value32;
     run_cases({
-        {{"-f", "/var/f", "sec.big"}, "", "sec.big", ERROR, 0},
-        {{"-f", "/var/f", "sec.big=1"}, "", "sec.big=1\r\n", ERROR, 0},
-        {{"-f", "/var/f", "sec.wide"}, "", "sec.wide", ERROR, 0},
-        {{"-f", "/var/f", "sec.wide=ab"}, "", "sec.wide=ab\r\n", ERROR, 0},
-        {{"-f", "/var/f", "sec.huge"}, "", "sec.huge", ERROR, 0},  // 300 is 44 in a byte
-        {{"-f", "/var/f", "sec.odd"}, "", "sec.odd", ERROR, 0},
-        {{"-f", "/var/f", "sec.txt=abc"}, "", "sec.txt=abc\r\n", ERROR, 0},
-        {{"-f", "/var/f", s_long_name.c_str()}, "", "", ERROR, 0},
-        {{"-f", "/var/f", s_long_param.c_str()}, "", "sec.", ERROR, 0},
-        {{"-f", "/var/f", s_ok_param.c_str()}, "", s_ok_param, NO_PARAM, 0},
-        {{"-f", "/var/f", s_long_value.c_str()}, "", "sec.u8=", ERROR, 0},
-        {{"-f", "/var/f", "long.v"}, "", "long.", ERROR, 0},
-        {{"-f", "/var/f", "bigoff.v"}, "", "bigoff.v", ERROR, 0},
+        {{"-f", "/etc/f", "sec.big"}, "", "sec.big", ERROR, 0},
+        {{"-f", "/etc/f", "sec.big=1"}, "", "sec.big=1\r\n", ERROR, 0},
+        {{"-f", "/etc/f", "sec.wide"}, "", "sec.wide", ERROR, 0},
+        {{"-f", "/etc/f", "sec.wide=ab"}, "", "sec.wide=ab\r\n", ERROR, 0},
+        {{"-f", "/etc/f", "sec.huge"}, "", "sec.huge", ERROR, 0},  // 300 is 44 in a byte
+        {{"-f", "/etc/f", "sec.odd"}, "", "sec.odd", ERROR, 0},
+        {{"-f", "/etc/f", "sec.txt=abc"}, "", "sec.txt=abc\r\n", ERROR, 0},
+        {{"-f", "/etc/f", s_long_name.c_str()}, "", "", ERROR, 0},
+        {{"-f", "/etc/f", s_long_param.c_str()}, "", "sec.", ERROR, 0},
+        {{"-f", "/etc/f", s_ok_param.c_str()}, "", s_ok_param, NO_PARAM, 0},
+        {{"-f", "/etc/f", s_long_value.c_str()}, "", "sec.u8=", ERROR, 0},
+        {{"-f", "/etc/f", "long.v"}, "", "long.", ERROR, 0},
+        {{"-f", "/etc/f", "bigoff.v"}, "", "bigoff.v", ERROR, 0},
     });
 }
 
@@ -169,23 +169,23 @@ TEST_F(utils_fixture, btb_options_and_files_that_do_not_open) {
     run_cases({
         {{"-f"}, "", "", "", -1},
         {{"sec.u8", "-b"}, "", "", "", -1},
-        {{"-fi", "/var/f", "sec.u8"}, "", "", "cannot open filter file\r\n", -1},  // no value
+        {{"-fi", "/etc/f", "sec.u8"}, "", "", "cannot open filter file\r\n", -1},  // no value
         {{"-f", "/nope", "sec.u8"}, "", "", "cannot open filter file\r\n", -1},
-        {{"-b", "-f", "/var/f", "sec.u8"}, "", "", "cannot open bin file\r\n", -1},
-        {{"-f", "/var/f", "-i", "/nope"}, "", "", "cannot open cmd file\r\n", -1},
-        {{"-al", "-f", "/var/f", "x.y", "sec.u8"}, "", "sec.u8= 255\r\n", "", 0},  // the last text counts
-        {{"-f", "/var/f", "-i", "/var/f2", "sec.u8"}, "", "", "cannot open cmd file\r\n", -1},
+        {{"-b", "-f", "/etc/f", "sec.u8"}, "", "", "cannot open bin file\r\n", -1},
+        {{"-f", "/etc/f", "-i", "/nope"}, "", "", "cannot open cmd file\r\n", -1},
+        {{"-al", "-f", "/etc/f", "x.y", "sec.u8"}, "", "sec.u8= 255\r\n", "", 0},  // the last text counts
+        {{"-f", "/etc/f", "-i", "/var/f2", "sec.u8"}, "", "", "cannot open cmd file\r\n", -1},
     });
 }
 
 TEST_F(utils_fixture, btb_takes_commands_from_a_command_file_or_standard_input_line_by_line) {
     static run_result from_file, from_input, default_filter;
     utils_run([] {
-        put_file("/var/f", FILTER);
+        put_file("/etc/f", FILTER);
         put_file("/var/data", data_file());
         put_file("/var/cmd", "sec.u8\nsec.ch\n");
-        from_file = run({"btb", "-f", "/var/f", "-i", "/var/cmd"});
-        from_input = run({"btb", "-f", "/var/f"}, "sec.i32=-2;sec.i32\r\nsec.u16\r\n");
+        from_file = run({"btb", "-f", "/etc/f", "-i", "/var/cmd"});
+        from_input = run({"btb", "-f", "/etc/f"}, "sec.i32=-2;sec.i32\r\nsec.u16\r\n");
         default_filter = run({"btb", "sec.u8"});
     });
     EXPECT_EQ(from_file.out, "sec.u8= 255\r\nsec.ch= Z\r\n");
@@ -200,9 +200,9 @@ TEST_F(utils_fixture, btb_writes_the_low_bytes_of_each_type_and_reads_them_back)
     static run_result r;
     static std::string data;
     utils_run([] {
-        put_file("/var/f", FILTER);
+        put_file("/etc/f", FILTER);
         put_file("/var/data", data_file());
-        r = run({"btb", "-f", "/var/f"},
+        r = run({"btb", "-f", "/etc/f"},
                 "sec.u16=4660\nsec.f32=-2.5\nsec.ch=Qx\nsec.u8=258\nsec.u16\nsec.f32\nsec.ch\n");
         data = get_file("/var/data");
     });

@@ -106,6 +106,11 @@ TEST_F(params_sim, korvex_boot_answers_the_updaters_version_question) {
     // korvex-boot carries no .btb: without -f btb says so
     out = answer("btb boot.version", BOOT_PROMPT);
     EXPECT_NE(out.find("cannot open filter file\r\n"), std::string::npos) << out;
+    // its own card node, which its start-up script does not make; no gpio node either
+    out = answer("sd_info", BOOT_PROMPT);
+    EXPECT_NE(out.find("(EE) Can't open /dev/hd/sdhd0\r\n"), std::string::npos) << out;
+    out = answer("tstport -t a -v 1", BOOT_PROMPT);
+    EXPECT_NE(out.find("error: cannot open gpio device\r\n"), std::string::npos) << out;
 }
 
 TEST_F(params_sim, korvex_app_reads_and_writes_the_setup_and_serial_number_by_name) {
@@ -114,6 +119,10 @@ TEST_F(params_sim, korvex_app_reads_and_writes_the_setup_and_serial_number_by_na
     EXPECT_EQ(answer("btb -f /usr/share/btb/.fsetup snum.val", APP_PROMPT), "snum.val= 1234567\r\n");
     EXPECT_EQ(answer("btb -f /usr/share/btb/.fsetup setup.langu=2", APP_PROMPT), "setup.langu=2\r\n");
     EXPECT_EQ(answer("btb -f /usr/share/btb/.fsetup setup.langu", APP_PROMPT), "setup.langu= 2\r\n");
+    // od's first line: the offset, then sixteen columns of four characters
+    std::string od = answer("od -c /etc/.setup", APP_PROMPT);
+    ASSERT_EQ(od.substr(0, 7), "0000000") << od;
+    EXPECT_EQ(od.substr(7 + 4 * SETUP_LANGU, 4), " 002") << od;
     EXPECT_EQ(answer("btb -f /usr/share/btb/.fsetup setup.nope", APP_PROMPT),
               "setup.nope\r\nerror: parameter not found\r\n");
     // the identifier through wrapr, from a template file typed in with cat
@@ -173,6 +182,48 @@ TEST_F(params_sim, the_key_buzzer_and_child_programs_answer_the_hands_and_the_co
     std::string out = answer("user/test", APP_PROMPT);
     EXPECT_NE(out.find("Son before execl\r\n(D) in waitpid _pid:"), std::string::npos) << out;
     EXPECT_NE(out.find(" status:0\r\n(D) After waitpid\r\n"), std::string::npos) << out;
+}
+
+TEST_F(params_sim, tstport_writes_the_shared_memory_that_btb_reads_by_name) {
+    ASSERT_NO_FATAL_FAILURE(start({"--state", state}, "korvex-app starts", APP_PROMPT));
+    EXPECT_EQ(answer("mount /dev/gpio /dev/mem /dev/gpio0", APP_PROMPT), "");
+    EXPECT_EQ(answer("tstport -t a -n 3 -b 1 -v 1", APP_PROMPT), "setport t:a,p:3,b:1\r\n");
+    // a filter of the port command's zone, typed in with cat
+    ASSERT_TRUE(con->type("cat > /etc/g\r"));
+    ASSERT_TRUE(con->wait_for("cat > /etc/g\r\n"));
+    ASSERT_TRUE(con->type("/gpio|/dev/mem@3072;\nport:%c#1@0;\npin:%d#1@1;\nbit:%d#1@2;\nset:%d#1@3;\n\x18"));
+    ASSERT_TRUE(con->wait_for(APP_PROMPT));
+    EXPECT_EQ(answer("btb -f /etc/g gpio.port", APP_PROMPT), "gpio.port= a\r\n");
+    EXPECT_EQ(answer("btb -f /etc/g gpio.pin", APP_PROMPT), "gpio.pin= 3\r\n");
+    EXPECT_EQ(answer("btb -f /etc/g gpio.set", APP_PROMPT), "gpio.set= 1\r\n");
+}
+
+TEST_F(params_sim, the_format_programs_make_the_volumes_again_and_format_flash2_spoils_the_application) {
+    ASSERT_NO_FATAL_FAILURE(start({"--state", state}, "korvex-app starts", APP_PROMPT));
+    answer("echo x > /etc/old", APP_PROMPT);
+    std::string out = answer("format_eep", APP_PROMPT);
+    EXPECT_EQ(out, "umount \ndestroy \nmkfs \nmount \nEnd \n");
+    EXPECT_EQ(answer("ls /etc", APP_PROMPT), "ls /etc\r\n\r\ntotal 0\r\n");
+    out = answer("df /etc", APP_PROMPT);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    out = answer("format_sdc", APP_PROMPT);
+    EXPECT_EQ(out, "umount sdcard \ndestroy sdcard \nmkfs \nmount sdcard \nmkfs done\n");
+    out = answer("df /mem", APP_PROMPT);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(answer("ls /mem", APP_PROMPT), "ls /mem\r\n\r\ntotal 0\r\n");
+
+    // the application's partition is no volume's device: its programmed bits stay, the mount
+    // fails, and the partition no longer holds the sealed image
+    out = answer("format_flash2", APP_PROMPT);
+    EXPECT_EQ(out, "umount flash2\ndestroy flash2 \nmkfs \nmount flash2 \n"
+                   "error:mount /dev/hd/hdc on /mnt failed!\r\nmkfs done\n");
+    sim_control_conn ctl(state);
+    ASSERT_EQ(ctl.ask("power off"), "ok off");
+    std::string on = ctl.ask("power on");
+    EXPECT_NE(on.find("the image in /dev/hd/hdc is damaged"), std::string::npos) << on;
+    ASSERT_EQ(ctl.ask("power on boot"), "ok on: korvex-boot (boot-mode keys held)") << sim.said;
+    ASSERT_TRUE(con->wait_for("mireth shell\r\n")) << con->transcript << sim.said;
+    ASSERT_TRUE(con->wait_for(BOOT_PROMPT)) << con->transcript;
 }
 
 }  // namespace
