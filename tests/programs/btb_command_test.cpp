@@ -1,5 +1,6 @@
-// btb's commands against a small filter (in /etc, where a filter may come from outside) and data file: what it prints on standard output and
-// standard error, what it writes, and its exit status.
+// btb's commands against a small filter (in /etc, where a filter may come from outside) and a
+// data file: what it prints on standard output and standard error, what it writes, and its exit
+// status.
 #include <cstring>
 #include <string>
 #include <vector>
