@@ -66,8 +66,8 @@ static int format_volume(const format_row &r) {
     format_run(mkfs_args);
 
     printf("%s", r.say_mount);
-    char *mount_args[] = {(char *)"mount", (char *)"-t", (char *)r.mount_type, (char *)r.device, (char *)r.dir,
-                          nullptr};
+    char *mount_args[] = {(char *)"mount", (char *)"-t", (char *)r.mount_type, (char *)r.device,
+                          (char *)r.dir, nullptr};
     format_run(mount_args);
 
     printf("%s", r.say_done);

@@ -38,8 +38,9 @@ struct sd_card_info {
 static const char *const sd_info_types[] = {"SD_UNKNOWN", "SD_SD_V1", "SD_SD_V2", "SD_HC", "SD_XC"};
 static const char *const sd_info_states[] = {"SD_MISSING", "SD_ERROR", "SD_NOT_SUPPORTED", "", "SD_PROTECTED",
                                              "", "", "", "SD_UNPROTECTED"};
-static const char *const sd_info_months[] = {"", "Janvier", "Fevrier", "Mars", "Avril", "Mai", "Juin",
-                                             "Juillet", "Aout", "Septembre", "Octobre", "Novembre", "Decembre"};
+static const char *const sd_info_months[] = {"",     "Janvier", "Fevrier",   "Mars",    "Avril",
+                                             "Mai",  "Juin",    "Juillet",   "Aout",    "Septembre",
+                                             "Octobre", "Novembre", "Decembre"};
 static const char *const sd_info_voltages[] = {"2,7-2,8V", "2,8-2,9V", "2,9-3,0V", "3,0-3,1V", "3,1-3,2V",
                                                "3,2-3,3V", "3,3-3,4V", "3,4-3,5V", "3,5-3,6V"};
 

@@ -35,8 +35,10 @@ static void tstsound_parse(int argc, char *argv[], tstsound_options *o) {
             o->beep.duration = value ? atoi(value) : TSTSOUND_DURATION;
             break;
         case 'l':
-            if (value)
-                o->beep.volume = (uint32_t)atoi(value) > TSTSOUND_LEVEL_MAX ? TSTSOUND_LEVEL_MAX : (uint32_t)atoi(value);
+            if (value) {
+                uint32_t level = (uint32_t)atoi(value);
+                o->beep.volume = level > TSTSOUND_LEVEL_MAX ? TSTSOUND_LEVEL_MAX : level;
+            }
             break;
         case 'n':
             if (value)

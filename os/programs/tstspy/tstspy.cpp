@@ -52,7 +52,9 @@ static void spy_prm_loop(const uint8_t *b) {
     printf("prm_loop.iv_dropout_meas     = %d\r\n", b[29]);
 }
 
-static void spy_res_loop(const uint8_t *b) { printf("res_loop.ov_error           = %d\r\n", (int)spy_i32(b, 72)); }
+static void spy_res_loop(const uint8_t *b) {
+    printf("res_loop.ov_error           = %d\r\n", (int)spy_i32(b, 72));
+}
 
 static const struct {
     int addr, size;
