@@ -210,7 +210,7 @@ TEST_F(params_sim, the_format_programs_make_the_volumes_again_and_format_flash2_
     out = answer("df /etc", APP_PROMPT);
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
     out = answer("format_sdc", APP_PROMPT);
-    EXPECT_EQ(out, "umount sdcard \ndestroy sdcard \nmkfs \nmount sdcard \nmkfs done\n");
+    EXPECT_EQ(out, "umount sdcard \ndestroy sdcard \nmkfs \nmount sdcard \nmkfs done\n") << sim.said;
     out = answer("df /mem", APP_PROMPT);
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
     EXPECT_EQ(answer("ls /mem", APP_PROMPT), "ls /mem\r\n\r\ntotal 0\r\n");
