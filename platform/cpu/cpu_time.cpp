@@ -1,21 +1,34 @@
 // cpu_time.cpp - the 1 ms system clock, virtual and real time, alarms and ns timers.
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
-// busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE, and between ticks the time
-// goes on by what register accesses cost, as far as the wall clock has gone; preemption points
-// read that clock when about 1% of a tick has passed by the time-stamp counter
-// (CPU_CLOCK_READ_CYCLES).
+// busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the time
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE. Preemption points with
+// interrupts enabled catch the time up with the wall clock (an interrupt may take the CPU
+// there on the part too), and so does the idle CPU, which sleeps until the exact time of the
+// next timer or tick event or until host I/O: after a stall of the host (a loaded machine, a
+// stopped process) everything that fell due meanwhile runs, in time order, as on a part whose
+// CPU was held. In between, register accesses pay for the time as in virtual mode, so that
+// two accesses of a driver with interrupts disabled lie as far apart as on the part (a host
+// slower than the part, such as the emulator, never lets the hardware race ahead of such a
+// driver); but the time never gets ahead of the wall clock, and never falls more than
+// CPU_REALTIME_LAG_NS behind it, so that the hardware keeps its pace however slowly the CPU
+// runs (a driver polling a status in its service routine sees the line move at its rate).
+// The wall clock is read when the time paid has passed the last reading, and at least once
+// per time-stamp counter interval (CPU_CLOCK_READ_CYCLES).
 //
-// The ns timers count as events of the tick they fall in (rounded up) for the idle wait; in
-// virtual mode the idle jump goes to a timer's exact time when it comes before the next tick
-// event, and the ns the busy threads pay bring due timers on at their preemption points (in
-// real time too, up to the wall clock).
+// The ns timers count as events of the tick they fall in (rounded up) for the virtual idle
+// jump, which goes to a timer's exact time when it comes before the next tick event; the ns
+// the busy threads pay bring due timers on at their preemption points.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include "cpu_internal.h"
 
 static cyg_clock s_rtc;
+// In real time, how far the time may fall behind the wall clock between preemption points
+// (ns of emulated time): one tick, as long as a tick may wait for a CPU with interrupts off.
+constexpr uint64_t CPU_REALTIME_LAG_NS = CPU_NS_PER_TICK;
+static uint64_t s_wall_seen;  // real time: the scaled wall clock at its last reading (ns)
 
 uint64_t cpu_wall_ns() {
     timespec ts;
@@ -31,6 +44,7 @@ void cpu_time_init() {
     g_cpu.tick_base = g_cpu.tick;
     double cycles = (double)CPU_CLOCK_READ_CYCLES * (g_cpu.time_scale < 1 ? g_cpu.time_scale : 1);
     g_cpu.clock_read_cycles = (uint64_t)cycles;
+    s_wall_seen = 0;
     g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
 
@@ -81,16 +95,22 @@ void cpu_timer_stop(cpu_timer *t) {
 }
 
 // ---------------------------------------------------------------- the clock
-uint64_t cpu_next_event() {
+// The first tick at which a wait times out or an alarm is due (CPU_NO_EVENT: none).
+static uint64_t next_tick_event() {
     uint64_t n = CPU_NO_EVENT;
-    if (g_cpu.timer_due != CPU_NO_EVENT)
-        n = (g_cpu.timer_due + CPU_NS_PER_TICK - 1) / CPU_NS_PER_TICK;
     for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
         if (t->sleeping && t->timeout && t->timeout < n)
             n = t->timeout;
     for (cyg_alarm *a = g_cpu.alarms; a; a = a->next)
         if (a->enabled && a->trigger < n)
             n = a->trigger;
+    return n;
+}
+
+uint64_t cpu_next_event() {
+    uint64_t n = next_tick_event();
+    if (g_cpu.timer_due != CPU_NO_EVENT)
+        n = std::min(n, (g_cpu.timer_due + CPU_NS_PER_TICK - 1) / CPU_NS_PER_TICK);
     if (n != CPU_NO_EVENT && n <= g_cpu.tick)
         n = g_cpu.tick + 1;
     return n;
@@ -115,8 +135,8 @@ static void fire_due() {
     fire_timers();
 }
 
-// Moves the tick to n. In real time what register accesses have paid beyond the tick stays as
-// far as it reaches past the new one, so that the time never steps back.
+// Moves the tick to n. In real time the time already reached beyond the tick stays as far as
+// it reaches past the new one, so that the time never steps back.
 static void tick_to(uint64_t n) {
     uint64_t paid = g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns, tick_ns = n * CPU_NS_PER_TICK;
     g_cpu.tick = n;
@@ -136,21 +156,34 @@ void cpu_advance_to(uint64_t target) {
         tick_to(target);
 }
 
-// Real-time mode: the scaled wall clock since the base, in ns and in whole ticks. A read
-// restarts the time-stamp count after which preemption points read it again.
+// Real-time mode: the scaled wall clock since the base, in ns. A read restarts the time-stamp
+// count after which the clock is read again.
 static uint64_t realtime_ns() {
     g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
-    return g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
+    s_wall_seen = g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
+    return s_wall_seen;
 }
 
-static uint64_t realtime_tick() { return realtime_ns() / CPU_NS_PER_TICK; }
+// Real-time mode: the time paid, held between the wall clock and `lag` ns behind it. The tick
+// stays where it is until a preemption point moves it (cpu_service_time), so that alarms and
+// waits run in the thread contexts they are meant for. The time never steps back: what it
+// showed last was no later than the wall clock then.
+static void realtime_bound(uint64_t lag) {
+    uint64_t wall = realtime_ns(), tick_ns = g_cpu.tick * CPU_NS_PER_TICK;
+    uint64_t paid = tick_ns + g_cpu.sub_ns;
+    if (paid > wall)
+        g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
+    else if (paid + lag < wall)
+        g_cpu.sub_ns = wall - lag - tick_ns;
+}
 
 // A preemption point calls this only when cpu_point_has_work (cpu_state.h) says so: work added
-// here needs its condition there too.
+// here needs its condition there too. The real-time idle thread calls it after each sleep.
 void cpu_service_time() {
     if (g_cpu.realtime) {
-        uint64_t t = realtime_tick();
+        realtime_bound(0);
+        uint64_t t = (g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns) / CPU_NS_PER_TICK;
         if (t > g_cpu.tick)
             cpu_advance_to(t);
     } else if (g_cpu.sub_ns >= CPU_NS_PER_TICK) {  // busy-polling threads pay for virtual time
@@ -179,9 +212,17 @@ void cpu_jump(uint64_t next_tick) {
     fire_timers();
 }
 
-// Wall-clock deadline (monotonic ns) of a tick in real-time mode.
-uint64_t cpu_tick_deadline_ns(uint64_t tick) {
-    return g_cpu.wall_base_ns + (uint64_t)((double)(tick - g_cpu.tick_base) * 1e6 * g_cpu.time_scale);
+// Real-time mode, idle: the monotonic wall clock's ns at which the next timer or tick event is
+// due (CPU_NO_EVENT: none; host I/O may still come).
+uint64_t cpu_idle_deadline_ns() {
+    uint64_t due = g_cpu.timer_due, tick = next_tick_event();
+    if (tick != CPU_NO_EVENT)
+        due = std::min(due, tick * CPU_NS_PER_TICK);
+    if (due == CPU_NO_EVENT)
+        return CPU_NO_EVENT;
+    uint64_t base = g_cpu.tick_base * CPU_NS_PER_TICK;
+    double after = due > base ? (double)(due - base) * g_cpu.time_scale : 0;
+    return g_cpu.wall_base_ns + (uint64_t)after;
 }
 
 void cpu_set_realtime(bool on) {
@@ -193,22 +234,14 @@ void cpu_set_realtime(bool on) {
 bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
-    uint64_t tick_ns = g_cpu.tick * CPU_NS_PER_TICK, paid = tick_ns + g_cpu.sub_ns;
+    uint64_t tick_ns = g_cpu.tick * CPU_NS_PER_TICK;
     if (!g_cpu.realtime)
-        return paid;
+        return tick_ns + g_cpu.sub_ns;
     if (!g_cpu.started)
         return tick_ns;  // the wall clock's base is set when the CPU starts
-    // Between ticks, register accesses pay for the time as in virtual mode, up to the wall
-    // clock: a driver that polls a status bit where no tick is taken (interrupts disabled)
-    // sees the model progress, never faster than the real line or card would. What was paid
-    // beyond the wall clock is dropped, so that a host that holds the CPU thread for a while
-    // never lets the time jump under a driver between two of its accesses.
-    uint64_t wall = realtime_ns();
-    if (paid > wall) {
-        g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
-        paid = tick_ns + g_cpu.sub_ns;
-    }
-    return paid;
+    if (tick_ns + g_cpu.sub_ns > s_wall_seen || cpu_clock_is_due())
+        realtime_bound(CPU_REALTIME_LAG_NS);
+    return tick_ns + g_cpu.sub_ns;
 }
 
 void cpu_poll(uint32_t cost_ns) {

@@ -226,8 +226,9 @@ void cpu_io_source(int delta);
 // A one-shot timer on the CPU's clock at ns resolution, for models whose events fall between
 // ticks (a byte leaving a serial line): `fn` runs in alarm context (scheduler locked) once the
 // clock has reached the time set. In virtual time the idle CPU jumps to it exactly and busy
-// threads reach it through the time their preemption points cost; in real-time mode it runs
-// at the first tick at or after it. cpu_reset forgets every timer.
+// threads reach it through the time their preemption points cost; in real-time mode the idle
+// CPU wakes at its time, and busy threads reach it as their time follows the wall clock.
+// cpu_reset forgets every timer.
 struct __attribute__((visibility("default"))) cpu_timer {  // held inside the models' records
     void (*fn)(void *ctx) = nullptr;
     void *ctx = nullptr;
