@@ -12,7 +12,8 @@
 // slower than the part, such as the emulator, never lets the hardware race ahead of such a
 // driver); but the time never gets ahead of the wall clock, and never falls more than
 // CPU_REALTIME_LAG_NS behind it, so that the hardware keeps its pace however slowly the CPU
-// runs (a driver polling a status in its service routine sees the line move at its rate).
+// runs. A driver that polls a register (cpu_poll_again) waits for the part: there the time
+// catches up wholly, so that a status polled in a service routine shows the part's own pace.
 // The wall clock is read when the time paid has passed the last reading, and at least once
 // per time-stamp counter interval (CPU_CLOCK_READ_CYCLES).
 //
@@ -29,6 +30,7 @@ static cyg_clock s_rtc;
 // (ns of emulated time): one tick, as long as a tick may wait for a CPU with interrupts off.
 constexpr uint64_t CPU_REALTIME_LAG_NS = CPU_NS_PER_TICK;
 static uint64_t s_wall_seen;  // real time: the scaled wall clock at its last reading (ns)
+static uint64_t s_wall_read_tsc;  // and the time-stamp counter then
 
 uint64_t cpu_wall_ns() {
     timespec ts;
@@ -44,7 +46,7 @@ void cpu_time_init() {
     g_cpu.tick_base = g_cpu.tick;
     double cycles = (double)CPU_CLOCK_READ_CYCLES * (g_cpu.time_scale < 1 ? g_cpu.time_scale : 1);
     g_cpu.clock_read_cycles = (uint64_t)cycles;
-    s_wall_seen = 0;
+    s_wall_seen = s_wall_read_tsc = 0;
     g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
 
@@ -157,9 +159,10 @@ void cpu_advance_to(uint64_t target) {
 }
 
 // Real-time mode: the scaled wall clock since the base, in ns. A read restarts the time-stamp
-// count after which the clock is read again.
+// count after which cpu_now_ns reads it again; preemption points keep a count of their own
+// (g_cpu.clock_read_tsc), restarted where they catch the time up.
 static uint64_t realtime_ns() {
-    g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
+    s_wall_read_tsc = __builtin_ia32_rdtsc();
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
     s_wall_seen = g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
     return s_wall_seen;
@@ -182,6 +185,7 @@ static void realtime_bound(uint64_t lag) {
 // here needs its condition there too. The real-time idle thread calls it after each sleep.
 void cpu_service_time() {
     if (g_cpu.realtime) {
+        g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
         realtime_bound(0);
         uint64_t t = (g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns) / CPU_NS_PER_TICK;
         if (t > g_cpu.tick)
@@ -239,7 +243,9 @@ uint64_t cpu_now_ns() {
         return tick_ns + g_cpu.sub_ns;
     if (!g_cpu.started)
         return tick_ns;  // the wall clock's base is set when the CPU starts
-    if (tick_ns + g_cpu.sub_ns > s_wall_seen || cpu_clock_is_due())
+    // A counter that went back (another host core) reads as a large advance: due.
+    if (tick_ns + g_cpu.sub_ns > s_wall_seen ||
+        __builtin_ia32_rdtsc() - s_wall_read_tsc >= g_cpu.clock_read_cycles)
         realtime_bound(CPU_REALTIME_LAG_NS);
     return tick_ns + g_cpu.sub_ns;
 }
@@ -248,6 +254,12 @@ void cpu_poll(uint32_t cost_ns) {
     g_cpu.sub_ns += cost_ns;
     if (g_cpu.irq_off == 0)
         cpu_point();
+}
+
+void cpu_poll_again(uint32_t cost_ns) {
+    if (g_cpu.realtime && g_cpu.started)
+        realtime_bound(0);
+    cpu_poll(cost_ns);
 }
 
 // ---------------------------------------------------------------- the kernel interface
