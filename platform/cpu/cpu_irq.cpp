@@ -99,7 +99,21 @@ void cpu_run_dsrs() {
     g_cpu.sched_lock = keep;
 }
 
+// An event this close is waited for by spinning: sleeping and waking a host thread costs more
+// (tens of microseconds on a loaded host), and a line at 512000 bit/s moves a byte every 20 us.
+constexpr uint64_t CPU_IDLE_SPIN_NS = 50000;
+
 void cpu_io_wait(uint64_t until_wall_ns) {
+    if (until_wall_ns != CPU_NO_EVENT) {
+        int64_t left = (int64_t)(until_wall_ns - cpu_wall_ns());
+        if (left <= 0)
+            return;
+        if (left < (int64_t)CPU_IDLE_SPIN_NS) {
+            while (!cpu_irq_is_due() && (int64_t)(until_wall_ns - cpu_wall_ns()) > 0) {
+            }
+            return;
+        }
+    }
     std::unique_lock<std::mutex> lk(s_io_m);
     auto pred = [until_wall_ns] {
         return cpu_irq_is_due() ||

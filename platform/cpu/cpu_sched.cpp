@@ -222,7 +222,7 @@ static void thread_tramp(void *p) {
     t->saved_frame = nullptr;
     reap();
     if (g_cpu.trace_threads)
-        fprintf(stderr, "cpu: thread \"%s\" starts\n", t->name);
+        fprintf(stderr, "cpu: thread \"%s\" starts at %.3f ms\n", t->name, cpu_now_ns() / 1e6);
     t->entry(t->arg);
     cyg_thread_exit();
 }

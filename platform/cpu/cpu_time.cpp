@@ -14,8 +14,9 @@
 // CPU_REALTIME_LAG_NS behind it, so that the hardware keeps its pace however slowly the CPU
 // runs. A driver that polls a register (cpu_poll_again) waits for the part: there the time
 // catches up wholly, so that a status polled in a service routine shows the part's own pace.
-// The wall clock is read when the time paid has passed the last reading, and at least once
-// per time-stamp counter interval (CPU_CLOCK_READ_CYCLES).
+// The wall clock is looked at when the time paid has passed the last look, and at least once
+// per time-stamp counter interval (CPU_CLOCK_READ_CYCLES); within that interval a look is an
+// estimate from the time-stamp counter.
 //
 // The ns timers count as events of the tick they fall in (rounded up) for the virtual idle
 // jump, which goes to a timer's exact time when it comes before the next tick event; the ns
@@ -23,14 +24,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <sys/prctl.h>
 #include "cpu_internal.h"
 
 static cyg_clock s_rtc;
 // In real time, how far the time may fall behind the wall clock between preemption points
 // (ns of emulated time): one tick, as long as a tick may wait for a CPU with interrupts off.
 constexpr uint64_t CPU_REALTIME_LAG_NS = CPU_NS_PER_TICK;
-static uint64_t s_wall_seen;  // real time: the scaled wall clock at its last reading (ns)
-static uint64_t s_wall_read_tsc;  // and the time-stamp counter then
+// Real time: the scaled wall clock (ns) as far as it has been seen, read or estimated; the last
+// reading and the time-stamp counter then; the counter's rate in scaled ns per count (0: not
+// known yet), measured between two readings at least CPU_RATE_CYCLES apart.
+constexpr uint64_t CPU_RATE_CYCLES = 20000000;  // about 10 ms
+static uint64_t s_wall_seen, s_wall_read_ns, s_wall_read_tsc;
+static double s_ns_per_count;
+static uint64_t s_rate_tsc, s_rate_ns;
 
 uint64_t cpu_wall_ns() {
     timespec ts;
@@ -38,7 +45,13 @@ uint64_t cpu_wall_ns() {
     return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
+// Real time: the CPU thread's sleeps end at their time, not up to the host's default slack
+// (50 us) later.
+constexpr unsigned long CPU_TIMER_SLACK_NS = 1000;
+
 void cpu_time_init() {
+    if (g_cpu.realtime)
+        prctl(PR_SET_TIMERSLACK, CPU_TIMER_SLACK_NS);
     const char *s = getenv("KORVEX_TIME_SCALE");
     double scale = s ? atof(s) : 1.0;
     g_cpu.time_scale = scale > 0 ? scale : 1.0;
@@ -46,7 +59,8 @@ void cpu_time_init() {
     g_cpu.tick_base = g_cpu.tick;
     double cycles = (double)CPU_CLOCK_READ_CYCLES * (g_cpu.time_scale < 1 ? g_cpu.time_scale : 1);
     g_cpu.clock_read_cycles = (uint64_t)cycles;
-    s_wall_seen = s_wall_read_tsc = 0;
+    s_wall_seen = s_wall_read_ns = s_wall_read_tsc = s_rate_tsc = s_rate_ns = 0;
+    s_ns_per_count = 0;
     g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
 
@@ -158,13 +172,33 @@ void cpu_advance_to(uint64_t target) {
         tick_to(target);
 }
 
-// Real-time mode: the scaled wall clock since the base, in ns. A read restarts the time-stamp
-// count after which cpu_now_ns reads it again; preemption points keep a count of their own
-// (g_cpu.clock_read_tsc), restarted where they catch the time up.
-static uint64_t realtime_ns() {
-    s_wall_read_tsc = __builtin_ia32_rdtsc();
+// Real-time mode: reads the scaled wall clock since the base (ns) at time-stamp count tsc, and
+// measures the counter's rate against it.
+static uint64_t realtime_read(uint64_t tsc) {
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
-    s_wall_seen = g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
+    s_wall_read_ns = g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
+    s_wall_read_tsc = tsc;
+    if (!s_rate_tsc || tsc < s_rate_tsc || s_wall_read_ns < s_rate_ns) {
+        s_rate_tsc = tsc;  // a first reading, or a counter that went back (another host core)
+        s_rate_ns = s_wall_read_ns;
+    } else if (tsc - s_rate_tsc >= CPU_RATE_CYCLES) {
+        s_ns_per_count = (double)(s_wall_read_ns - s_rate_ns) / (double)(tsc - s_rate_tsc);
+        s_rate_tsc = tsc;
+        s_rate_ns = s_wall_read_ns;
+    }
+    return s_wall_read_ns;
+}
+
+// Real-time mode: the scaled wall clock now, never going back. Within CPU_CLOCK_READ_CYCLES of
+// the last reading it is estimated from the time-stamp counter (a reading is a system call,
+// far dearer under the emulator than a register access); beyond, read.
+static uint64_t realtime_ns() {
+    uint64_t tsc = __builtin_ia32_rdtsc(), since = tsc - s_wall_read_tsc;
+    uint64_t wall = s_ns_per_count > 0 && since < g_cpu.clock_read_cycles
+                        ? s_wall_read_ns + (uint64_t)((double)since * s_ns_per_count)
+                        : realtime_read(tsc);
+    if (wall > s_wall_seen)
+        s_wall_seen = wall;
     return s_wall_seen;
 }
 
@@ -246,7 +280,7 @@ uint64_t cpu_now_ns() {
     // A counter that went back (another host core) reads as a large advance: due.
     if (tick_ns + g_cpu.sub_ns > s_wall_seen ||
         __builtin_ia32_rdtsc() - s_wall_read_tsc >= g_cpu.clock_read_cycles)
-        realtime_bound(CPU_REALTIME_LAG_NS);
+        realtime_bound(CPU_REALTIME_LAG_NS);  // never ahead of the wall clock, nor far behind
     return tick_ns + g_cpu.sub_ns;
 }
 
@@ -257,9 +291,13 @@ void cpu_poll(uint32_t cost_ns) {
 }
 
 void cpu_poll_again(uint32_t cost_ns) {
-    if (g_cpu.realtime && g_cpu.started)
-        realtime_bound(0);
-    cpu_poll(cost_ns);
+    if (!g_cpu.realtime || !g_cpu.started) {
+        cpu_poll(cost_ns);
+        return;
+    }
+    realtime_bound(0);  // the wall clock is the time: the poll costs nothing of its own
+    if (g_cpu.irq_off == 0)
+        cpu_point();
 }
 
 // ---------------------------------------------------------------- the kernel interface
