@@ -33,9 +33,10 @@
 // real time on a host that falls behind), where the part's runs within microseconds. When a
 // receive event raises the interrupt, later receive events (bytes arriving, the time-out)
 // therefore wait, keeping their times, until the interrupt output falls (the routine gave the
-// PDC its next buffer, cleared the time-out) or SERIAL_ANSWER_NS have passed; a driver that
-// answers at once then loses nothing at a buffer's end, as on the part. Transmit events never
-// wait.
+// PDC its next buffer, cleared the time-out) or SERIAL_ANSWER_NS have passed since the CPU
+// could first see it (an event run late, after a stall of the host, raises it only then); a
+// driver that answers at once then loses nothing at a buffer's end, as on the part. Transmit
+// events never wait.
 #include <algorithm>
 #include <cmath>
 #include "serial_unit.h"
@@ -337,7 +338,7 @@ static void serial_rx_event(serial_unit *u, uint64_t t) {
         u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
     }
     if (!asked && serial_rx_asks(u))
-        u->rx_raised = t;
+        u->rx_raised = std::max(t, cpu_now_ns());  // the CPU sees the interrupt from now on
 }
 
 // Runs every event due by now in time order (receive events while none waits for an answer).
