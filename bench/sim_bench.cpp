@@ -16,6 +16,7 @@
 // them, in a temporary folder). Under the i386 emulator and on a loaded host the CPU side is
 // slower than the part: the figures say how far that shows.
 #include "sim_bench.h"
+#include <dirent.h>
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,47 @@ double bench_cpu_s(pid_t pid) {
     for (pid_t kid : bench_children(pid))
         s += bench_cpu_s(kid);
     return s;
+}
+
+long bench_sleeps(pid_t pid) {
+    long n = 0;
+    std::string task = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR *d = opendir(task.c_str())) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            FILE *f = fopen((task + "/" + e->d_name + "/status").c_str(), "r");
+            char line[128];
+            long v;
+            while (f && fgets(line, sizeof line, f))
+                if (sscanf(line, "voluntary_ctxt_switches: %ld", &v) == 1)
+                    n += v;
+            if (f)
+                fclose(f);
+        }
+        closedir(d);
+    }
+    for (pid_t kid : bench_children(pid))
+        n += bench_sleeps(kid);
+    return n;
+}
+
+double bench_wake_cost_percent(double per_s, double seconds) {
+    if (per_s <= 0)
+        return 0;
+    timespec c0, c1, next;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    long step = (long)(1e9 / per_s);
+    for (long i = 0; i < (long)(per_s * seconds); i++) {
+        next.tv_nsec += step;
+        next.tv_sec += next.tv_nsec / 1000000000;
+        next.tv_nsec %= 1000000000;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    double used = (double)(c1.tv_sec - c0.tv_sec) + (double)(c1.tv_nsec - c0.tv_nsec) / 1e9;
+    return used / seconds * 100;
 }
 
 std::vector<double> bench_thread_starts(const std::string &said) {

@@ -31,6 +31,13 @@ unsigned bench_console_rate(const sim_console_conn &con);
 // seconds (utime + stime of each, from /proc).
 double bench_cpu_s(pid_t pid);
 
+// How often a process and its descendants still running have given up the processor (their
+// voluntary context switches so far: each sleep of a host thread is one).
+long bench_sleeps(pid_t pid);
+// The host processor time a bare thread takes to sleep and wake `per_s` times a second, in %
+// of a core, measured over `seconds`: what any program waking that often costs this host.
+double bench_wake_cost_percent(double per_s, double seconds);
+
 // The times of the CPU trace's thread starts in korvex-sim's output ("cpu: thread "NAME" starts
 // at T ms"), in order: ms of the image's clock.
 std::vector<double> bench_thread_starts(const std::string &said);

@@ -210,14 +210,23 @@ bool app_etc(app_session *s) {
     return true;
 }
 
-// The host processor time of korvex-sim and its image while the instrument idles at its prompt.
+// The host processor time of korvex-sim and its image while the instrument idles at its
+// prompt, beside what a bare thread costs this host to wake as often as they did.
 void app_idle(app_session *s) {
     usleep(2000000);  // what the last command set going has settled
     double c0 = bench_cpu_s(s->sim.pid), t0 = bench_wall_s();
+    long w0 = bench_sleeps(s->sim.pid);
     usleep((useconds_t)(IDLE_S * 1e6));
-    double share = (bench_cpu_s(s->sim.pid) - c0) / (bench_wall_s() - t0) * 100;
+    double dt = bench_wall_s() - t0;
+    double share = (bench_cpu_s(s->sim.pid) - c0) / dt * 100;
+    double wakes = (double)(bench_sleeps(s->sim.pid) - w0) / dt;
     bench_print({"idle at the prompt, korvex-sim and its image", share, IDLE_GOAL_PERCENT,
                  "% core", 0, 1.0});
+    char note[160];
+    snprintf(note, sizeof note, "they slept and woke %.0f times a second (the firmware's alarms); "
+             "a bare thread doing as much costs this host %.2f %% of a core",
+             wakes, bench_wake_cost_percent(wakes, IDLE_S / 2));
+    bench_note(note);
 }
 
 }  // namespace
