@@ -93,6 +93,9 @@ void look_at_boot() {
 }
 
 void after_boot() {
+    // The start-up script's commands may still wait on their devices (the card starting up
+    // under "mount") when this task first runs: give them time to end.
+    cyg_thread_delay(5000);
     s_free_after_boot = 0;
     for (int pid = 1; pid <= PROCESS_MAX; pid++)
         s_free_after_boot += kernel_process_get(pid) == nullptr;
@@ -115,10 +118,11 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
     EXPECT_EQ(s_booted, (std::vector<std::string>{
                             "1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)",
                             "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
-    // Once everything is idle initd waits for its shell, which waits at its prompt; memd is not
-    // built in yet, fails at once, and without a parent its slot is free again (the after
-    // task itself holds one).
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 3);
+    // Once everything is idle initd waits for its shell, which waits at its prompt, and memd
+    // waits for the shared memory to change (the after task itself holds one slot). xlcdd's
+    // child, the manager, is not built in yet: it has ended and waits in its slot until the
+    // shell, its parent since xlcdd returned, collects it.
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 5);
     EXPECT_TRUE(s_usr_mounted);
 }
 
