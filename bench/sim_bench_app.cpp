@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include "sim_bench.h"
 
 namespace {
@@ -169,7 +170,9 @@ bool app_line(app_session *s, const char *when) {
     if (took <= 0)
         return app_failed(s, "cat /mnt/big");
     size_t lines = (size_t)BIG_SIZE / 64;
-    bool whole = out.size() == BIG_SIZE + lines + PROMPT.size();  // CR before each LF
+    // CR before each LF; the shell may report a start-up step ending in the middle
+    static const std::regex job_end("error: \\+?\\[[0-9]+\\] done\\([0-9]+\\)\r\n");
+    bool whole = std::regex_replace(out, job_end, "").size() == BIG_SIZE + lines + PROMPT.size();
     bench_print({"console out, cat 16 KiB at " + std::to_string(rate) + " bit/s (" + when + ")",
                  (double)out.size() / took, bound, "B/s", 0.95, 0});
     if (!whole)
