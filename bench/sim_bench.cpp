@@ -103,6 +103,13 @@ double bench_cpu_s(pid_t pid) {
     return s;
 }
 
+void bench_note_cpu(pid_t pid, double cpu_s, double wall_s) {
+    char note[120];
+    snprintf(note, sizeof note, "korvex-sim and its image used %.0f %% of a core meanwhile",
+             (bench_cpu_s(pid) - cpu_s) / (bench_wall_s() - wall_s) * 100);
+    bench_note(note);
+}
+
 long bench_sleeps(pid_t pid) {
     long n = 0;
     std::string task = "/proc/" + std::to_string(pid) + "/task";

@@ -31,6 +31,10 @@ unsigned bench_console_rate(const sim_console_conn &con);
 // seconds (utime + stime of each, from /proc).
 double bench_cpu_s(pid_t pid);
 
+// Tells the share of a core a process and its descendants used since `cpu_s` (bench_cpu_s) and
+// `wall_s` (bench_wall_s): near 100 % the host's processor, not the line, set the pace.
+void bench_note_cpu(pid_t pid, double cpu_s, double wall_s);
+
 // How often a process and its descendants still running have given up the processor (their
 // voluntary context switches so far: each sleep of a host thread is one).
 long bench_sleeps(pid_t pid);

@@ -166,6 +166,7 @@ bool app_line(app_session *s, const char *when) {
     }
     double bound = (double)rate / BENCH_FRAME_BITS;
     std::string out;
+    double cpu0 = bench_cpu_s(s->sim.pid), wall0 = bench_wall_s();
     double took = app_command(s, "cat /mnt/big", &out);
     if (took <= 0)
         return app_failed(s, "cat /mnt/big");
@@ -175,17 +176,19 @@ bool app_line(app_session *s, const char *when) {
     bool whole = std::regex_replace(out, job_end, "").size() == BIG_SIZE + lines + PROMPT.size();
     bench_print({"console out, cat 16 KiB at " + std::to_string(rate) + " bit/s (" + when + ")",
                  (double)out.size() / took, bound, "B/s", 0.95, 0});
+    bench_note_cpu(s->sim.pid, cpu0, wall0);
     if (!whole)
         bench_note("cat's output was not whole: " + std::to_string(out.size()) + " bytes");
 
     std::string paste = bench_text(PASTE_SIZE) + "\x18";  // ctrl-x ends cat
     if (!s->con->type("cat > /dev/null\r") || !s->con->wait_for("cat > /dev/null\r\n"))
         return app_failed(s, "cat > /dev/null");
-    double t0 = bench_wall_s();
+    double t0 = bench_wall_s(), cpu1 = bench_cpu_s(s->sim.pid);
     if (!s->con->type(paste) || !s->con->wait_for(PROMPT))
         return app_failed(s, "the paste into cat");
     bench_print({"console in, 4 KiB paste at " + std::to_string(rate) + " bit/s (" + when + ")",
                  (double)paste.size() / (bench_wall_s() - t0), bound, "B/s", 0.95, 0});
+    bench_note_cpu(s->sim.pid, cpu1, t0);
     return true;
 }
 

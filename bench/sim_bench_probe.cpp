@@ -53,6 +53,7 @@ bool probe_console(probe_session *s) {
     if (!s->con->command(speed, PROMPT, &out))
         return false;
     double bound = usart_rate(CONSOLE_RATE) / BENCH_FRAME_BITS, ms = 0;
+    double cpu0 = bench_cpu_s(s->sim.pid), wall0 = bench_wall_s();
     for (int i = 0; i < EMITS; i++) {
         double t = probe_ms(s, "emit " + std::to_string(EMIT_SIZE), "emit: [0-9]+ bytes in ([0-9]+) ms");
         if (t < 0)
@@ -61,6 +62,7 @@ bool probe_console(probe_session *s) {
     }
     bench_print({"console out, probe writes 2047 at 115200 bit/s", EMITS * EMIT_SIZE / (ms / 1000),
                  bound, "B/s", 0.95, 0});
+    bench_note_cpu(s->sim.pid, cpu0, wall0);
 
     std::string burst;
     for (int i = 0; i < BURST_SIZE; i++)
@@ -85,16 +87,21 @@ bool probe_console(probe_session *s) {
 
 bool probe_m16c(probe_session *s) {
     std::string n = std::to_string(M16C_SIZE);
+    double cpu0 = bench_cpu_s(s->sim.pid), wall0 = bench_wall_s();
     double in = probe_ms(s, "m16c in " + n, "m16c in: [0-9]+ bytes in ([0-9]+) ms");
     if (in <= 0)
         return false;
     bench_print({"ttys1 in, 64 KiB from the M16C at 512000 bit/s", M16C_SIZE / (in / 1000),
                  512000.0 / BENCH_FRAME_BITS, "B/s", 0.95, 0});
+    bench_note_cpu(s->sim.pid, cpu0, wall0);
+    cpu0 = bench_cpu_s(s->sim.pid);
+    wall0 = bench_wall_s();
     double out = probe_ms(s, "m16c out " + n, "m16c out: [0-9]+ bytes in ([0-9]+) ms");
     if (out <= 0)
         return false;
     bench_print({"ttys1 out, 64 KiB to the M16C, paced", M16C_SIZE / (out / 1000),
                  usart_rate(512000) / BENCH_FRAME_BITS, "B/s", 0.95, 0});
+    bench_note_cpu(s->sim.pid, cpu0, wall0);
     bench_note("bound out: the USART's rate for 512000 bit/s from its divisor; each byte waits "
                "for the M16C's pacing edge and the CPU's answer to it");
     return true;
