@@ -249,16 +249,20 @@ bool bench_app(const std::string &dir) {
         bench_note("korvex-sim did not start: " + s.sim.said);
         return false;
     }
-    double t0 = bench_wall_s();
+    double t0 = bench_wall_s(), cpu0 = bench_cpu_s(s.sim.pid);
     if (s.ctl->ask("power on").rfind("ok on: korvex-app", 0) != 0 || !s.con->wait_for(PROMPT)) {
         bench_note("korvex-app did not reach its prompt: " + s.con->transcript + s.sim.said);
         return false;
     }
-    double boot = bench_wall_s() - t0;
+    double boot = bench_wall_s() - t0, boot_cpu = bench_cpu_s(s.sim.pid) - cpu0;
     double reference = virtual_boot(dir, data);
     if (reference > 0) {
         bench_print({"boot, power on to the prompt", boot, reference, "s", 0, 1.2});
         bench_note("bound: the same boot on the virtual clock, to its last start-up program");
+        char note[120];
+        snprintf(note, sizeof note, "korvex-sim and its image used %.0f %% of a core meanwhile",
+                 boot_cpu / boot * 100);
+        bench_note(note);
     } else {
         bench_note("the boot on the virtual clock did not reach its prompt");
     }
