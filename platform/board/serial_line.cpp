@@ -28,15 +28,16 @@
 // the line's rate. Bytes the PDC channel takes one after another show only in memory and in
 // its counter, so the timer skips them: it runs at the byte that ends the buffer, the run of
 // bytes sent back to back, or the line, and the bytes before it arrive then, each at its own
-// time (a driver that reads a register meanwhile sees them arrive as they would). A service
+// time (a driver that reads a register meanwhile sees them arrive as they would); virtual time,
+// where an idle CPU costs nothing, keeps a timer event per byte. A service
 // routine may run well after the event that asked for it (on a CPU with interrupts off, or in
 // real time on a host that falls behind), where the part's runs within microseconds. When a
 // receive event raises the interrupt, later receive events (bytes arriving, the time-out)
 // therefore wait, keeping their times, until the interrupt output falls (the routine gave the
 // PDC its next buffer, cleared the time-out) or SERIAL_ANSWER_NS have passed since the CPU
-// could first see it (an event run late, after a stall of the host, raises it only then); a
-// driver that answers at once then loses nothing at a buffer's end, as on the part. Transmit
-// events never wait.
+// could first see it (in real time, an event run late after a stall of the host raises it only
+// then); a driver that answers at once then loses nothing at a buffer's end, as on the part.
+// Transmit events never wait.
 #include <algorithm>
 #include <cmath>
 #include "serial_unit.h"
@@ -302,8 +303,9 @@ static uint64_t serial_next_rx_event(const serial_unit *u) {
 static int serial_quiet_bytes(serial_unit *u) {
     const serial_byte &b = u->line[u->line_head];
     double rate = serial_rate(u);
-    if (!serial_pdc_rx_active(u) || !u->rx_on || u->loopback || !serial_pin_given(u, u->rxd) ||
-        !serial_rates_agree(rate, b.rate) || (b.fixed && !serial_is_8n1(u->format)))
+    if (!cpu_is_realtime() || !serial_pdc_rx_active(u) || !u->rx_on || u->loopback ||
+        !serial_pin_given(u, u->rxd) || !serial_rates_agree(rate, b.rate) ||
+        (b.fixed && !serial_is_8n1(u->format)))
         return 1;
     serial_format f = b.fixed ? serial_format{b.rate, 8, 'N', 2} : u->format;
     if (u->timeout_bits &&
@@ -338,7 +340,7 @@ static void serial_rx_event(serial_unit *u, uint64_t t) {
         u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
     }
     if (!asked && serial_rx_asks(u))
-        u->rx_raised = std::max(t, cpu_now_ns());  // the CPU sees the interrupt from now on
+        u->rx_raised = cpu_is_realtime() ? std::max(t, cpu_now_ns()) : t;  // seen from now on
 }
 
 // Runs every event due by now in time order (receive events while none waits for an answer).
