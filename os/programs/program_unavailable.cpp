@@ -38,7 +38,6 @@ int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
 int test_main(int, char *[]) { return program_unavailable("test"); }
 
 // the measurement manager and its helpers
-int memd_main(int, char *[]) { return program_unavailable("memd"); }
 int xlcdd_main(int, char *[]) { return program_unavailable("xlcdd"); }
 int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
 int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }

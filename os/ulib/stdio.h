@@ -71,6 +71,10 @@ int fflush(FILE *f);
 // again) or fails (the stream's error flag set), and for a NULL stream.
 int fgetc(FILE *f);
 int getchar();  // fgetc(stdin)
+// Puts c back into the input stream f, so that the next fgetc gives it: always possible right
+// after fgetc gave a byte, and into an empty stream. c, or STREAM_EOF (c is STREAM_EOF, f is no
+// input stream or holds unread bytes before which there is no room).
+int ungetc(int c, FILE *f);
 
 // A stream on the file at path, its record from the kernel heap: how "r" reads (open flags
 // 0x01), "w" writes from the start of a created or emptied file (0x106), "a" writes at the end

@@ -28,6 +28,20 @@ int fgetc(FILE *f) {
 
 int getchar() { return fgetc(stdin); }
 
+int ungetc(int c, FILE *f) {
+    if (!f || c == STREAM_EOF || !(f->mode & STREAM_INPUT))
+        return STREAM_EOF;
+    if (f->next == 0) {
+        if (f->count != 0)
+            return STREAM_EOF;
+        f->count = 1;
+    } else {
+        f->next--;
+    }
+    f->buffer[f->next] = (char)c;
+    return (unsigned char)c;
+}
+
 // The open flags and stream mode of an fopen mode text; false for a mode it does not serve.
 static bool fopen_flags(const char *how, int *flags, uint8_t *mode) {
     if (!how)

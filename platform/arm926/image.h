@@ -1,5 +1,5 @@
-// image.h - the start-up hook a firmware image supplies to the platform, for the firmware's
-// compile check (tools/arm926-check): as platform/board/image.h.
+// image.h - the start-up hook a firmware image supplies to the platform. The host's header
+// declares exactly the instrument's hook, so the ARM926 check (tools/arm926-check) takes it as
+// it is.
 #pragma once
-
-extern "C" void cyg_user_start();
+#include "../board/image.h"

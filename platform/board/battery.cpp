@@ -33,6 +33,7 @@
 #include <sys/mman.h>
 #include "board_internal.h"
 #include "bus.h"
+#include "coproc.h"
 #include "outside.h"
 
 constexpr uint32_t BATTERY_FULL = 74681;  // 5800 x 5800 x 2.22 / 1000, rounded up
@@ -205,6 +206,7 @@ int battery_set(int percent) {
     b->pending += (int32_t)to - (int32_t)b->charge;
     b->charge = to;
     bat_release();
+    r8c_world_apply();  // the board supervisor measures the same battery
     return 0;
 }
 

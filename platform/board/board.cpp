@@ -63,6 +63,7 @@ static int board_wire() {
 int board_init(const board_config *cfg) {
     s_cfg = *cfg;
     bus_detach_all();
+    power_cut_reset();
     if (state_set_dir(cfg->state_dir) < 0 || backup_open(cfg->realtime) < 0)
         return -1;
     static const struct {

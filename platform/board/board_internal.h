@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "board.h"
+#include "storage.h"
 
 // ---- attach functions, called by board_init in this order; each returns 0 or -1
 int backup_open(bool realtime);  // rtt.bin: the backup power domain
@@ -68,6 +69,11 @@ void board_exit_with(board_exit_reason reason, uint32_t next_reset_type);
 void rtt_save();                 // brings the backup record's counter up to now
 void rstc_nrst(bool level);      // the NRST pin, wired to PC11
 void sram_power_loss();          // the core supply goes off: SRAM contents are lost
+// A storage model starts a write (storage.h): counts it, and when it is the armed one ends
+// the image as a power cut and returns true, so that the write is dropped (a test's exit hook
+// may return). power_cut_reset: nothing armed, counts zero (each power-on).
+bool power_cut_write(cut_part part);
+void power_cut_reset();
 // Timer/counter channel i in waveform mode: its clock (Hz), its period in counts (RC + 1 with
 // the RC trigger, else 0x10000) and RA; whether it is counting in waveform mode now.
 bool tc_waveform(int i, uint32_t *hz, uint32_t *period, uint32_t *ra);

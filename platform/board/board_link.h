@@ -35,6 +35,7 @@ constexpr const char *STATE_BATTERY = "battery.bin";  // battery monitor
 constexpr const char *STATE_MAILBOX = "sram.bin";     // internal SRAM: kept over restarts only
 constexpr const char *STATE_CONSOLE_LINK = "console"; // symbolic link to the console pty
 constexpr const char *STATE_CONTROL_SOCKET = "control";  // unix socket of korvex-sim
+constexpr const char *STATE_SCENARIO = "scenario";    // the installation measured (text)
 
 // Sizes of the state files. korvex-sim creates a missing file at its size and extends a short one
 // with a blank part (0xFF for the EEPROM, zeros elsewhere; flash and card files sparse).

@@ -22,6 +22,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include "board_internal.h"
+#include "coproc.h"
 #include "host_io.h"
 #include "outside.h"
 
@@ -44,17 +45,20 @@ static struct {
 } s_ctl;
 
 // ---------------------------------------------------------------- the commands
+constexpr int CONTROL_WORDS_MAX = 5;
+
 struct control_words {
-    const char *at[4];
-    int count;  // 5: more than any command has
+    const char *at[CONTROL_WORDS_MAX];
+    int count;  // CONTROL_WORDS_MAX + 1: more than any command has
 };
 
 // Splits line (modified: spaces become NULs) into words.
 static control_words control_split(char *line) {
     control_words w{};
     char *save = nullptr;
-    for (char *p = strtok_r(line, " ", &save); p && w.count < 5; p = strtok_r(nullptr, " ", &save)) {
-        if (w.count < 4)
+    for (char *p = strtok_r(line, " ", &save); p && w.count <= CONTROL_WORDS_MAX;
+         p = strtok_r(nullptr, " ", &save)) {
+        if (w.count < CONTROL_WORDS_MAX)
             w.at[w.count] = p;
         w.count++;
     }
@@ -119,6 +123,63 @@ static void control_battery(const control_words &w, char *answer) {
         snprintf(answer, CONTROL_ANSWER_MAX, "ok");
 }
 
+// "power cut at eeprom-write N" or "power cut at card-write N": the image ends as a power cut
+// when the part starts its N-th write from now (storage.h).
+static void control_power_cut(const control_words &w, char *answer) {
+    static const char usage[] = "error: usage: power cut at eeprom-write|card-write N";
+    if (w.count != 5 || strcmp(w.at[1], "cut") || strcmp(w.at[2], "at")) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "%s", usage);
+        return;
+    }
+    const char *part = w.at[3], *n = w.at[4];
+    size_t len = strlen(n);
+    if ((strcmp(part, "eeprom-write") && strcmp(part, "card-write")) || len == 0 || len > 6 ||
+        strspn(n, "0123456789") != len || atoi(n) == 0) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "%s", usage);
+        return;
+    }
+    power_cut_arm(strcmp(part, "card-write") ? cut_part::eeprom : cut_part::card,
+                  (uint32_t)atoi(n));
+    snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
+// "set KEY VALUE", "get KEY", "scenario reload": the installation the co-processors measure.
+static void control_set(const control_words &w, char *answer) {
+    char err[CONTROL_ANSWER_MAX - 8];
+    if (w.count != 3)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: set KEY VALUE");
+    else if (scenario_set(w.at[1], w.at[2], err, sizeof err) < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: %s", err);
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
+static void control_get(const control_words &w, char *answer) {
+    char value[64];
+    if (w.count != 2)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: get KEY");
+    else if (scenario_get(w.at[1], value, sizeof value) < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: no key named '%.64s'", w.at[1]);
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok %s", value);
+}
+
+static void control_scenario(const control_words &w, char *answer) {
+    if (w.count != 2 || strcmp(w.at[1], "reload")) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: scenario reload");
+        return;
+    }
+    int skipped = scenario_load();
+    scenario_changed_all();
+    if (skipped < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: the scenario file cannot be read");
+    else if (skipped)
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok, %d bad line%s skipped (see the log)", skipped,
+                 skipped == 1 ? "" : "s");
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
 // "screenshot FILE": the file name is the rest of the line, so it may hold spaces.
 static void control_screenshot(const char *line, char *answer) {
     const char *file = line + strlen("screenshot");
@@ -153,6 +214,14 @@ void control_run(const char *line, char *answer) {
         control_supply(w, answer);
     else if (!strcmp(cmd, "battery"))
         control_battery(w, answer);
+    else if (!strcmp(cmd, "set"))
+        control_set(w, answer);
+    else if (!strcmp(cmd, "get"))
+        control_get(w, answer);
+    else if (!strcmp(cmd, "scenario"))
+        control_scenario(w, answer);
+    else if (!strcmp(cmd, "power"))
+        control_power_cut(w, answer);
     else
         snprintf(answer, CONTROL_ANSWER_MAX, "error: unknown command '%.64s'", cmd);
 }

@@ -15,7 +15,9 @@
 // after byte as long as the master acknowledges.
 //
 // eeprom.bin is mapped shared: a page is in the file the moment its write cycle ends, and an
-// image ended during the cycle loses that page only. Without the file there is no chip.
+// image ended during the cycle loses that page only. Each write cycle counts as a write for a
+// power cut armed at one (power_cut_arm): the armed one never starts. Without the file there is
+// no chip.
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
@@ -138,6 +140,11 @@ void eeprom_stop() {
     eeprom_chip &c = s_chip;
     trace("P ");
     if (c.ph != phase::idle && !c.reading && c.next == field::data && c.loaded) {
+        if (power_cut_write(cut_part::eeprom)) {  // the supply goes before the cycle ends
+            c.loaded = 0;
+            c.ph = phase::idle;
+            return;
+        }
         c.cycle_page = c.page;
         memcpy(c.cycle_buffer, c.buffer, sizeof c.buffer);
         c.cycle_loaded = c.loaded;

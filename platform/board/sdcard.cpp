@@ -24,6 +24,8 @@
 //
 // Blocks are read from and written to card.img with pread and pwrite: a written block is in
 // the file when the card has received it, and stays there if the image is killed afterwards.
+// Each write command (CMD24, CMD25) counts as a write for a power cut armed at one
+// (power_cut_arm): the armed command gets no answer and writes nothing.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -174,8 +176,10 @@ sd_answer data_command(sd_card &c, uint32_t index, uint32_t arg) {
         return r1(st | ST_ADDRESS_ERROR);
     if (at >= c.capacity)
         return r1(st | ST_OUT_OF_RANGE);
-    c.next = at;
     bool reading = index == 17 || index == 18;
+    if (!reading && power_cut_write(cut_part::card))  // the supply goes as the command comes
+        return silent();
+    c.next = at;
     c.data = index == 17 ? sd_data::read_one : index == 18 ? sd_data::read_many
              : index == 24 ? sd_data::write_one : sd_data::write_many;
     c.state = reading ? card_state::data : card_state::rcv;

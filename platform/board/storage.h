@@ -84,6 +84,17 @@ void sdcard_set_fault(sd_fault f);
 const char *sdcard_trace();
 void sdcard_trace_clear();
 
+// ---------------------------------------------------------------- a power cut at a write
+// A pulled battery at a chosen write, asked by a test or by korvex-sim's control socket
+// ("power cut at eeprom-write N"): the image ends as a power cut (board_exit) when the part
+// starts its n-th write from now: the n-th EEPROM page write, whose write cycle never ends, so
+// that page is lost; or the n-th card write command (CMD24 or CMD25), none of whose blocks is
+// written. Earlier writes are in the state files. n 0 disarms; a power-on starts disarmed.
+enum class cut_part { eeprom, card };
+void power_cut_arm(cut_part part, uint32_t n);
+// The writes the part started in this power-on (EEPROM page writes, card write commands).
+uint32_t power_cut_writes(cut_part part);
+
 // ---------------------------------------------------------------- the board's side
 // Attach functions, called by board_init after the PIO controller: each opens its state files
 // and attaches its bus window. 0, or -1 (reported).

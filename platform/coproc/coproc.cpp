@@ -4,4 +4,8 @@
 int m16c_attach();
 int r8c_attach();
 
-int coproc_attach() { return m16c_attach() < 0 || r8c_attach() < 0 ? -1 : 0; }
+// The scenario first: both models start from it.
+int coproc_attach() {
+    scenario_load();
+    return m16c_attach() < 0 || r8c_attach() < 0 ? -1 : 0;
+}

@@ -3,6 +3,7 @@
 // control lines the drivers drive and drive the lines the drivers watch; the test or the
 // simulator reaches their insides through the calls below. Everything runs on the CPU thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // From board_init, after the PIO wiring: both co-processors on their lines, each running as
@@ -28,7 +29,7 @@ struct m16c_peer {
     // A byte from the instrument; at_ns is the end of its stop bit (<= the CPU's now).
     void (*receive)(void *ctx, uint8_t byte, uint64_t at_ns);
 };
-// Replaces what runs inside (nullptr: the identification peer, m16c_ident.cpp); it starts at
+// Replaces what runs inside (nullptr: the measurement engine, m16c_engine.cpp); it starts at
 // once when the co-processor is out of reset.
 void m16c_set_peer(const m16c_peer *peer);
 // Sends bytes towards the instrument, the first no earlier than from_ns; returns how many the
@@ -43,17 +44,22 @@ struct m16c_state {
 };
 m16c_state m16c_get_state();
 
-// The identification peer: a firmware stand-in that answers the shared-memory link (SLIP
-// frames of {u16 length, u16 address, data, 0, CRC-16/MODBUS low byte}) only as far as the
-// identification: to {10, 1} written at the start/stop block 0x0100 it answers with the
-// status block 0x1100 busy, the 43-byte identification block 0x1300, then the status idle;
-// to a stop ({type, 0}) with the status idle. Other frames are taken and ignored.
-constexpr uint16_t M16C_ADDR_PRM_MSRD = 0x0100, M16C_ADDR_RES_MSRD = 0x1100,
-                   M16C_ADDR_IDM16C = 0x1300;
+// The measurement engine (m16c_engine.cpp): the firmware as the instrument meets it on the
+// shared-memory link, SLIP frames of {u16 length, u16 address, data, 0, CRC-16/MODBUS low
+// byte}. A start written at the start/stop block 0x0100 ({type, 1}) is answered with the
+// status block 0x1100 busy (1) within M16C_ANSWER_MS, then: the 43-byte identification block
+// 0x1300 for type 10; the result block(s) of a measurement (types 1, 2, 3, 5, 6, 7) after its
+// duration; for monitoring (type 4) the blocks of prm_acq's sub-function every 200 ms. Then
+// the status idle (0); a stop ({type, 0}) ends the job and is answered idle. The values come
+// from the scenario and the parameter blocks received (mgr/mgr_blocks.h).
+constexpr uint64_t M16C_ANSWER_MS = 10;
 constexpr int M16C_IDENT_SIZE = 43;
-extern const m16c_peer m16c_ident_peer;
-// The identification block it answers with.
+extern const m16c_peer m16c_engine_peer;
+void m16c_engine_attach();  // from m16c_attach: the engine's timer on this board
+// The identification block it answers with (soft[0]: the scenario's rcdb).
 void m16c_ident_block(uint8_t out[M16C_IDENT_SIZE]);
+// The scenario's m16c.busy changed: an idle engine says so at once.
+void m16c_engine_busy_changed();
 
 // ---------------------------------------------------------------- R8C (r8c.cpp)
 // Lines: PC1 reset (low holds it), PC6 its pacing output (toggled once per byte received),
@@ -82,3 +88,24 @@ struct r8c_state {
     int starts;  // starts since the board's power-on (that one not counted)
 };
 r8c_state r8c_get_state();
+// The registers the world sets, from the scenario and the battery's charge: the version
+// (0-1), the clamp kind (3) and the remote probe's button (4), the temperature (9-10, 6.2
+// counts a degree) and the battery voltage (11-12, 128.2153 counts a volt: battery.volts, or
+// 7.5 V at 0 % to 12.5 V at 100 % of the battery's charge). Also at every start of the R8C.
+void r8c_world_apply();
+
+// ---------------------------------------------------------------- the scenario (scenario.cpp)
+// The installation measured: one value per key (a physical quantity or an injected fault).
+// Reads every key's default, then the state folder's "scenario" file ("key value" lines,
+// '#' comments); writes the file with the defaults when it is missing. Bad lines are reported
+// on stderr and skipped. Returns how many were skipped, or -1 when the file cannot be read.
+int scenario_load();
+// After a load: everything that follows the values (the R8C's registers, the engine's status).
+void scenario_changed_all();
+// A key's value; a key the table lacks is a programming error (reported, abort).
+double scenario_value(const char *key);
+void scenario_put(const char *key, double value);  // by a model (link.corrupt spent)
+// The control socket's `set KEY VALUE`: 0, or -1 with the reason in err (nothing changed).
+int scenario_set(const char *key, const char *text, char *err, size_t errmax);
+// `get KEY`: the value as text; -1 for an unknown key.
+int scenario_get(const char *key, char *out, size_t max);

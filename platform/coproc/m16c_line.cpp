@@ -73,7 +73,7 @@ static void m16c_receive(void *, uint8_t byte, uint64_t at_ns) {
 void m16c_set_peer(const m16c_peer *peer) {
     if (s_m16c.state.running)
         s_m16c.peer->stop(s_m16c.peer->ctx);
-    s_m16c.peer = peer ? peer : &m16c_ident_peer;
+    s_m16c.peer = peer ? peer : &m16c_engine_peer;
     if (s_m16c.state.running)
         m16c_run();
 }
@@ -88,8 +88,9 @@ int m16c_attach() {
     model_timer keep = s_m16c.start_timer;  // its alarm may be linked from an earlier init
     s_m16c = {};
     s_m16c.start_timer = keep;
-    s_m16c.peer = &m16c_ident_peer;
+    s_m16c.peer = &m16c_engine_peer;
     model_timer_init(&s_m16c.start_timer, m16c_started);
+    m16c_engine_attach();
     pio_drive(M16C_IRQ_PORT, M16C_IRQ_LINE, pio_pull::low);
     serial_connect(serial_port::us1, &s_m16c_line);
     if (pio_watch(M16C_RESET_PORT, M16C_RESET_LINE, m16c_reset_line, nullptr) < 0)

@@ -7,17 +7,23 @@
 // answer goes out R8C_ANSWER_NS after the request's last byte. At the board's power-on PC1
 // floats high (pull-up), so the R8C is running before any driver touches it.
 #include <algorithm>
+#include <cmath>
 #include "board.h"
 #include "coproc.h"
+#include "outside.h"
 #include "serial.h"
 
 constexpr int R8C_RESET_PORT = PIO_C, R8C_RESET_LINE = 1;
 constexpr int R8C_PACE_PORT = PIO_C, R8C_PACE_LINE = 6;
 constexpr int R8C_IRQ_PORT = PIO_C, R8C_IRQ_LINE = 2;
 constexpr uint8_t R8C_READ = 'y', R8C_WRITE = 'z';
+constexpr int R8C_REG_VERSION = 0, R8C_REG_CLAMP = 3, R8C_REG_REMOTE = 4, R8C_REG_TEMP = 9,
+              R8C_REG_BATT = 11;
+constexpr double R8C_TEMP_COUNTS = 6.2;       // per degree
+constexpr double R8C_BATT_COUNTS = 128.2153;  // per volt
+constexpr double BATTERY_EMPTY_V = 7.5, BATTERY_FULL_V = 12.5;
 
-// The settings (registers 53-78) a start gives, and the firmware version (registers 0-1).
-constexpr uint16_t R8C_VERSION = 600;
+// The settings (registers 53-78) a start gives.
 static const struct {
     int reg;
     uint16_t value;
@@ -60,7 +66,7 @@ static void r8c_run() {
         else
             s_r8c.regs[d.reg] = (uint8_t)d.value;
     }
-    r8c_put16(0, R8C_VERSION);
+    r8c_world_apply();
     s_r8c.regs[R8C_REG_INTERRUPT] = 0;
     s_r8c.regs[R8C_REG_FLG_START] |= 1;
 }
@@ -150,6 +156,18 @@ void r8c_raise_event(uint8_t bits) {
 }
 
 r8c_state r8c_get_state() { return s_r8c.state; }
+
+void r8c_world_apply() {
+    r8c_put16(R8C_REG_VERSION, (uint16_t)scenario_value("r8c.version"));
+    s_r8c.regs[R8C_REG_CLAMP] = (uint8_t)scenario_value("r8c.clamp");
+    s_r8c.regs[R8C_REG_REMOTE] = (uint8_t)scenario_value("r8c.remote");
+    r8c_put16(R8C_REG_TEMP, (uint16_t)(int16_t)std::lround(scenario_value("r8c.temp") *
+                                                           R8C_TEMP_COUNTS));
+    double v = scenario_value("battery.volts");
+    if (v <= 0)
+        v = BATTERY_EMPTY_V + (BATTERY_FULL_V - BATTERY_EMPTY_V) * battery_get() / 100.0;
+    r8c_put16(R8C_REG_BATT, (uint16_t)std::lround(v * R8C_BATT_COUNTS));
+}
 
 int r8c_attach() {
     model_timer keep = s_r8c.start_timer;  // its alarm may be linked from an earlier init

@@ -1,7 +1,8 @@
 // sim_command.cpp - parsing one control-socket line.
 //
 // korvex-sim owns two words, "power" and "status"; a line beginning with any other word is
-// meant for the running image and passes on unchanged but for trimming. A line that cannot be a
+// meant for the running image and passes on unchanged but for trimming, and so does "power cut
+// at ...", which arms a power cut at a write inside the image. A line that cannot be a
 // command of either kind is refused here, before anything acts on it: empty, too long, or
 // holding a byte that is not printable ASCII (a control character or a stray binary byte must
 // not reach the image as part of a key name or a file name).
@@ -56,9 +57,20 @@ sim_cmd simple(sim_cmd_kind kind) {
     return c;
 }
 
-constexpr const char *POWER_USAGE = "usage: power on | power on boot | power off | power cut";
+constexpr const char *POWER_USAGE =
+    "usage: power on | power on boot | power off | power cut | power cut at eeprom-write|card-write N";
 
-sim_cmd parse_power(const words &w) {
+sim_cmd forward(const char *line, size_t len) {
+    sim_cmd c = simple(sim_cmd_kind::forward);
+    memcpy(c.text, line, len);
+    c.text[len] = '\0';
+    return c;
+}
+
+// "power cut at ..." arms a cut inside the running image, which checks the rest of the line.
+sim_cmd parse_power(const words &w, const char *line, size_t len) {
+    if (w.count > 3 && word_is(w, 1, "cut") && word_is(w, 2, "at"))
+        return forward(line, len);
     if (w.count == 2 && word_is(w, 1, "on"))
         return simple(sim_cmd_kind::power_on);
     if (w.count == 3 && word_is(w, 1, "on") && word_is(w, 2, "boot"))
@@ -90,11 +102,8 @@ sim_cmd sim_command_parse(const char *line, size_t len) {
     if (w.count == 0)
         return bad("empty line");
     if (word_is(w, 0, "power"))
-        return parse_power(w);
+        return parse_power(w, line, len);
     if (word_is(w, 0, "status"))
         return w.count == 1 ? simple(sim_cmd_kind::status) : bad("usage: status");
-    sim_cmd c = simple(sim_cmd_kind::forward);
-    memcpy(c.text, line, len);
-    c.text[len] = '\0';
-    return c;
+    return forward(line, len);
 }

@@ -17,12 +17,20 @@ namespace korvex {
 static std::string s_dir;
 static void (*s_fn)();
 static bool s_ran;
+static bool s_ended;  // the board ended the power-on (board_exit)
+
+// The board ends the power-on: the CPU goes back to the test, the tasks stay where they were.
+static void storage_board_end(board_exit_reason) {
+    s_ended = true;
+    cpu_stop();
+}
 
 static void storage_boot() {
     board_config cfg;
     cfg.state_dir = s_dir.c_str();
     bus_set_strict(true);
     ASSERT_EQ(board_init(&cfg), 0);
+    board_set_exit_hook(storage_board_end);
     kernel_booting = 1;
     vfs_init();
     vfs_lock_init();
@@ -35,18 +43,21 @@ static void storage_boot() {
     kernel_booting = 0;
 }
 
-void storage_power_on(const storage_fixture &f, void (*fn)()) {
+bool storage_power_on(const storage_fixture &f, void (*fn)()) {
     s_dir = f.dir;
     s_fn = fn;
     s_ran = false;
+    s_ended = false;
     int pid = kernel_harness_run([] {
         storage_boot();
         s_fn();
         s_ran = true;
         cpu_stop();
     });
+    board_set_exit_hook(nullptr);
     EXPECT_EQ(pid, 1);
-    EXPECT_TRUE(s_ran) << "the power-on ran to its end";
+    EXPECT_TRUE(s_ran || s_ended) << "the power-on ran to its end or the board ended it";
+    return s_ran;
 }
 
 std::string storage_fixture::state(const char *name, uint64_t offset, size_t count) const {

@@ -4,8 +4,9 @@
 // as the kernel makes it: every board model attached on the fixture's state folder, the VFS
 // with "/", "/dev", "/dev/hd", "/etc" and "/mem", the statistics, "/dev/i2c0" kept open for the
 // EEPROM driver, and a node for every device that loads (the hd letters in table order). It
-// returns when fn returns; calling it again is the next power-on of the same board, and ending
-// a power-on this way, with nothing unmounted or closed, is a power cut.
+// returns when fn returns, or when the board ends the power-on (a power cut armed at a write,
+// board_exit): true when fn ran to its end. Calling it again is the next power-on of the same
+// board, and ending a power-on this way, with nothing unmounted or closed, is a power cut.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ struct storage_fixture : vfs_fixture {
     void state_write(const char *name, uint64_t offset, const std::string &bytes) const;
 };
 
-void storage_power_on(const storage_fixture &f, void (*fn)());
+bool storage_power_on(const storage_fixture &f, void (*fn)());
 
 // Whether a node exists.
 bool node_exists(const char *path);

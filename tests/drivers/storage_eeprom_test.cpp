@@ -49,6 +49,31 @@ TEST_F(storage_eeprom, a_ten_byte_write_at_60_is_two_transactions_across_the_pag
     });
 }
 
+TEST_F(storage_eeprom, a_power_cut_armed_at_the_third_page_write_keeps_the_pages_before_it) {
+    EXPECT_FALSE(storage_power_on(*this, [] {
+        int fd = open_rw("/dev/hd/hde");
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, std::string(64, 'a').data(), 64), 64);
+        power_cut_arm(cut_part::eeprom, 3);
+        for (char c : {'b', 'c', 'd', 'e'})
+            write(fd, std::string(64, c).data(), 64);
+        ADD_FAILURE() << "the power-on went on after the cut";
+    }));
+    EXPECT_EQ(power_cut_writes(cut_part::eeprom), 4u) << "one page before the arming, three after";
+    EXPECT_EQ(state(STATE_EEPROM, 0, 256),
+              std::string(64, 'a') + std::string(64, 'b') + std::string(64, 'c') +
+                  std::string(64, '\xFF'))
+        << "the page whose write cycle the cut ended is lost";
+    EXPECT_TRUE(storage_power_on(*this, [] {
+        int fd = open_rw("/dev/hd/hde");
+        power_cut_arm(cut_part::eeprom, 2);
+        power_cut_arm(cut_part::eeprom, 0);  // disarmed again
+        for (char c : {'f', 'g'})
+            EXPECT_EQ(write(fd, std::string(64, c).data(), 64), 64);
+    }));
+    EXPECT_EQ(state(STATE_EEPROM, 64, 64), std::string(64, 'g'));
+}
+
 TEST_F(storage_eeprom, transfers_stop_at_the_end_and_seeks_outside_the_device_fail) {
     storage_power_on(*this, [] {
         int fd = open_rw("/dev/hd/hde");

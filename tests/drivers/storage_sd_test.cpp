@@ -143,6 +143,29 @@ TEST_F(storage_sd, writes_read_partial_blocks_first_and_end_with_their_stop) {
     EXPECT_EQ(card(2048, 1536), std::string(1536, 'y'));
 }
 
+TEST_F(storage_sd, a_power_cut_armed_at_the_second_write_command_keeps_only_the_first_write) {
+    static uint32_t linked;  // the write commands of the link (a new card's bank record)
+    EXPECT_FALSE(storage_power_on(*this, [] {
+        int sd = sd_stack();
+        ASSERT_GE(sd, 0);
+        linked = power_cut_writes(cut_part::card);
+        power_cut_arm(cut_part::card, 2);
+        EXPECT_EQ(write_at(sd, 1024, std::string(512, 'a')), 512);
+        write_at(sd, 2048, std::string(1536, 'b'));  // the supply goes as its command comes
+        ADD_FAILURE() << "the power-on went on after the cut";
+    }));
+    EXPECT_EQ(power_cut_writes(cut_part::card) - linked, 2u);
+    EXPECT_EQ(card(1024, 512), std::string(512, 'a'));
+    EXPECT_EQ(card(2048, 1536), std::string(1536, '\0')) << "nothing of the cut command";
+    EXPECT_TRUE(storage_power_on(*this, [] {  // the next power-on starts disarmed
+        int sd = sd_stack();
+        ASSERT_GE(sd, 0);
+        EXPECT_EQ(write_at(sd, 2048, std::string(512, 'c')), 512);
+        EXPECT_EQ(write_at(sd, 4096, std::string(512, 'd')), 512);
+    }));
+    EXPECT_EQ(card(2048, 512), std::string(512, 'c'));
+}
+
 TEST_F(storage_sd, a_command_that_never_completes_times_out_and_the_transfer_reports_minus_one) {
     storage_power_on(*this, [] {
         int sd = sd_stack();

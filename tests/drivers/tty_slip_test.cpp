@@ -3,6 +3,7 @@
 #include <cstring>
 #include "drivers/slip/dev_slip.h"
 #include "drivers/tty/dev_tty.h"
+#include "mgr/mgr_blocks.h"
 #include "tty_test_util.h"
 
 namespace korvex {
@@ -116,13 +117,13 @@ static std::string link_frame(uint16_t addr, const std::string &data) {
 TEST_F(slip_test, the_m16c_answers_an_identification_request_over_ttys1) {
     tty_run(*this, [] {
         slip_pair p = slip_over("/dev/ttys1", M16C_LINK_RATE);
-        EXPECT_EQ(dwrite(p.out, link_frame(M16C_ADDR_PRM_MSRD, bytes({10, 1}))), 8);
+        EXPECT_EQ(dwrite(p.out, link_frame(MGR_ADDR_PRM_MSRD, bytes({10, 1}))), 8);
         uint8_t ident[M16C_IDENT_SIZE];
         m16c_ident_block(ident);
         std::string id((char *)ident, sizeof ident);
-        EXPECT_EQ(slip_read(p.in, 310), link_frame(M16C_ADDR_RES_MSRD, bytes({1})));
-        EXPECT_EQ(slip_read(p.in, 310), link_frame(M16C_ADDR_IDM16C, id));
-        EXPECT_EQ(slip_read(p.in, 310), link_frame(M16C_ADDR_RES_MSRD, bytes({0})));
+        EXPECT_EQ(slip_read(p.in, 310), link_frame(MGR_ADDR_RES_MSRD, bytes({1})));
+        EXPECT_EQ(slip_read(p.in, 310), link_frame(MGR_ADDR_IDM16C, id));
+        EXPECT_EQ(slip_read(p.in, 310), link_frame(MGR_ADDR_RES_MSRD, bytes({0})));
     });
 }
 

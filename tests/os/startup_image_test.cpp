@@ -115,10 +115,9 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
     EXPECT_EQ(s_booted, (std::vector<std::string>{
                             "1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)",
                             "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
-    // Once everything is idle initd waits for its shell, which waits at its prompt; memd is not
-    // built in yet, fails at once, and without a parent its slot is free again (the after
-    // task itself holds one).
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 3);
+    // Once everything is idle initd waits for its shell, which waits at its prompt, and memd
+    // waits for the shared memory to change (the after task itself holds one slot).
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 4);
     EXPECT_TRUE(s_usr_mounted);
 }
 

@@ -164,7 +164,7 @@ TEST_F(serial_coproc, the_identification_request_is_answered_with_status_and_ide
         run([&] {
             serial_open(serial_port::us1, c.rate);
             serial_put(serial_port::us1, c.frame);
-            back = serial_get(serial_port::us1, 1000, 3 * MS);
+            back = serial_get(serial_port::us1, 1000, (M16C_ANSWER_MS + 3) * MS);
         });
         auto frames = slip_frames(back);
         ASSERT_EQ((int)frames.size(), c.answers) << c.what;

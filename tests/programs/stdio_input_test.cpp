@@ -66,5 +66,30 @@ TEST_F(stdio_input, fopen_reads_writes_and_appends_files_and_fclose_writes_what_
     });
 }
 
+TEST_F(stdio_input, ungetc_gives_the_byte_back_to_the_next_fgetc) {
+    shell_run([] {
+        FILE *w = fopen("/tmp/u", "w");
+        ASSERT_NE(w, nullptr);
+        fputs("ab", w);
+        EXPECT_EQ(fclose(w), 0);
+        FILE *r = fopen("/tmp/u", "r");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(ungetc('z', r), 'z') << "into an empty stream";
+        EXPECT_EQ(fgetc(r), 'z');
+        EXPECT_EQ(fgetc(r), 'a') << "the file's bytes after it";
+        EXPECT_EQ(ungetc('a', r), 'a');
+        EXPECT_EQ(ungetc('y', r), STREAM_EOF) << "no room before the first unread byte";
+        EXPECT_EQ(read_all(r), "ab");
+        EXPECT_EQ(ungetc(0xff, r), 0xff) << "into the stream the end left empty";
+        EXPECT_EQ(fgetc(r), 0xff);
+        EXPECT_EQ(ungetc(STREAM_EOF, r), STREAM_EOF);
+        EXPECT_EQ(fclose(r), 0);
+        w = fopen("/tmp/u", "w");
+        EXPECT_EQ(ungetc('x', w), STREAM_EOF) << "an output stream";
+        EXPECT_EQ(fclose(w), 0);
+        EXPECT_EQ(ungetc('x', nullptr), STREAM_EOF);
+    });
+}
+
 }  // namespace
 }  // namespace korvex

@@ -32,10 +32,11 @@ TEST_F(boot_sim, a_fresh_instrument_boots_korvex_app_to_its_boot_programs_and_ko
     EXPECT_EQ(stat((state + "/flash0.bin").c_str(), &st), 0) << "the state folder was made";
 
     sim_control_conn ctl(state);
-    // Both programs are placeholders that fail at once; the instrument runs on without them.
     EXPECT_EQ(ctl.ask("status").rfind("ok on: korvex-app", 0), 0u) << sim.said;
     EXPECT_EQ(ctl.ask("battery 80"), "ok") << "the image still answers";
     EXPECT_EQ(ctl.ask("power off"), "ok off");
+    // Everything the image said reached the pipe before korvex-sim tells it is off.
+    ASSERT_TRUE(sim.wait_said("off: switched off")) << sim.said;
     EXPECT_EQ(sim.said.find("crashed"), std::string::npos) << sim.said;
 
     sim.said.clear();

@@ -19,6 +19,9 @@ TEST(sim_command, lines_are_korvex_sim_commands_image_commands_or_refused) {
         {"power on boot", sim_cmd_kind::power_on_boot, ""},
         {"power off", sim_cmd_kind::power_off, ""},
         {"power cut", sim_cmd_kind::power_cut, ""},
+        {"power cut at eeprom-write 3 ", sim_cmd_kind::forward, "power cut at eeprom-write 3"},
+        {"power cut at", sim_cmd_kind::bad, ""},
+        {"power cut at x", sim_cmd_kind::forward, "power cut at x"},  // the image refuses it
         {"status", sim_cmd_kind::status, ""},
         {"key ok down", sim_cmd_kind::forward, "key ok down"},
         {"  screenshot  a.png ", sim_cmd_kind::forward, "screenshot  a.png"},

@@ -35,7 +35,7 @@ constexpr cyg_tick_count_t I2C_WRITE_PAUSE = 10;  // ticks after every write tra
 // sent; 0, or -1 when a byte was not acknowledged. Read: the register bytes sent, then after a
 // repeated start `count` data bytes received into data (the last one not acknowledged); the
 // count, or -1.
-int i2c_bus_init();  // the mutex (first call only) and the lines; 0
+int i2c_bus_init();  // the mutex (made anew) and the lines; 0
 int i2c_write_transaction(uint8_t device, const uint8_t *reg, int reg_count, const uint8_t *data,
                           int count);
 int i2c_read_transaction(uint8_t device, const uint8_t *reg, int reg_count, uint8_t *data,

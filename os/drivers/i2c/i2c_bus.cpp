@@ -99,11 +99,11 @@ static uint8_t bus_receive(bool last) {
     return b;
 }
 
+// The load comes once, at the start-up, when no transaction can be in flight: the mutex is
+// made anew for every power-on.
 int i2c_bus_init() {
-    if (!s_loaded) {
-        kernel_mutex_init(&s_bus, nullptr);
-        s_loaded = true;
-    }
+    kernel_mutex_init(&s_bus, nullptr);
+    s_loaded = true;
     hw_write32(PMC_PCER, PID_PIOA_BIT);
     pio(PIO_PER, SDA);
     pio(PIO_MDDR, SDA);

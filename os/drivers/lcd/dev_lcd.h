@@ -10,16 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include "drivers/device.h"
+#include "drivers/lcd/lcd_palette.h"
 
 namespace korvex {
-
-// One palette entry as programs hand it over.
-struct lcd_colour {
-    uint8_t red, green, blue, zero;
-};
-static_assert(sizeof(lcd_colour) == 4, "four bytes an entry");
-
-constexpr int LCD_PALETTE_ENTRIES = 256;
 
 struct display_desc {
     uint32_t width;            // pixels a line
@@ -46,6 +39,5 @@ constexpr uint32_t LCD_REFRESH = 1, LCD_GET_FRAME = 2, LCD_GET_CONTRAST = 3,
 constexpr uint32_t FB_SELECT = 0x4617, FB_GET_INFO = 0x4618;
 
 extern const device_desc dev_lcd0_desc;
-extern const lcd_colour lcd_default_palette[LCD_PALETTE_ENTRIES];
 
 }  // namespace korvex

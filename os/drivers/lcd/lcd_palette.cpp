@@ -1,5 +1,5 @@
 // lcd_palette.cpp - the 256 colours lcd0 loads at start-up, as red, green, blue bytes.
-#include "drivers/lcd/dev_lcd.h"
+#include "drivers/lcd/lcd_palette.h"
 
 namespace korvex {
 

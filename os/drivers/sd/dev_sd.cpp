@@ -21,7 +21,6 @@ namespace korvex {
 static const char BANK_MARK[8] = {'b', 'a', 'n', 'k', 's', 'd', '0', '\0'};
 
 static cyg_mutex_t s_mutex;
-static bool s_mutex_made;
 static uint32_t s_bank;  // card byte of the current bank
 
 // The entry of a linked descriptor (its driver word names the card), else null.
@@ -84,12 +83,10 @@ static int sd_link(int16_t e) {
     return 0;
 }
 
-// The device mutex is made once; a new power-on starts with no bank read.
+// The load comes once, at the start-up, when no transfer can be in flight: a new power-on
+// makes the device mutex anew and starts with no bank read.
 static int sd_load(int) {
-    if (!s_mutex_made) {
-        kernel_mutex_init(&s_mutex, nullptr);
-        s_mutex_made = true;
-    }
+    kernel_mutex_init(&s_mutex, nullptr);
     s_bank = 0;
     return 0;
 }

@@ -126,6 +126,9 @@ int ufs_mount(ufs_volume *vol, const ufs_device *dev, uint32_t first);
 // Writes the bitmap copy back when it differs from the device and releases it. 0, or -29.
 int ufs_umount(ufs_volume *vol);
 int ufs_statvfs(const ufs_volume *vol, ufs_stats *out);
+// A new start of the system: no volume is mounted any more, every bitmap copy is free again
+// (volumes of an earlier start are forgotten, not written back).
+void ufs_forget_volumes();
 
 // --- allocation (ufs_alloc.cpp): the lowest free number, written through to the device
 int32_t ufs_block_alloc(ufs_volume *vol);                 // block number, -51 or -29

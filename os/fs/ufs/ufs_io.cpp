@@ -131,4 +131,9 @@ void ufs_bitmap_put(uint8_t *bitmap) {
             bitmap_used[i] = false;
 }
 
+void ufs_forget_volumes() {
+    for (bool &used : bitmap_used)
+        used = false;
+}
+
 }  // namespace korvex

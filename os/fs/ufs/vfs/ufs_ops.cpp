@@ -110,7 +110,13 @@ static int32_t result(long r) {
 }
 
 // ---------------------------------------------------------------- whole volumes
-static int type_init() { return 0; }
+// The VFS starts (a power-on): no slot holds a volume of an earlier start.
+static int type_init() {
+    for (ufs_volume &vol : s_volumes)
+        vol = ufs_volume{};
+    ufs_forget_volumes();
+    return 0;
+}
 
 static int type_mount(mount_entry *m) {
     if (!m || m < mount_table || m >= mount_table + MOUNT_MAX || m->device < 0)

@@ -1,0 +1,179 @@
+// m16c_measure.cpp - what each measurement reports, and how long it takes.
+//
+// The circuit: line.z is the L-N loop (phase and neutral conductors, half each), loop.z the
+// L-PE loop (phase and protective conductors), earth.ra the earth electrode. Impedances have a
+// fixed small reactance (LOOP_COS), reported as an inductance at the supply's frequency. The
+// instrument's test leads (leads.r each) add to what they touch, less the compensation the
+// parameter block carries. Prospective currents are the supply's voltage over the impedance.
+//
+// Durations stay inside the instrument's time-outs: 0.4 of the allowance for the loop
+// functions, a quarter of it for the RCD (24 periods) and the three-pole earth (20 s), and
+// 2 s for the resistance, continuity and insulation tests.
+#include <cmath>
+#include <cstring>
+#include "m16c_internal.h"
+
+using namespace korvex;
+
+constexpr double LOOP_COS = 0.98;
+constexpr double UNOM_DROP_V = 230.0;  // the drop's nominal voltage when none was sent
+constexpr double RAMP_END = 1.1;       // the ramp stops at 1.1 IΔn
+constexpr double NOTRIP_SHARE = 0.5;   // the no-trip test runs at IΔn / 2
+constexpr double GENERATOR_V = 40.0;   // the three-pole earth's generator
+constexpr double OHM_TEST_A = 0.001;   // the resistance mode's test current
+constexpr double INSULATION_V[] = {50, 100, 250, 500, 1000};  // by iv_vtest
+constexpr uint64_t NS_PER_S = 1000000000ull;
+constexpr uint32_t RCD_NOT_TRIPPED = 1u << 0, RCD_TRIPPED = 1u << 1;
+constexpr uint8_t RCD_MODE_RAMP = 1, RCD_MODE_RAMP_B = 6, RCD_MODE_NOTRIP = 3;
+
+namespace {
+
+struct impedance {
+    float z, r, l;  // ohm, ohm, H
+};
+
+impedance split(double z) {
+    double x = z * std::sqrt(1 - LOOP_COS * LOOP_COS);
+    return {(float)z, (float)(z * LOOP_COS), (float)(x / (2 * M_PI * m16c_line_hz()))};
+}
+
+double leads() { return scenario_value("leads.r"); }
+
+// The protective conductor's share of the L-PE loop.
+double pe_r() { return std::fmax(0.0, scenario_value("loop.z") - scenario_value("line.z") / 2); }
+
+double safe_div(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+}  // namespace
+
+void m16c_build_loop(const prm_loop &p, res_loop *out) {
+    *out = res_loop{};
+    double zlpe = scenario_value("loop.z") + 2 * leads() - p.iv_complead_l - p.iv_complead_pe;
+    double zln = scenario_value("line.z") + 2 * leads() - p.iv_complead_l - p.iv_complead_n;
+    double znpe = scenario_value("loop.z") + 2 * leads() - p.iv_complead_n - p.iv_complead_pe;
+    impedance lpe = split(zlpe), ln = split(zln), npe = split(znpe);
+    out->zlpe = lpe.z, out->rlpe = lpe.r, out->llpe = lpe.l;
+    out->zln = ln.z, out->rln = ln.r, out->lln = ln.l;
+    out->znpe = npe.z, out->rnpe = npe.r, out->lnpe = npe.l;
+    out->rpe = (float)pe_r();
+    impedance a = split(scenario_value("earth.ra") / LOOP_COS);
+    out->za = a.z, out->ra = a.r, out->la = a.l;
+    double ulpe = scenario_value("mains.ulpe");
+    switch ((loop_function)p.iv_function) {
+    case loop_function::line: out->ik = (float)safe_div(scenario_value("mains.uln"), zln); break;
+    case loop_function::earth_high_uf:
+    case loop_function::earth_low_current:
+    case loop_function::earth_selective: out->ik = (float)safe_div(ulpe, a.z); break;
+    default: out->ik = (float)safe_div(ulpe, zlpe); break;
+    }
+    if ((loop_function)p.iv_function == loop_function::earth_selective) {
+        out->zasel = a.z, out->rasel = a.r, out->lasel = a.l;
+        out->isel = out->ik;  // the whole test current flows through the clamped electrode
+    }
+    if (p.iv_useuf)
+        out->uf = out->ufk = out->ik * out->ra;
+    out->error = (int32_t)m16c_fault("res_loop", "error");
+    out->warning = (int32_t)m16c_fault("res_loop", "warning");
+}
+
+void m16c_build_dropout(const prm_loop &p, res_dropout *out) {
+    *out = res_dropout{};
+    double zline = scenario_value("line.z") + 2 * leads() - p.iv_complead_l - p.iv_complead_n;
+    double un = p.iv_un > 0 ? p.iv_un : UNOM_DROP_V;
+    out->ov_Zline1 = out->ov_Zline2 = (float)zline;
+    out->ov_In = p.iv_in;
+    out->ov_Un = (float)un;
+    out->ov_DeltaV = (float)(zline * p.iv_in / un * 100);
+    out->ov_error = (int32_t)m16c_fault("res_dropout", "error");
+    out->ov_warning = (int32_t)m16c_fault("res_dropout", "warning");
+}
+
+// The RCD trips once the residual current reaches rcd.trip x IΔn, after rcd.ms.
+void m16c_build_rcd(const prm_rcd &p, res_rcd *out) {
+    *out = res_rcd{};
+    double idn = p.iv_ratedcurrent, trip = scenario_value("rcd.trip") * idn;
+    double current = p.iv_currentproportion * idn;
+    if (p.iv_mode == RCD_MODE_RAMP || p.iv_mode == RCD_MODE_RAMP_B)
+        current = trip <= RAMP_END * idn ? trip : RAMP_END * idn;
+    else if (p.iv_mode == RCD_MODE_NOTRIP)
+        current = p.iv_currentproportion ? NOTRIP_SHARE * idn : 0.0;
+    bool tripped = current > 0 && current >= trip;
+    out->currentgenerated = out->meascurrent = (float)current;
+    out->delay = tripped ? (float)(scenario_value("rcd.ms") / 1000) : 0.0f;
+    uint32_t w = current > 0 ? (tripped ? RCD_TRIPPED : RCD_NOT_TRIPPED) : 0;
+    impedance lpe = split(scenario_value("loop.z"));
+    out->zlpe = lpe.z, out->rlpe = lpe.r, out->llpe = lpe.l;
+    out->rpe = (float)pe_r();
+    impedance a = split(scenario_value("earth.ra") / LOOP_COS);
+    out->za = a.z, out->ra = a.r, out->la = a.l;
+    if (p.iv_loop_proportion > 0)  // the fault voltage at IΔn over the protective path
+        out->uf = (float)((scenario_value("rod") ? (double)a.r : pe_r()) * idn);
+    out->tempo_type_s = p.iv_tempo_type_s;
+    out->error = (int32_t)m16c_fault("res_rcd", "error");
+    out->warning = (int32_t)(w | m16c_fault("res_rcd", "warning"));
+}
+
+void m16c_build_cont(const prm_cont &p, res_cont *out) {
+    *out = res_cont{};
+    bool lead = p.iv_polar == CONT_POLAR_LEAD_CONT || p.iv_polar == CONT_POLAR_LEAD_3P ||
+                p.iv_polar == CONT_POLAR_LEAD_LOOP;
+    double rx = lead ? 2 * leads()
+                     : scenario_value("continuity.r") + 2 * leads() - p.iv_complead_cont;
+    out->rx = out->rxp = out->rxm = (float)rx;
+    out->current = (float)(p.iv_curent / 1000.0);
+    if (lead)
+        out->rcompl = out->rcompn = out->rcomppe = (float)leads();
+    out->error = (int32_t)m16c_fault("res_cont", "error");
+    out->warning = (int32_t)m16c_fault("res_cont", "warning");
+}
+
+void m16c_build_ohm(const prm_ohm &p, res_ohm *out) {
+    *out = res_ohm{};
+    double raw = scenario_value("continuity.r") + 2 * leads();
+    out->rx = (float)(raw - p.iv_complead_ohm);
+    out->vmeas = (float)(raw * OHM_TEST_A);
+    out->error = (int32_t)m16c_fault("res_ohm", "error");
+    out->warning = (int32_t)m16c_fault("res_ohm", "warning");
+}
+
+void m16c_build_mohm(const prm_mohm &p, res_mohm *out) {
+    *out = res_mohm{};
+    int n = sizeof INSULATION_V / sizeof INSULATION_V[0];
+    double v = INSULATION_V[p.iv_vtest < n ? p.iv_vtest : n - 1];
+    double r = scenario_value("insulation.r");
+    out->rx = (float)r;
+    out->vx = (float)v;
+    out->ix = (float)(v / r);
+    out->error = (int32_t)m16c_fault("res_mohm", "error");
+    out->warning = (int32_t)m16c_fault("res_mohm", "warning");
+}
+
+void m16c_build_3p(const prm_3p &p, res_3p *out) {
+    *out = res_3p{};
+    double re = scenario_value("earth.re"), rh = scenario_value("earth.rh");
+    out->re = (float)(re - p.iv_complead_re);
+    out->rh = (float)(rh - p.iv_complead_rh);
+    out->rs = (float)(scenario_value("earth.rs") - p.iv_complead_rs);
+    out->igln = out->iglpe = (float)(GENERATOR_V / (re + rh));
+    out->vpen = (float)(out->igln * re);
+    out->freq_gen = (float)p.iv_freq_gen;
+    out->error = (int32_t)m16c_fault("res_3p", "error");
+    out->warning = (int32_t)m16c_fault("res_3p", "warning");
+}
+
+uint64_t m16c_measure_ns(msr_type type) {
+    double a = 50.0 / m16c_line_hz();
+    double periods = std::floor(a + 0.5);
+    switch (type) {
+    case msr_type::loop: {
+        prm_loop p = m16c_param<prm_loop>(MGR_ADDR_PRM_LOOP);
+        static const int quick[] = {10, 3, 3, 10, 10, 10}, smooth[] = {40, 15, 15, 16, 40, 40};
+        int f = p.iv_function;
+        int c = f < 0 || f > 5 ? 6 : p.iv_smoothvalue < 2 ? quick[f] : smooth[f];
+        return (uint64_t)(0.4 * c * periods * NS_PER_S);
+    }
+    case msr_type::rcd: return (uint64_t)(0.25 * std::floor(24 * a + 0.5) * NS_PER_S);
+    case msr_type::earth_3p: return 5 * NS_PER_S;
+    default: return 2 * NS_PER_S;
+    }
+}

@@ -1,0 +1,282 @@
+// scenario.cpp - the installation the co-processors measure: one value per physical quantity
+// (and per injected fault), named by a key.
+//
+// The table below is the whole world: a key is one row, with its healthy default, its range
+// and what must follow when it changes. The models read values by key (scenario_value). The
+// file "scenario" of the state folder holds "key value" lines; it is read at every power-on
+// (written with the defaults when missing) and again by "scenario reload"; `set` changes the
+// running world only, until the next power-on or reload. Action keys (r8c.event) act when set
+// and are not kept in the file.
+//
+// Everything runs on the CPU thread: at board_init and in the control channel's handler.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "board.h"
+#include "coproc.h"
+
+namespace {
+
+enum class key_kind {
+    number,   // a real number
+    integer,  // a whole number, decimal or 0x hexadecimal
+    bits,     // a whole number shown in hexadecimal
+    action,   // a whole number that acts when set; not kept
+};
+
+struct scenario_key {
+    const char *name;
+    double def;
+    double min, max;
+    key_kind kind;
+    void (*changed)();  // what follows a change; may be nullptr
+};
+
+constexpr double BITS_MAX = 4294967295.0;
+
+void scenario_r8c() { r8c_world_apply(); }
+void scenario_event() { r8c_raise_event((uint8_t)scenario_value("r8c.event")); }
+void scenario_busy() { m16c_engine_busy_changed(); }
+
+const scenario_key s_keys[] = {
+    // the supply at the socket (V, Hz; a frequency of 0 is DC)
+    {"mains.uln", 230, 0, 1000, key_kind::number, nullptr},
+    {"mains.ulpe", 230, 0, 1000, key_kind::number, nullptr},
+    {"mains.unpe", 0.3, 0, 1000, key_kind::number, nullptr},
+    {"mains.freq", 50, 0, 500, key_kind::number, nullptr},
+    {"rod", 0, 0, 1, key_kind::integer, nullptr},  // an earth rod (probe) is connected
+    // the installation (ohm; rcd.trip as a fraction of the rated residual current)
+    {"loop.z", 0.45, 0.001, 1e6, key_kind::number, nullptr},
+    {"line.z", 0.30, 0.001, 1e6, key_kind::number, nullptr},
+    {"rcd.trip", 0.7, 0.01, 100, key_kind::number, nullptr},
+    {"rcd.ms", 25, 0, 10000, key_kind::number, nullptr},
+    {"earth.ra", 20, 0.001, 1e6, key_kind::number, nullptr},
+    {"continuity.r", 0.15, 0, 1e7, key_kind::number, nullptr},
+    {"leads.r", 0.03, 0, 100, key_kind::number, nullptr},  // each test lead
+    {"insulation.r", 250e6, 1, 1e12, key_kind::number, nullptr},
+    {"earth.re", 25, 0.001, 1e6, key_kind::number, nullptr},
+    {"earth.rh", 1200, 0.001, 1e6, key_kind::number, nullptr},
+    {"earth.rs", 1000, 0.001, 1e6, key_kind::number, nullptr},
+    {"clamp.i", 5, 0, 10000, key_kind::number, nullptr},
+    {"load.pf", 0.98, 0, 1, key_kind::number, nullptr},
+    {"harmonics.u", 3, 0, 100, key_kind::number, nullptr},  // THD of the supply, %
+    {"rcdb", 0, 0, 1, key_kind::integer, nullptr},  // the RCD type-B board is fitted
+    // error and warning words ORed into the co-processor's next result blocks, till cleared
+    {"fault.res_volt.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_volt.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_amp.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_amp.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_watt.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_watt.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_fft.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_fft.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_cont.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_cont.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_ohm.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_ohm.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_mohm.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_mohm.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_loop.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_loop.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_rcd.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_rcd.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_3p.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_3p.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_dropout.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    {"fault.res_dropout.warning", 0, 0, BITS_MAX, key_kind::bits, nullptr},
+    // the measurement co-processor and its link
+    {"m16c.silent", 0, 0, 1, key_kind::integer, nullptr},  // answers nothing
+    {"m16c.busy", 0, 0, 1, key_kind::integer, scenario_busy},  // never reports idle
+    {"link.corrupt", 0, 0, 1, key_kind::integer, nullptr},  // the next check byte is wrong
+    // the board supervisor's world
+    {"battery.volts", 0, 0, 20, key_kind::number, scenario_r8c},  // 0: follows `battery`
+    {"r8c.temp", 25, -40, 150, key_kind::number, scenario_r8c},   // board temperature, °C
+    {"r8c.clamp", 0, 0, 255, key_kind::integer, scenario_r8c},    // clamp kind, below 2 none
+    {"r8c.remote", 0, 0, 255, key_kind::integer, scenario_r8c},   // remote probe's button
+    {"r8c.version", 600, 0, 65535, key_kind::integer, scenario_r8c},
+    {"r8c.event", 0, 0, 255, key_kind::action, scenario_event},   // interrupt bits raised
+};
+constexpr int KEY_COUNT = sizeof s_keys / sizeof s_keys[0];
+
+double s_values[KEY_COUNT];
+
+int key_index(const char *name) {
+    for (int i = 0; i < KEY_COUNT; i++)
+        if (!strcmp(s_keys[i].name, name))
+            return i;
+    return -1;
+}
+
+void key_format(int k, double v, char *out, size_t max) {
+    if (s_keys[k].kind == key_kind::bits)
+        snprintf(out, max, "0x%llX", (unsigned long long)v);
+    else if (s_keys[k].kind == key_kind::number)
+        snprintf(out, max, "%.9g", v);
+    else
+        snprintf(out, max, "%lld", (long long)v);
+}
+
+// The value text means for key k: 0, or -1 with the reason in err.
+int key_parse(int k, const char *text, double *out, char *err, size_t errmax) {
+    const scenario_key &key = s_keys[k];
+    char *end = nullptr;
+    errno = 0;
+    bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    double v = key.kind == key_kind::number ? strtod(text, &end)
+                                            : (double)strtoll(text, &end, hex ? 16 : 10);
+    if (!*text || *end || errno || !std::isfinite(v)) {
+        snprintf(err, errmax, "%s takes %s, not '%.32s'", key.name,
+                 key.kind == key_kind::number ? "a number" : "a whole number", text);
+        return -1;
+    }
+    if (v < key.min || v > key.max) {
+        char lo[24], hi[24];
+        key_format(k, key.min, lo, sizeof lo);
+        key_format(k, key.max, hi, sizeof hi);
+        snprintf(err, errmax, "%s takes %s to %s, not '%.32s'", key.name, lo, hi, text);
+        return -1;
+    }
+    *out = v;
+    return 0;
+}
+
+void scenario_path(char *path, size_t max) {
+    snprintf(path, max, "%s/%s", state_dir(), STATE_SCENARIO);
+}
+
+// The file with every kept key at its default, written whole beside it and put in its place.
+int scenario_write_defaults(const char *path) {
+    char tmp[4200];
+    snprintf(tmp, sizeof tmp, "%s.new", path);
+    FILE *f = fopen(tmp, "w");
+    if (!f)
+        return -1;
+    fprintf(f, "# The installation the simulated instrument measures: one \"key value\" a line,\n"
+               "# read at every power-on and by the control socket's \"scenario reload\".\n");
+    for (int k = 0; k < KEY_COUNT; k++) {
+        if (s_keys[k].kind == key_kind::action)
+            continue;
+        char v[40];
+        key_format(k, s_keys[k].def, v, sizeof v);
+        fprintf(f, "%s %s\n", s_keys[k].name, v);
+    }
+    bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = fclose(f) == 0 && ok;
+    if (!ok || rename(tmp, path) < 0) {
+        unlink(tmp);
+        return -1;
+    }
+    return 0;
+}
+
+// One line of the file: 0 taken, 1 a comment or blank, -1 bad (reported).
+int scenario_line(char *line, int number) {
+    line[strcspn(line, "\r\n")] = '\0';
+    char *p = line + strspn(line, " \t");
+    if (!*p || *p == '#')
+        return 1;
+    char name[64], value[64], extra[2];
+    char err[160];
+    int k = -1;
+    int n = sscanf(p, "%63s %63s %1s", name, value, extra);
+    if (n != 2)
+        snprintf(err, sizeof err, "not \"key value\"");
+    else if ((k = key_index(name)) < 0)
+        snprintf(err, sizeof err, "no key named '%s'", name);
+    else if (s_keys[k].kind == key_kind::action)
+        snprintf(err, sizeof err, "%s acts when set and is not kept", name);
+    double v;
+    if (n == 2 && k >= 0 && s_keys[k].kind != key_kind::action &&
+        key_parse(k, value, &v, err, sizeof err) == 0) {
+        s_values[k] = v;
+        return 0;
+    }
+    fprintf(stderr, "scenario: line %d skipped: %s\n", number, err);
+    return -1;
+}
+
+}  // namespace
+
+double scenario_value(const char *key) {
+    int k = key_index(key);
+    if (k < 0) {  // a model asking for a key the table lacks: a programming error
+        fprintf(stderr, "scenario: no key named '%s'\n", key);
+        abort();
+    }
+    return s_values[k];
+}
+
+void scenario_put(const char *key, double value) {
+    int k = key_index(key);
+    if (k < 0) {
+        fprintf(stderr, "scenario: no key named '%s'\n", key);
+        abort();
+    }
+    s_values[k] = value;
+}
+
+int scenario_set(const char *key, const char *text, char *err, size_t errmax) {
+    int k = key_index(key);
+    if (k < 0) {
+        snprintf(err, errmax, "no key named '%.64s'", key);
+        return -1;
+    }
+    double v;
+    if (key_parse(k, text, &v, err, errmax) < 0)
+        return -1;
+    s_values[k] = v;
+    if (s_keys[k].changed)
+        s_keys[k].changed();
+    return 0;
+}
+
+int scenario_get(const char *key, char *out, size_t max) {
+    int k = key_index(key);
+    if (k < 0)
+        return -1;
+    key_format(k, s_values[k], out, max);
+    return 0;
+}
+
+int scenario_load() {
+    for (int k = 0; k < KEY_COUNT; k++)
+        s_values[k] = s_keys[k].def;
+    char path[4096];
+    scenario_path(path, sizeof path);
+    FILE *f = fopen(path, "r");
+    if (!f && errno == ENOENT) {
+        if (scenario_write_defaults(path) < 0)
+            fprintf(stderr, "scenario: cannot write %s: %s\n", path, strerror(errno));
+        return 0;
+    }
+    if (!f) {
+        fprintf(stderr, "scenario: cannot read %s: %s\n", path, strerror(errno));
+        return -1;
+    }
+    int skipped = 0, number = 0;
+    char line[256];
+    while (fgets(line, sizeof line, f)) {
+        number++;
+        if (!strchr(line, '\n') && !feof(f)) {  // longer than any line of ours
+            fprintf(stderr, "scenario: line %d skipped: too long\n", number);
+            skipped++;
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n') {
+            }
+            continue;
+        }
+        if (scenario_line(line, number) < 0)
+            skipped++;
+    }
+    fclose(f);
+    return skipped;
+}
+
+void scenario_changed_all() {
+    for (int k = 0; k < KEY_COUNT; k++)
+        if (s_keys[k].changed && s_keys[k].kind != key_kind::action)
+            s_keys[k].changed();
+}
