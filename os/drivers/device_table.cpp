@@ -16,6 +16,7 @@
 #include "drivers/mci/dev_mci.h"
 #include "drivers/mem/dev_mem.h"
 #include "drivers/misc/dev_misc.h"
+#include "drivers/mqueue/dev_mqueue.h"
 #include "drivers/r8c/dev_r8c.h"
 #include "drivers/slip/dev_slip.h"
 #include "drivers/tty/dev_tty.h"
@@ -35,7 +36,7 @@ static constexpr const device_desc *app_rows[APP_DEVICE_COUNT] = {
     &dev_tty0_desc,  // 4 tty0
     &dev_fb_desc,    // 5 fb/fb
     &dev_head_desc,  // 6 head
-    nullptr,         // 7 mqueue
+    &dev_mqueue_desc, // 7 mqueue
     &dev_cpu_desc,   // 8 cpu
     &dev_rtt0_desc,  // 9 rtt0
     &dev_board_desc, // 10 board

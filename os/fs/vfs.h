@@ -4,8 +4,10 @@
 // files and of in-core inodes: every layer names a file, directory, device or fifo by its entry
 // index.
 // Path walks take one entry per component; the mount table gives every node of every mounted
-// volume one global inode number (mount's first + local number, below 32768), so a walk crosses
-// into a mounted volume by number alone. File-system types plug in through the 21 operations
+// volume one 32-bit global inode number (mount's first + local number), so a walk crosses into
+// a mounted volume by number alone. Ordinary volumes share the numbers below 32768; the one FAT
+// volume, whose numbers are the positions of its directory slots (hundreds of thousands), has
+// the range from 32768 to itself. File-system types plug in through the 21 operations
 // of fs_ops, devices through the device_desc of drivers/device.h.
 //
 // Locking: everything here runs under the kernel_lock (system-call handlers) or during the
@@ -49,7 +51,8 @@ constexpr uint32_t NODE_DEVICE = NODE_BLOCK | NODE_CHAR;
 constexpr int OPEN_FILE_MAX = IMAGE_BOOT ? 32 : 42;  // the next open fails with 40
 constexpr int PATH_MAX_CHARS = 64;        // a path holds at most 64 characters
 constexpr int WALK_NAME_MAX = 31;         // a name given back by vfs_walk_root
-constexpr uint32_t INODE_LIMIT = 32768;   // global inode numbers stay below this
+constexpr uint32_t INODE_LIMIT = 32768;   // ordinary volumes' global numbers stay below this
+constexpr uint32_t INODE_WIDE_FIRST = INODE_LIMIT;  // the FAT volume's range starts here
 constexpr uint32_t INODE_NONE = 0xFFFFFFFF;
 constexpr int ATTACHED_BASE = 31;         // device number of an attached node: 31 + entry
 constexpr uint8_t ENTRY_MODIFIED = 0x01;  // state bit: contents changed through the entry
@@ -199,6 +202,8 @@ extern mount_entry mount_table[MOUNT_MAX];
 // The type number of a name of fs_table, or -1.
 int vfs_fs_type_of(const char *name);
 const fs_ops *vfs_fs_ops_of(const mount_entry *m);
+// Whether a type's volumes take the wide range from INODE_WIDE_FIRST (msdos and vfat).
+bool vfs_fs_type_is_wide(int16_t type);
 // The used slot whose range holds the entry's inode; the root slot for entry -1; else the
 // parent's mount (null without a parent).
 mount_entry *mount_of_inode(int16_t parent, int16_t entry);
@@ -214,6 +219,10 @@ int vfs_umount(const char *dir);
 int vfs_sync();
 int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p);
 int vfs_scan_dir(const char *path);
+// The size in bytes a block device entry reports for its size request (1), 0 when it has none.
+uint32_t vfs_device_size(int16_t e);
+// Whether a mounted volume lives on the device of entry e (the same device_table row).
+bool vfs_device_is_mounted(int16_t e);
 
 // ---------------------------------------------------------------- open files
 int16_t vfs_open(const char *path, uint32_t flags, int16_t mode);

@@ -2,8 +2,13 @@
 //
 // Every mounted volume owns a range [first, first + count) of global inode numbers; ranges are
 // handed out in slot order, each directly after the ranges of the slots before it (freed ones
-// included), never reaching into a later slot's range, and below 32768. Mounting rewrites the mount point's directory entry to hold the mounted root's number
-// (first + 0), so walks cross into the volume by number; unmounting puts the old number back.
+// included), never reaching into a later slot's range, and below 32768. The FAT types are the
+// exception: their numbers are directory-slot positions, far more than fit there, so their one
+// volume takes the wide range from 32768 up, whatever its slot, and is left out when the later
+// slots' ranges are placed. Its root's number, 32768, still fits the 16-bit mount-point records
+// of rootfs and ufs. Mounting rewrites the mount point's directory entry to hold the mounted
+// root's number (first + 0), so walks cross into the volume by number; unmounting puts the old
+// number back.
 //
 // A type's mount may run for a slot that is then given up because the volume does not fit
 // before the next slot's range: the type's umount is called then, so nothing it took at mount
@@ -19,7 +24,7 @@ namespace korvex {
 
 fs_type fs_table[FS_TYPE_COUNT + 1] = {
     {"rootfs", &rootfs_ops}, {"ufs", &ufs_fs_ops},     {"ufsx", &ufs_fs_ops},
-    {"kofs", &kofs_ops}, {"msdos", &fs_absent_ops}, {"vfat", &fs_absent_ops},
+    {"kofs", &kofs_ops}, {"msdos", &msdos_fs_ops}, {"vfat", &vfat_fs_ops},
     {nullptr, nullptr},
 };
 
@@ -38,6 +43,8 @@ static bool type_valid(int16_t type) { return type >= 0 && type < FS_TYPE_COUNT;
 const fs_ops *vfs_fs_ops_of(const mount_entry *m) {
     return m && type_valid(m->type) ? fs_table[m->type].ops : nullptr;
 }
+
+bool vfs_fs_type_is_wide(int16_t type) { return type == FS_MSDOS || type == FS_VFAT; }
 
 fs_super *fs_super_alloc() {
     for (fs_super &s : s_super_pool)
@@ -63,11 +70,12 @@ mount_entry *mount_of_inode(int16_t parent, int16_t entry) {
 }
 
 // The first free global number for slot i: past every range of the slots before it, also of
-// slots freed by an unmount (their numbers may still name open files of the old volume).
+// slots freed by an unmount (their numbers may still name open files of the old volume); the
+// wide range is not among them.
 static uint32_t range_base(int i) {
     uint32_t base = 0;
     for (int j = 0; j < i; j++)
-        if (mount_table[j].first + mount_table[j].count > base)
+        if (mount_table[j].first < INODE_LIMIT && mount_table[j].first + mount_table[j].count > base)
             base = mount_table[j].first + mount_table[j].count;
     return base;
 }
@@ -80,6 +88,18 @@ static bool range_fits(int i, uint32_t base, uint32_t count) {
         if (mount_table[j].super && mount_table[j].first < limit)
             limit = mount_table[j].first;
     return base <= limit && count <= limit - base;
+}
+
+// Whether the wide range [INODE_WIDE_FIRST, + count) is free of every other used slot's range.
+static bool wide_range_fits(int i, uint32_t count) {
+    if (count > UINT32_MAX - INODE_WIDE_FIRST)
+        return false;
+    for (int j = 0; j < MOUNT_MAX; j++) {
+        const mount_entry &o = mount_table[j];
+        if (j != i && o.super && o.first < INODE_WIDE_FIRST + count && o.first + o.count > INODE_WIDE_FIRST)
+            return false;
+    }
+    return true;
 }
 
 static void slot_free(mount_entry &m) {
@@ -109,8 +129,9 @@ mount_entry *mount_table_add(mount_entry *parent, uint32_t old_inode, int16_t de
             kernel_error_record(ERR_IO);
             return nullptr;
         }
-        uint32_t base = parent ? range_base(i) : 0;
-        if (range_fits(i, base, m.count)) {
+        bool wide = parent && vfs_fs_type_is_wide(type);
+        uint32_t base = !parent ? 0 : wide ? INODE_WIDE_FIRST : range_base(i);
+        if (wide ? wide_range_fits(i, m.count) : range_fits(i, base, m.count)) {
             m.first = base;
             return &m;
         }
@@ -261,6 +282,27 @@ int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p) {
     int r = fs_table[type].ops->mkfs(e, p);
     vfs_entry_release(e);  // without the device's close
     return r;
+}
+
+uint32_t vfs_device_size(int16_t e) {
+    const open_file *f = vfs_entry(e);
+    if (!f || !(f->kind & NODE_BLOCK) || !f->dev || !f->dev->ioctl)
+        return 0;
+    uint32_t size = 0;
+    intptr_t args[1] = {(intptr_t)&size};
+    return f->dev->ioctl(e, 1, args) == 0 ? size : 0;  // asked directly: no error of the caller's
+}
+
+bool vfs_device_is_mounted(int16_t e) {
+    const open_file *f = vfs_entry(e);
+    if (!f || !(f->kind & NODE_DEVICE))
+        return false;
+    for (const mount_entry &m : mount_table) {
+        const open_file *d = m.super ? vfs_entry(m.device) : nullptr;
+        if (d && d->refs && (d->kind & NODE_DEVICE) && d->device == f->device)
+            return true;
+    }
+    return false;
 }
 
 int vfs_scan_dir(const char *path) {

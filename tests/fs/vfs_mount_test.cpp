@@ -41,7 +41,7 @@ TEST_F(vfs_mount_test, fs_table_names_all_six_types_in_order) {
     EXPECT_EQ(vfs_fs_type_of("fat"), -1);
 }
 
-TEST_F(vfs_mount_test, types_not_built_in_fail_their_mount_with_29_and_leave_every_slot_free) {
+TEST_F(vfs_mount_test, volume_types_mounted_without_their_device_fail_with_29_and_leave_every_slot_free) {
     vfs_run([] {
         make_dirs({"/mnt"});
         uint32_t own = inode_of("/mnt");

@@ -137,7 +137,7 @@ TEST_F(image_config, the_device_table_is_korvex_apps_with_ttys2_only_in_korvex_a
     for (int n = 0; n < DEVICE_COUNT; n++)
         names.push_back(device_table[n] ? device_table[n]->name : "-");
     std::vector<std::string> want = {
-        "null", "proc", "hda", "fifo", "tty0", "fb/fb", "head", "-", "cpu", "rtt0", "board", "lcd0",
+        "null", "proc", "hda", "fifo", "tty0", "fb/fb", "head", "mqueue", "cpu", "rtt0", "board", "lcd0",
         "ttys0", "ttys1", "ttys2", "r8c", "ttydbgu", "i2c0", "hde", "hde", "hde", "hd", "hde", "mci", "sd",
         "mem", "net/slip", "kb0", "gpio", "pwr0", "ram"};
     if (IMAGE_BOOT)

@@ -7,7 +7,6 @@
 // write, so that a full directory (102 names in 1024 bytes, 85 in korvex-boot) or a full volume
 // leaves the directory and the inode table as they were (51).
 #include <cstring>
-#include <type_traits>
 #include "fs/rootfs/rootfs_internal.h"
 #include "kernel/errors.h"
 
@@ -66,7 +65,7 @@ int32_t rootfs_lookup(int16_t dir, const char *name) {
         return -1;
     rootfs_dirent rec;
     dir_get(d, (uint32_t)i, &rec);
-    return (int32_t)(std::make_signed_t<rootfs_dirent_inode>)rec.inode;  // sign-extended
+    return (int32_t)rec.inode;  // the wide range's first number, 32768, is no negative number
 }
 
 int rootfs_readdir(int16_t dir, vfs_dirent *out) {

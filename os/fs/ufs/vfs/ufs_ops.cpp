@@ -53,17 +53,6 @@ static uint32_t clock_now() {
     return (uint32_t)tv.tv_sec;
 }
 
-// The size a block device reports for request 1, else 0 (unknown). The driver is asked
-// directly: a device without the request is no error of the caller's.
-static uint32_t device_size(int16_t e) {
-    const open_file *f = vfs_entry(e);
-    if (!f || !(f->kind & NODE_BLOCK) || !f->dev || !f->dev->ioctl)
-        return 0;
-    uint32_t size = 0;
-    intptr_t args[1] = {(intptr_t)&size};
-    return f->dev->ioctl(e, 1, args) == 0 ? size : 0;
-}
-
 static ufs_device device_record(int16_t e, uint32_t size) {
     return ufs_device{device_read, device_write, (void *)(intptr_t)e, size, clock_now};
 }
@@ -122,7 +111,7 @@ static int type_mount(mount_entry *m) {
     if (!m || m < mount_table || m >= mount_table + MOUNT_MAX || m->device < 0)
         return -1;
     ufs_volume *vol = &s_volumes[m - mount_table];
-    ufs_device dev = device_record(m->device, device_size(m->device));
+    ufs_device dev = device_record(m->device, vfs_device_size(m->device));
     if (ufs_mount(vol, &dev, m->first) < 0) {
         *vol = ufs_volume{};
         return -1;
