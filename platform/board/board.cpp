@@ -102,5 +102,7 @@ int board_init(const board_config *cfg) {
         fprintf(stderr, "board: cannot connect the control channel\n");
         return -1;
     }
+    if (panel_share_attach(cfg->panel_fd) < 0)
+        return -1;
     return 0;
 }

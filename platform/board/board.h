@@ -24,6 +24,7 @@ struct board_config {
     bool realtime = false;    // real time: the backup domain also counts the time spent off
     int console_fd = -1;      // the console pseudo-terminal's master side, -1: none
     int control_fd = -1;      // forwarded control-socket commands, -1: none
+    int panel_fd = -1;        // korvex-sim's shared panel picture (board_link.h), -1: none
     bool boot_key = false;    // the boot-mode key combination is held at power-on
 };
 

@@ -31,6 +31,8 @@ int keypad_attach();
 int buzzer_attach();
 int battery_attach();
 int control_attach(int fd);
+// korvex-sim's shared panel picture (fd -1: none), mapped for the "frame" command.
+int panel_share_attach(int fd);
 
 // ---- the backup power domain (rtt.bin): kept while the battery lasts, across restarts and
 // power-off. Mapped shared, so every store reaches the file at once.

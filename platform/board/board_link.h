@@ -1,11 +1,12 @@
 // board_link.h - what a firmware image and korvex-sim agree on.
 //
 // korvex-sim starts an image as
-//     korvex-app --state DIR --console-fd N --control-fd M [--boot-key]
+//     korvex-app --state DIR --console-fd N --control-fd M [--panel-fd P] [--boot-key]
 // DIR is the state folder; N is the console pseudo-terminal's master side (kept open by the
 // simulator across restarts); M is one end of a socket pair on which the simulator forwards
 // the control-socket commands meant for the running image (one line each, one answer line
-// each). --boot-key: the key combination for boot mode is held at power-on.
+// each). P, while korvex-sim serves its panel page, is the shared panel picture (below).
+// --boot-key: the key combination for boot mode is held at power-on.
 // Tests also start an image with --virtual-time (the CPU's virtual clock instead of real time);
 // --console-fd and --control-fd may then be left out.
 // The image ends with one of the exit codes below; anything else is a crash.
@@ -51,3 +52,16 @@ constexpr uint64_t STATE_BATTERY_SIZE = 64;
 // little-endian. Zeros after a power loss.
 constexpr uint64_t STATE_MAILBOX_SIZE = 8;
 constexpr uint32_t BOOT_MAILBOX_MARKER = 0xAABBCCDD;
+
+// The shared panel picture: a memory file korvex-sim makes once for its run and hands to every
+// image (--panel-fd), so that its panel page shows the LCD without a file. The image writes it
+// when asked by the control command "frame" (platform/board/panel_share.cpp); korvex-sim only
+// reads it. Layout, little-endian: the u32 frame count at offset 0, odd while the image is
+// writing the picture and even once it is whole (a reader retries a copy that saw it odd or
+// changing); then PANEL_SHARE_WIDTH x PANEL_SHARE_HEIGHT pixels of red, green, blue bytes, line
+// by line, from offset PANEL_SHARE_RGB. The count goes on from where it stands across images,
+// so a new picture always has a new count.
+constexpr int PANEL_SHARE_WIDTH = 320, PANEL_SHARE_HEIGHT = 240;
+constexpr uint64_t PANEL_SHARE_RGB = 8;
+constexpr uint64_t PANEL_SHARE_SIZE =
+    PANEL_SHARE_RGB + (uint64_t)PANEL_SHARE_WIDTH * PANEL_SHARE_HEIGHT * 3;

@@ -1,5 +1,6 @@
 // control.cpp - the image's end of korvex-sim's control channel (board_config.control_fd):
-// the commands of the control socket that act on the instrument while it runs.
+// the commands of the control socket that act on the instrument while it runs, and "frame",
+// with which korvex-sim's panel page takes the panel's picture (panel_share.cpp).
 //
 // A helper host thread owns the descriptor. It gathers what korvex-sim sends into the input
 // buffer and rings the host I/O doorbell when a line is complete; on the CPU thread the
@@ -222,6 +223,10 @@ void control_run(const char *line, char *answer) {
         control_scenario(w, answer);
     else if (!strcmp(cmd, "power"))
         control_power_cut(w, answer);
+    else if (!strcmp(cmd, "frame") && w.count == 1)
+        panel_share_frame(answer);
+    else if (!strcmp(cmd, "frame"))
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: frame");
     else
         snprintf(answer, CONTROL_ANSWER_MAX, "error: unknown command '%.64s'", cmd);
 }

@@ -1,6 +1,7 @@
 // image_main.cpp - the host main() of a firmware image (korvex-app, korvex-boot, test images).
 //
-//     IMAGE --state DIR [--console-fd N] [--control-fd M] [--boot-key] [--virtual-time]
+//     IMAGE --state DIR [--console-fd N] [--control-fd M] [--panel-fd P] [--boot-key]
+//           [--virtual-time]
 //
 // One run is one power-on. It ends with an exit code of board_link.h when the firmware powers
 // off or resets the board; 2 for a bad command line; 1 when the board cannot start or the
@@ -20,8 +21,8 @@
 
 static void image_usage(const char *prog) {
     fprintf(stderr,
-            "usage: %s --state DIR [--console-fd N] [--control-fd M] [--boot-key] "
-            "[--virtual-time]\n",
+            "usage: %s --state DIR [--console-fd N] [--control-fd M] [--panel-fd P] "
+            "[--boot-key] [--virtual-time]\n",
             prog);
 }
 
@@ -42,13 +43,16 @@ static bool image_parse(int argc, char **argv, board_config *cfg) {
         bool has_value = i + 1 < argc;
         if (!strcmp(a, "--state") && has_value) {
             cfg->state_dir = argv[++i];
-        } else if ((!strcmp(a, "--console-fd") || !strcmp(a, "--control-fd")) && has_value) {
+        } else if ((!strcmp(a, "--console-fd") || !strcmp(a, "--control-fd") ||
+                    !strcmp(a, "--panel-fd")) && has_value) {
             int fd = image_fd_arg(argv[++i]);
             if (fd < 0) {
                 fprintf(stderr, "%s: %s %s is no open descriptor\n", argv[0], a, argv[i]);
                 return false;
             }
-            *(!strcmp(a, "--console-fd") ? &cfg->console_fd : &cfg->control_fd) = fd;
+            *(!strcmp(a, "--console-fd")   ? &cfg->console_fd
+              : !strcmp(a, "--control-fd") ? &cfg->control_fd
+                                           : &cfg->panel_fd) = fd;
         } else if (!strcmp(a, "--boot-key")) {
             cfg->boot_key = true;
         } else if (!strcmp(a, "--virtual-time")) {

@@ -93,24 +93,34 @@ bool lcdc_is_lit() {
 }
 
 // Copies len bytes from the frame address, through a pipe so that an address the process
-// cannot read fails with EFAULT instead of ending it. 0, or -1.
+// cannot read fails with EFAULT instead of ending it. The pipe is kept for the next picture
+// and made large enough for a whole frame where the host allows (korvex-sim's panel page asks
+// for pictures many times a second); else the frame goes in pieces of what it holds. 0, or -1.
 static int lcdc_dma(uint32_t addr, uint8_t *out, size_t len) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) < 0)
-        return -1;
-    const uint8_t *src = (const uint8_t *)(uintptr_t)addr;
-    int rc = 0;
-    for (size_t at = 0; at < len && rc == 0;) {
-        size_t n = len - at < 4096 ? len - at : 4096;
-        ssize_t w = write(p[1], src + at, n);
-        if (w <= 0 || read(p[0], out + at, (size_t)w) != w)
-            rc = -1;
-        else
-            at += (size_t)w;
+    static int p[2] = {-1, -1};
+    static size_t room = 4096;   // bytes the pipe takes at once
+    if (p[0] < 0) {
+        if (pipe2(p, O_CLOEXEC) < 0)
+            return -1;
+        int size = fcntl(p[1], F_SETPIPE_SZ, PANEL_WIDTH * PANEL_HEIGHT);
+        if (size < 0)
+            size = fcntl(p[1], F_GETPIPE_SZ);
+        if (size > (int)room)
+            room = (size_t)size;
     }
-    close(p[0]);
-    close(p[1]);
-    return rc;
+    const uint8_t *src = (const uint8_t *)(uintptr_t)addr;
+    for (size_t at = 0; at < len;) {
+        size_t n = len - at < room ? len - at : room;
+        ssize_t w = write(p[1], src + at, n);
+        if (w <= 0 || read(p[0], out + at, (size_t)w) != w) {
+            close(p[0]);   // whatever is left in it must not reach the next picture
+            close(p[1]);
+            p[0] = p[1] = -1;
+            return -1;
+        }
+        at += (size_t)w;
+    }
+    return 0;
 }
 
 static uint8_t lcdc_widen(uint32_t five) { return (uint8_t)(five << 3 | five >> 2); }

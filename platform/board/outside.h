@@ -75,11 +75,19 @@ void battery_glitch(char reg, const uint8_t *values, int n);
 uint8_t battery_register(char reg);   // a register's true value
 void battery_register_set(char reg, uint8_t value);
 
+// ---------------------------------------------------------------- the shared panel picture
+// (panel_share.cpp): what korvex-sim's panel page shows, through the memory file it shares
+// (board_link.h). The "frame" command: brings the shared picture up to what the panel shows
+// now and writes the answer into answer (CONTROL_ANSWER_MAX bytes),
+//     "ok frame N switch S supply on|off battery P"
+// or "error: ..." when no picture is shared or the controller's setting cannot be shown.
+void panel_share_frame(char *answer);
+
 // ---------------------------------------------------------------- control lines (control.cpp)
 constexpr size_t CONTROL_LINE_MAX = 256;     // without the newline
 constexpr size_t CONTROL_ANSWER_MAX = 320;
 // Runs one command line (without its newline) and writes its one-line answer, "ok" or
 // "error: ..." (no newline), into answer (CONTROL_ANSWER_MAX bytes):
 //     screenshot FILE | key NAME down|up|press | switch N | supply on|off | battery PERCENT |
-//     power cut at eeprom-write|card-write N | set KEY VALUE | get KEY | scenario reload
+//     power cut at eeprom-write|card-write N | set KEY VALUE | get KEY | scenario reload | frame
 void control_run(const char *line, char *answer);

@@ -146,11 +146,12 @@ struct sim_run {
 };
 
 // Starts path (through runner when runner is not empty) as
-//     path --state ABS --console-fd N --control-fd M [--boot-key]
-// in its own process group, ended by the kernel should korvex-sim die. Returns 0, or a negative
-// errno with the reason in err (SIM_NOTE_MAX bytes) when the program could not be started.
+//     path --state ABS --console-fd N --control-fd M [--panel-fd P] [--boot-key]
+// in its own process group, ended by the kernel should korvex-sim die (panel_fd -1: no
+// --panel-fd). Returns 0, or a negative errno with the reason in err (SIM_NOTE_MAX bytes) when
+// the program could not be started.
 int sim_image_start(const char *runner, const char *path, const char *abs, int console_fd,
-                    bool boot_key, sim_run *run, char *err);
+                    int panel_fd, bool boot_key, sim_run *run, char *err);
 // How an image ended, from its wait status; detail (SIM_NOTE_MAX bytes) says it in words.
 sim_end sim_image_end_reason(int wait_status, char *detail);
 // Ends a running image: SIGTERM, up to grace_ms for it to end, then SIGKILL (grace_ms 0: at
@@ -188,6 +189,7 @@ struct sim_world {
     char data[SIM_PATH_MAX];    // the data image the factory programs into /dev/hd/hdd
     char etc[SIM_PATH_MAX];     // the /etc volume the factory writes into a new EEPROM
     sim_console console;
+    int panel_fd;   // the shared panel picture handed to every image; -1: no panel page
     int grace_ms;   // how long "power off" lets an image end on its own
     // Power and the image (sim_power.cpp).
     bool on;

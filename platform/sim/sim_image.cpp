@@ -1,10 +1,12 @@
 // sim_image.cpp - one run of a firmware image as a child process.
 //
-// The image gets the console's master side and one end of a fresh socket pair on descriptors
-// named on its command line (board_link.h); nothing else of korvex-sim's crosses the exec (every
-// other descriptor is close-on-exec). It runs in its own process group, so a ctrl-C at
-// korvex-sim's terminal reaches korvex-sim alone, which then switches the instrument off in
-// order; and the kernel kills it should korvex-sim die, so no image outlives its simulator.
+// The image gets the console's master side, one end of a fresh socket pair and, while the
+// panel page is served, the shared panel picture on descriptors named on its command line
+// (board_link.h); nothing else of korvex-sim's crosses the exec: every other descriptor is made
+// close-on-exec in the child, also those the panel's HTTP library opens without the flag. It
+// runs in its own process group, so a ctrl-C at korvex-sim's terminal reaches korvex-sim alone,
+// which then switches the instrument off in order; and the kernel kills it should korvex-sim
+// die, so no image outlives its simulator.
 // A failed exec is reported through a close-on-exec pipe, so the caller learns it at once
 // rather than as a mysterious crash.
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,12 +26,12 @@
 
 namespace {
 
-constexpr int IMAGE_ARG_MAX = 10;
+constexpr int IMAGE_ARG_MAX = 12;
 
 // In the child: descriptors, signals and process group as the image expects them, then exec.
 // Never returns; an exec failure is written to report.
-[[noreturn]] void image_exec(char *const argv[], int console_fd, int link_fd, int report,
-                             pid_t parent) {
+[[noreturn]] void image_exec(char *const argv[], int console_fd, int link_fd, int panel_fd,
+                             int report, pid_t parent) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)   // korvex-sim died before the line above took effect
@@ -40,8 +43,11 @@ constexpr int IMAGE_ARG_MAX = 10;
     int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null_fd >= 0)
         dup2(null_fd, 0);
+    close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
     fcntl(console_fd, F_SETFD, 0);
     fcntl(link_fd, F_SETFD, 0);
+    if (panel_fd >= 0)
+        fcntl(panel_fd, F_SETFD, 0);
     execv(argv[0], argv);
     int e = errno;
     ssize_t ignored = write(report, &e, sizeof e);
@@ -67,7 +73,7 @@ bool sim_image_is_installed(const char *path) {
 }
 
 int sim_image_start(const char *runner, const char *path, const char *abs, int console_fd,
-                    bool boot_key, sim_run *run, char *err) {
+                    int panel_fd, bool boot_key, sim_run *run, char *err) {
     int sv[2], report[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         snprintf(err, SIM_NOTE_MAX, "socket pair: %s", strerror(errno));
@@ -80,9 +86,10 @@ int sim_image_start(const char *runner, const char *path, const char *abs, int c
         close(sv[1]);
         return -e;
     }
-    char console_arg[16], link_arg[16];
+    char console_arg[16], link_arg[16], panel_arg[16];
     snprintf(console_arg, sizeof console_arg, "%d", console_fd);
     snprintf(link_arg, sizeof link_arg, "%d", sv[1]);
+    snprintf(panel_arg, sizeof panel_arg, "%d", panel_fd);
     char *argv[IMAGE_ARG_MAX];
     int n = 0;
     if (runner[0])
@@ -94,6 +101,10 @@ int sim_image_start(const char *runner, const char *path, const char *abs, int c
     argv[n++] = console_arg;
     argv[n++] = const_cast<char *>("--control-fd");
     argv[n++] = link_arg;
+    if (panel_fd >= 0) {
+        argv[n++] = const_cast<char *>("--panel-fd");
+        argv[n++] = panel_arg;
+    }
     if (boot_key)
         argv[n++] = const_cast<char *>("--boot-key");
     argv[n] = nullptr;
@@ -101,7 +112,7 @@ int sim_image_start(const char *runner, const char *path, const char *abs, int c
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0)
-        image_exec(argv, console_fd, sv[1], report[1], parent);
+        image_exec(argv, console_fd, sv[1], panel_fd, report[1], parent);
     int e = pid < 0 ? errno : 0;
     close(report[1]);
     close(sv[1]);

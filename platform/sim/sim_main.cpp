@@ -1,14 +1,16 @@
 // sim_main.cpp - korvex-sim's command line, set-up and poll loop.
 //
 //     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]
-//                [--card KIND] [--off]
+//                [--card KIND] [--panel PORT|off] [--off]
 //
 // Set-up in order: the state folder (made, locked, repaired; new flash chips and a new EEPROM
 // programmed as at the factory; the card's kind when --card names one), the console pseudo-terminal, the
-// control socket; then the instrument is switched on (unless --off) and the loop serves the
+// control socket, the panel page (sim_panel.h; a page that cannot be served is told and left
+// out); then the instrument is switched on (unless --off) and the loop serves the
 // control socket, the image's answers and the signals until korvex-sim is told to stop
-// (SIGINT, SIGTERM, SIGHUP), when it switches the instrument off in order. Signals reach the
-// loop through a pipe written by their handlers, so nothing but the loop acts on them.
+// (SIGINT, SIGTERM, SIGHUP), when it stops the page and switches the instrument off in order.
+// Signals reach the loop through a pipe written by their handlers, so nothing but the loop
+// acts on them.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 #include "board_link.h"
 #include "sim.h"
+#include "sim_panel.h"
 
 #ifndef KORVEX_I386_RUNNER
 #define KORVEX_I386_RUNNER ""
@@ -71,7 +74,7 @@ bool signals_take() {
 
 void usage(FILE *f) {
     fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]\n"
-          "                  [--card KIND] [--off]\n"
+          "                  [--card KIND] [--panel PORT|off] [--off]\n"
           "  --state DIR   the instrument's state folder (default ./korvex-state)\n"
           "  --app PATH    the korvex-app image (default: next to korvex-sim)\n"
           "  --boot PATH   the korvex-boot image (default: next to korvex-sim)\n"
@@ -79,6 +82,8 @@ void usage(FILE *f) {
           "  --etc PATH    the /etc volume a new EEPROM gets (default: next to korvex-sim)\n"
           "  --card KIND   the card in the slot from now on: sdhc (a new folder's), sdsc, sdv1,\n"
           "                mmc, or none for an empty slot\n"
+          "  --panel PORT  serve the panel page on http://127.0.0.1:PORT/ (default 3240; 0: a\n"
+          "                free port; off: no page); only ever on the loopback address\n"
           "  --off         start with the instrument switched off\n",
           f);
 }
@@ -134,13 +139,14 @@ bool copy_path(char *dst, const char *src, const char *what) {
 
 // Parses the command line into w; -1: stop with status 2, 0: go on, 1: stop with status 0.
 int options_parse(int argc, char **argv, sim_world *w, const char **state, const char **card,
-                  bool *off) {
+                  int *panel, bool *off) {
     static const option longs[] = {{"state", required_argument, nullptr, 's'},
                                    {"app", required_argument, nullptr, 'a'},
                                    {"boot", required_argument, nullptr, 'b'},
                                    {"data", required_argument, nullptr, 'd'},
                                    {"etc", required_argument, nullptr, 'e'},
                                    {"card", required_argument, nullptr, 'c'},
+                                   {"panel", required_argument, nullptr, 'p'},
                                    {"off", no_argument, nullptr, 'o'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {nullptr, 0, nullptr, 0}};
@@ -171,6 +177,13 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
             }
             *card = optarg;
             break;
+        case 'p':
+            if (!sim_panel_port_parse(optarg, panel)) {
+                sim_warn("--panel: \"%s\" is no port (a number from 0 to 65535, or off); the "
+                         "page is only ever served on 127.0.0.1", optarg);
+                return -1;
+            }
+            break;
         case 'o': *off = true; break;
         case 'h': usage(stdout); return 1;
         default: usage(stderr); return -1;
@@ -184,12 +197,14 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
     return 0;
 }
 
-void tell_where(const sim_world *w) {
+void tell_where(const sim_world *w, int panel_port) {
     sim_say("state folder %s", w->abs);
     sim_say("console serial port %s (link %s/%s)", w->console.pty, w->abs, STATE_CONSOLE_LINK);
     sim_say("control socket %s/%s: one command a line, e.g. \"status\", \"power on\" "
             "(try: socat - UNIX-CONNECT:%s/%s)",
             w->abs, STATE_CONTROL_SOCKET, w->abs, STATE_CONTROL_SOCKET);
+    if (panel_port > 0)
+        sim_say("panel page http://127.0.0.1:%d/ (open it in a browser)", panel_port);
     for (int i = 0; i < SIM_IMAGE_COUNT; i++)
         if (!sim_image_is_installed(w->images[i]))
             sim_say("no image installed: %s (%s not found)", sim_image_name((sim_image)i),
@@ -234,10 +249,12 @@ int main(int argc, char **argv) {
     const char *state = "korvex-state";
     const char *card = nullptr;
     bool off = false;
+    int panel = SIM_PANEL_PORT;
     images_default(&w);
     snprintf(w.runner, sizeof w.runner, "%s", KORVEX_I386_RUNNER);
     w.grace_ms = POWER_OFF_GRACE_MS;
-    int rc = options_parse(argc, argv, &w, &state, &card, &off);
+    w.panel_fd = -1;
+    int rc = options_parse(argc, argv, &w, &state, &card, &panel, &off);
     if (rc != 0)
         return rc < 0 ? 2 : 0;
     if (!time_scale_ok() || !signals_init())
@@ -261,12 +278,15 @@ int main(int argc, char **argv) {
     }
     sim_control_init(&w, listen_fd);
     sim_power_init(&w);
-    tell_where(&w);
+    int panel_port = panel == SIM_PANEL_OFF ? -1 : sim_panel_start(w.abs, panel, &w.panel_fd);
+    tell_where(&w, panel_port);
     char answer[SIM_ANSWER_MAX];
     if (!off)
         sim_power_on(&w, false, answer);
     while (loop_once(&w)) {
     }
+    if (panel_port > 0)
+        sim_panel_stop();
     sim_power_off(&w, false, answer);
     char path[SIM_PATH_MAX];
     if (sim_state_path(w.abs, STATE_CONTROL_SOCKET, path))

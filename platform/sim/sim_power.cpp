@@ -63,7 +63,8 @@ int power_boot(sim_world *w, bool boot_key, char *answer) {
         return -ENOEXEC;
     }
     sim_console_flush_input(&w->console);
-    rc = sim_image_start(w->runner, path, w->abs, w->console.master, boot_key, &w->run, note);
+    rc = sim_image_start(w->runner, path, w->abs, w->console.master, w->panel_fd, boot_key,
+                         &w->run, note);
     if (rc < 0) {
         power_down(w, note);
         snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);

@@ -15,12 +15,17 @@
 //                write, which returns once the last byte has left the line
 //   draw         fills the panel through /dev/lcd0 with its own palette: the upper left
 //                quarter red, the upper right green, the lower half blue; answers "drawn"
+//   white        paints the whole panel white with that palette; answers "painted"
+//   keys N       answers "keys", then reads N bytes from /dev/kb0 (1 to 64) and answers each
+//                on a line "kb0 XX" (two hex digits) as it comes; on a key press (bit 7 set)
+//                it first paints the whole panel white, with the palette "draw" uses
 //   reset        answers "resetting" and resets the board with BOARD_RESET on /dev/board
 //   anything else  "unknown command: LINE"
 // A failing step answers "error: WHAT".
 #include <cstdint>
 #include <cstring>
 #include "drivers/board/dev_board.h"
+#include "drivers/kb/dev_kb.h"
 #include "drivers/lcd/dev_lcd.h"
 #include "drivers/ramdisk/dev_ramdisk.h"
 #include "drivers/tty/dev_tty.h"
@@ -141,24 +146,54 @@ static uint8_t drawn_index(int x, int y) {
     return y >= PANEL_H / 2 ? 3 : x < PANEL_W / 2 ? 1 : 2;
 }
 
-static void draw_command() {
+constexpr uint8_t WHITE_INDEX = 4;
+
+// Draws the panel through /dev/lcd0 with the probe's palette: the "draw" picture, or white
+// all over. Whether it worked.
+static bool paint(bool white) {
     static lcd_colour palette[LCD_PALETTE_ENTRIES];
     palette[1] = {255, 0, 0, 0};
     palette[2] = {0, 255, 0, 0};
     palette[3] = {0, 0, 255, 0};
+    palette[WHITE_INDEX] = {255, 255, 255, 0};
     int lcd = open("/dev/lcd0", OPEN_WRITE);
     if (lcd < 0)
-        return say_line("error: open /dev/lcd0");
+        return false;
     bool ok = ioctl(lcd, LCD_SET_PALETTE, palette) == 0;
     uint8_t row[PANEL_W];
     for (int y = 0; ok && y < PANEL_H; y++) {
         for (int x = 0; x < PANEL_W; x++)
-            row[x] = drawn_index(x, y);
+            row[x] = white ? WHITE_INDEX : drawn_index(x, y);
         ok = write(lcd, row, PANEL_W) == PANEL_W;
     }
     ok = ok && ioctl(lcd, LCD_REFRESH) == 0;
     close(lcd);
-    say_line(ok ? "drawn" : "error: drawing on /dev/lcd0");
+    return ok;
+}
+
+static void draw_command() { say_line(paint(false) ? "drawn" : "error: drawing on /dev/lcd0"); }
+
+static void keys_command(const char *arg) {
+    int n = atoi(arg);
+    if (n < 1 || n > 64)
+        return say_line("error: keys takes 1 to 64 bytes");
+    int kb = open("/dev/kb0", OPEN_READ);
+    if (kb < 0)
+        return say_line("error: open /dev/kb0");
+    say_line("keys");
+    for (int i = 0; i < n; i++) {
+        uint8_t b;
+        if (read(kb, &b, 1) != 1) {
+            say_line("error: read /dev/kb0");
+            break;
+        }
+        if ((b & 0x80) && !paint(true))
+            say_line("error: drawing on /dev/lcd0");
+        char line[16];
+        snprintf(line, sizeof line, "kb0 %02x", b);
+        say_line(line);
+    }
+    close(kb);
 }
 
 static void reset_command() {
@@ -179,6 +214,10 @@ static void run_command(const char *line) {
         emit_command(line + 5);
     else if (!strcmp(line, "draw"))
         draw_command();
+    else if (!strcmp(line, "white"))
+        say_line(paint(true) ? "painted" : "error: drawing on /dev/lcd0");
+    else if (!strncmp(line, "keys ", 5))
+        keys_command(line + 5);
     else if (!strcmp(line, "reset"))
         reset_command();
     else if (line[0]) {

@@ -91,6 +91,8 @@ int main(int argc, char **argv) {
             console_fd = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--control-fd") && i + 1 < argc)
             control_fd = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--panel-fd") && i + 1 < argc)
+            i++;   // no panel here: "frame" is an unknown command
         else if (!strcmp(argv[i], "--boot-key"))
             boot_key = true;
         else

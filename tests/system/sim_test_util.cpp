@@ -76,6 +76,13 @@ void sim_process::start(const std::vector<std::string> &args) {
         all.push_back(KORVEX_I386_RUNNER);
     all.push_back(SIM_PROGRAM);
     all.insert(all.end(), args.begin(), args.end());
+    bool panel = false;
+    for (const std::string &a : args)
+        panel |= a == "--panel";
+    if (!panel) {   // parallel tests must not share the page's fixed port
+        all.push_back("--panel");
+        all.push_back("off");
+    }
     std::vector<char *> argv;
     for (std::string &a : all)
         argv.push_back(&a[0]);

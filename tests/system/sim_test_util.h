@@ -22,7 +22,8 @@ struct sim_process {
     int out = -1;        // the program's stdout and stderr
     std::string said;    // everything it printed so far
 
-    // Starts korvex-sim with args (after the program's name).
+    // Starts korvex-sim with args (after the program's name); with "--panel off" unless args
+    // name a --panel.
     void start(const std::vector<std::string> &args);
     // Reads the output until it holds text; false when the bound passed or the output ended.
     bool wait_said(const std::string &text);
