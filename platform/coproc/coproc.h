@@ -66,7 +66,8 @@ extern const m16c_peer m16c_boot_peer;
 void m16c_boot_attach();  // from m16c_attach: its timer on this board
 
 // The production mode (m16c_shell.cpp): the firmware's shell at 9600 bit/s, prompt "mireth#1$ ",
-// with ls, cd, mount, umount, mkfs, rm and cp over its hdb (/etc) and hdc (/mnt).
+// with ls, cd, mount, umount, mkfs, rm and cp over its volumes hdb and hdc; it starts with hdb
+// mounted on /etc and /mnt free.
 extern const m16c_peer m16c_shell_peer;
 
 // The measurement engine (m16c_engine.cpp): the firmware as the instrument meets it on the

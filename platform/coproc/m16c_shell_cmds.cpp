@@ -3,7 +3,7 @@
 // messages of the instrument's own programs of those names.
 //
 // The root holds the directories /etc and /mnt; a volume mounted on one of them shows its
-// files there (no subdirectories). Devices: /dev/hd/hdb is volume 0, /dev/hd/hdc volume 1.
+// files there (no subdirectories). At the start hdb is mounted on /etc. Devices: /dev/hd/hdb is volume 0, /dev/hd/hdc volume 1.
 // Paths are absolute or relative to the working directory, with "." and "..".
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +82,12 @@ static int shell_fs_type(const char *name) {
     return -1;
 }
 
+// As the firmware's start-up leaves it: hdb on /etc when it holds a volume, /mnt free.
 void m16c_shell_reset() {
     strcpy(m16c_shell.cwd, "/");
-    for (int d = 0; d < 2; d++) {
-        m16c_volume *v = m16c_files_volume(d);
-        m16c_shell.mounted[d] = v && v->formatted ? d : -1;
-    }
+    m16c_volume *hdb = m16c_files_volume(0);
+    m16c_shell.mounted[0] = hdb && hdb->formatted ? 0 : -1;
+    m16c_shell.mounted[1] = -1;
 }
 
 // ---------------------------------------------------------------- ls
@@ -180,7 +180,8 @@ static int shell_umount(int argc, char *argv[]) {
 }
 
 // mkfs -t TYPE -d DEVICE -n NODES -b BLOCKS [-s SIZE]: a new empty volume on an unmounted
-// device. Prints nothing; 0 once the format was tried.
+// device; a format that fails (no nodes or no blocks) leaves the device without a volume.
+// Prints nothing; 0 once the format was tried.
 static int shell_mkfs(int argc, char *argv[]) {
     if (argc < 5)
         return -1;
@@ -209,8 +210,11 @@ static int shell_mkfs(int argc, char *argv[]) {
     if (m16c_shell.mounted[0] == v || m16c_shell.mounted[1] == v || shell_fs_type(type) != FS_UFS)
         return 0;  // the format call fails; mkfs says nothing of it
     memset(vol, 0, sizeof *vol);
-    vol->nodes = (uint32_t)atoi(nodes);
-    vol->blocks = (uint32_t)atoi(blocks);
+    int n = atoi(nodes), b = atoi(blocks);
+    if (n < 1 || b < 1)
+        return 0;
+    vol->nodes = (uint32_t)n;
+    vol->blocks = (uint32_t)b;
     vol->formatted = 1;
     return 0;
 }
