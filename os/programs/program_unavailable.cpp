@@ -14,17 +14,8 @@ int program_unavailable(const char *name) {
 }
 
 // the shell and the built-in programs
-int boot_main(int, char *[]) { return program_unavailable("boot"); }
 int btb_main(int, char *[]) { return program_unavailable("btb"); }
-int df_main(int, char *[]) { return program_unavailable("df"); }
-int mkfs_main(int, char *[]) { return program_unavailable("mkfs"); }
-int mount_main(int, char *[]) { return program_unavailable("mount"); }
-int od_main(int, char *[]) { return program_unavailable("od"); }
-int shutdown_main(int, char *[]) { return program_unavailable("shutdown"); }
-int stty_main(int, char *[]) { return program_unavailable("stty"); }
-int umount_main(int, char *[]) { return program_unavailable("umount"); }
 int wrapr_main(int, char *[]) { return program_unavailable("wrapr"); }
-int xmodem_main(int, char *[]) { return program_unavailable("xmodem"); }
 int Vkb_main(int, char *[]) { return program_unavailable("Vkb"); }
 int format_sdc_main(int, char *[]) { return program_unavailable("format_sdc"); }
 int format_eep_main(int, char *[]) { return program_unavailable("format_eep"); }

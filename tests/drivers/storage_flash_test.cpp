@@ -116,6 +116,13 @@ TEST_F(storage_flash, seeks_stay_inside_the_partition_and_transfers_stop_at_its_
         EXPECT_EQ(lseek(fd, -size - 1, 1), -1);
         EXPECT_EQ(lseek(fd, 7, 9), size) << "an unknown whence keeps the position";
         close(fd);
+        // hdc and hdd end where their chip ends: a read there touches no flash
+        for (const char *node : {"/dev/hd/hdc", "/dev/hd/hdd"}) {
+            fd = open_rw(node);
+            EXPECT_GT(lseek(fd, 0, 2), 0) << node;
+            EXPECT_EQ(read(fd, buf, 10), 0) << node;
+            close(fd);
+        }
     });
 }
 

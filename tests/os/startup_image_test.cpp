@@ -93,6 +93,9 @@ void look_at_boot() {
 }
 
 void after_boot() {
+    // The start-up script's commands may still wait on their devices (the card starting up
+    // under "mount") when this task first runs: give them time to end.
+    cyg_thread_delay(5000);
     s_free_after_boot = 0;
     for (int pid = 1; pid <= PROCESS_MAX; pid++)
         s_free_after_boot += kernel_process_get(pid) == nullptr;

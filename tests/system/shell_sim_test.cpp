@@ -61,19 +61,13 @@ struct shell_sim : ::testing::Test {
                                           << con->transcript << sim.said;
     }
 
-    // A fresh instrument switched on: korvex-app, its banner, its start-up script, its prompt.
+    // A fresh instrument switched on: korvex-app, its banner, its start-up script (what its
+    // steps print is in the golden transcripts), its prompt.
     void boot_app() {
         sim.start({"--state", state});
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
         ASSERT_NO_FATAL_FAILURE(open_console());
-        std::vector<std::string> steps = {"mireth start!\r\n"};
-        for (const char *name : {"stty", "bmp", "mount", "mount", "xlcdd", "mdbfsd"}) {
-            steps.push_back(std::string("error: ") + name + " not available\r\n");
-            steps.push_back(" done(255)\r\n");
-        }
-        steps.push_back("mireth shell\r\n");
-        steps.push_back(APP_PROMPT);
-        ASSERT_NO_FATAL_FAILURE(wait_steps(steps));
+        ASSERT_NO_FATAL_FAILURE(wait_steps({"mireth start!\r\n", "mireth shell\r\n", APP_PROMPT}));
     }
 
     // Types each line at the prompt and waits for the prompt again.
@@ -137,14 +131,7 @@ TEST_F(shell_sim, korvex_boot_started_by_power_on_boot_reaches_its_shell) {
     ASSERT_NO_FATAL_FAILURE(open_console());
     sim_control_conn ctl(state);
     ASSERT_EQ(ctl.ask("power on boot"), "ok on: korvex-boot (boot-mode keys held)") << sim.said;
-    std::vector<std::string> steps = {"mireth start!\r\n"};
-    for (const char *name : {"stty", "bmp", "mount"}) {
-        steps.push_back(std::string("error: ") + name + " not available\r\n");
-        steps.push_back(" done(255)\r\n");
-    }
-    steps.push_back("mireth shell\r\n");
-    steps.push_back(BOOT_PROMPT);
-    ASSERT_NO_FATAL_FAILURE(wait_steps(steps));
+    ASSERT_NO_FATAL_FAILURE(wait_steps({"mireth start!\r\n", "mireth shell\r\n", BOOT_PROMPT}));
     ASSERT_NO_FATAL_FAILURE(commands({"cat /usr/etc/.build", "ls /usr/bin/sh", "pwd"}, BOOT_PROMPT));
 
     // The script's last step runs in the background: what it prints comes whenever it runs,

@@ -67,6 +67,8 @@ static int32_t hde_read(int16_t e, void *buf, int32_t count) {
         return -1;
     open_file *f = vfs_entry(e);
     uint32_t n = fit(p, f->position, count);
+    if (n == 0)  // at the end: the partition's end may be past its chip's window
+        return 0;
     hal_flash_read(buf, p->base + f->position, n);
     f->position += n;
     return (int32_t)n;

@@ -1,0 +1,121 @@
+// The file-system programs on korvex-app's console: the PC updater's card lines with their
+// exact output, the start-up script's card stack, formatting the EEPROM, and the bad command
+// lines with their statuses.
+#include <string>
+#include <vector>
+#include "console_test_util.h"
+
+namespace korvex {
+namespace {
+
+struct volume_console : console_fixture {};
+
+std::string answer(const std::string &out) { return out.substr(out.find('\n') + 1); }
+
+// The job number of a report differs from run to run: "error: [N] done(S)" becomes
+// "error: [] done(S)".
+std::string unnumbered(std::string s) {
+    for (size_t at = 0; (at = s.find("error: [", at)) != std::string::npos; at += 8)
+        s.erase(at + 8, s.find(']', at) - at - 8);
+    return s;
+}
+
+TEST_F(volume_console, the_updaters_card_lines_give_their_exact_output) {
+    static std::vector<std::string> out;
+    static std::string boot;
+    run([] {
+        boot = console_text();
+        for (const char *line : {"mount -t ufsx /dev/hd/sd0 /mem",
+                                 "mkfs -t ufsx -n 13000 -b 32768 -s 256 -d /dev/hd/sd0",
+                                 "mount -t ufsx /dev/hd/sd0 /mem", "echo a > /mem/f", "df /mem",
+                                 "df -i /mem", "umount /mem", "df /mem", "mount -t ufsx /dev/hd/sd0 /mem",
+                                 "cat /mem/f"})
+            out.push_back(unnumbered(answer(console_command(line))));
+    });
+    // the start-up script stacks the card driver over the card controller without a word, and
+    // a new card has no volume
+    EXPECT_EQ(boot.find("error: cannot"), std::string::npos) << boot;
+    EXPECT_EQ(boot.find("is not device"), std::string::npos) << boot;
+    EXPECT_NE(boot.find("error:mount /dev/hd/sd0 on /mem failed!\nerror: ["), std::string::npos) << boot;
+    ASSERT_EQ(out.size(), 10u);
+    EXPECT_EQ(out[0], "error:mount /dev/hd/sd0 on /mem failed!\r\nerror: [] done(255)\r\n");
+    EXPECT_EQ(out[1], "");
+    EXPECT_EQ(out[2], "");
+    // The card answers its capacity, but the device is its 8 MiB window: the volume is laid
+    // out inside the window, (8388608 - 18 x 13000 - 1626) / 256 - 5 = 31844 blocks. ufs
+    // counts every clear bit of its bitmaps, those past the volume's end included.
+    EXPECT_EQ(out[4], "free block\t\tfree size(bytes)\r\n     31846\t\t         8152576\r\n");
+    EXPECT_EQ(out[5], "free block\t\tfree size(bytes)\r\n     31846\t\t         8152576\r\n"
+                      "free inode\t\t       max inode\r\n     13006\t\t           13000\r\n");
+    EXPECT_EQ(out[6], "");
+    EXPECT_NE(out[7], out[4]) << "/mem is no longer the card";
+    EXPECT_EQ(out[8], "");
+    EXPECT_EQ(out[9].substr(0, 3), "a\r\n") << "the volume kept its file";
+    // The header as the card holds it: the volume ends at the window's end (ufs's own count of
+    // blocks leaves its block bitmap out and so lays the last ten blocks past the end, where
+    // its allocator never hands them out; laid out for the whole card, it ended 240 KiB past).
+    std::string h = console_state_read(state(STATE_CARD), 0, 29);
+    ASSERT_EQ(h.substr(0, 7), "ufs 1.5");
+    auto u32 = [&](size_t at) {
+        return (uint32_t)(uint8_t)h[at] | (uint32_t)(uint8_t)h[at + 1] << 8 |
+               (uint32_t)(uint8_t)h[at + 2] << 16 | (uint32_t)(uint8_t)h[at + 3] << 24;
+    };
+    uint64_t end = 29ull + u32(9) + u32(21) + u32(25);
+    EXPECT_LE(end, (8u << 20) + 16 * 256) << "bitmaps " << u32(9) << ", inodes " << u32(21) << ", data " << u32(25);
+}
+
+TEST_F(volume_console, bad_command_lines_end_with_their_status_and_their_message_if_any) {
+    static std::vector<std::string> out;
+    static const struct {
+        const char *line, *answer;
+    } cases[] = {
+        {"mount", "error: [] done(255)\r\n"},
+        {"mount -t kofs /dev/x /y", "error: [] done(255)\r\n"},
+        {"mount -t ufs /dev/hd/hdd", "error: [] done(255)\r\n"},
+        {"mount -t ufs /dev/hd/hdd /nosuch", "error:mount /dev/hd/hdd on /nosuch failed!\r\nerror: [] done(255)\r\n"},
+        {"mount /etc /dev/mci /x", "error: /etc is not device\r\nerror: [] done(255)\r\n"},
+        {"mount /dev/sd /nosuch /x", "error: /nosuch is not device\r\nerror: [] done(255)\r\n"},
+        {"mount /dev/sd /dev/mci", "error: [] done(255)\r\n"},
+        {"mount /dev/ttydbgu /dev/null /x", "error: cannot link /dev/ttydbgu with /dev/null\r\nerror: [] done(255)\r\n"},
+        {"mount /dev/null /dev/mci /no/x", "error: cannot attach device /no/x\r\nerror: [] done(255)\r\n"},
+        {"umount", "error: [] done(255)\r\n"},
+        {"umount /nosuch", "error: [] done(255)\r\n"},
+        {"mkfs -t ufs -n 100 -b 499 -d", "error: [] done(255)\r\n"},
+        {"mkfs -t nofs -n 1 -b 1 -d /dev/hd/hde", "error: [] done(255)\r\n"},
+        {"mkfs -t ufs -n 1 -d /dev/hd/hde", "error: [] done(255)\r\n"},
+        {"mkfs -t ufs -n 1 -b 1 -d /dev/nosuch", "error: [] done(255)\r\n"},
+        {"df", ""},
+        {"df -t /mem", ""},
+        {"df -t", "error: [] done(255)\r\n"},
+        {"df /nosuch/x", "error: [] done(255)\r\n"},
+    };
+    run([] {
+        for (auto &c : cases)
+            out.push_back(unnumbered(answer(console_command(c.line))));
+    });
+    ASSERT_EQ(out.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < out.size(); i++)
+        EXPECT_EQ(out[i], cases[i].answer) << cases[i].line;
+}
+
+// The EEPROM answers no size request: mkfs takes it as 32768 bytes, and without -s the file
+// system's block size of 32. The status is the format call's: a format that fails is not 0.
+TEST_F(volume_console, the_eeprom_formats_as_32768_bytes_and_a_failed_format_is_not_success) {
+    static std::vector<std::string> out;
+    run([] {
+        for (const char *line : {"umount /etc", "mkfs -tdnb ufs /dev/hd/hde 120 1000", "mount -t ufs /dev/hd/hde /etc",
+                                 "df -i /etc", "mkfs -t ufs -n 100000 -b 10 -d /dev/hd/hde"})
+            out.push_back(unnumbered(answer(console_command(line))));
+    });
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], "");
+    EXPECT_EQ(out[1], "");
+    EXPECT_EQ(out[2], "");
+    // (32768 - 18 x 120 - 16) / 32 - 5 = 951 blocks
+    EXPECT_EQ(out[3], "free block\t\tfree size(bytes)\r\n       952\t\t           30464\r\n"
+                      "free inode\t\t       max inode\r\n       127\t\t             120\r\n");
+    EXPECT_EQ(out[4], "error: [] done(255)\r\n");
+}
+
+}  // namespace
+}  // namespace korvex
