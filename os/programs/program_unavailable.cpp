@@ -37,8 +37,6 @@ int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
 int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
 int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }
 
-int m16lsh_main(int, char *[]) { return program_unavailable("m16lsh"); }
-
 // The boot firmware's own programs are built into korvex-boot only (boot/); korvex-app's build
 // of this library keeps a copy of korvex-boot's table for the tests, which names these.
 #ifndef KORVEX_IMAGE_BOOT
