@@ -18,7 +18,7 @@ foreach(image app boot)
   endif()
   add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/console_test_util.cpp
                  ${CMAKE_SOURCE_DIR}/tests/os/startup_test_util.cpp ${sources})
-  target_link_libraries(${target} PRIVATE ${harness} korvex_test_temp_dir)
+  target_link_libraries(${target} PRIVATE ${harness} korvex_test_temp_dir korvex_gui_probe)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/os
                              ${CMAKE_SOURCE_DIR}/platform/board)
   target_compile_definitions(${target} PRIVATE
