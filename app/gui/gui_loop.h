@@ -1,5 +1,16 @@
 // gui_loop.h - the screen loop's context: the one record a program running the loop (mgrd,
 // xlcdd's server mode) keeps for its whole run, zeroed before the loop is set up.
+//
+// The loop is one thread: it waits on the key device (descriptor 0) and the watched
+// descriptors with a 10 ms time-out, turns key-device bytes into kb_code values with press,
+// hold, repeat and release flags, makes a tick every 10 ms when nothing else happens, and
+// calls the program's event callback for each; after every callback it refreshes the LCD
+// (LCD_REFRESH on descriptor 1), so a callback only draws and never flips the frame itself.
+//
+// Key state: idle (GUI_EV_TICK) -> pressed (GUI_EV_PRESS, on a byte with bit 7 set) ->
+// repeating (GUI_EV_REPEAT, from the hold count half the repeat delay on) -> idle (after the
+// release callback). Ticks and holds share one counter: the count a GUI_EV_TICK callback gets
+// is the number of ticks since the last key event; it goes from 0xFFFFFFFF on to 1, never 0.
 #pragma once
 #include <cstdint>
 
@@ -39,5 +50,52 @@ struct gui_ctx {
     uint32_t alarm_hz, alarm_ms, alarm_level;  // failed-result and message sound
     mgr_state *state;          // the program's own state; never touched by the toolkit
 };
+
+constexpr uint32_t GUI_OPT_CLICK = 1;         // options: key click enabled
+constexpr uint32_t GUI_OPT_INIT_PENDING = 2;  // options: the GUI_EV_INIT callback is still due
+constexpr int32_t GUI_REPEAT_DELAY = 100;     // ticks; repeat starts at half of it
+constexpr int GUI_WATCH_MAX = 64;             // descriptors 0 to 63 can be watched
+constexpr int32_t GUI_TICK_US = 10000;        // the wait of one loop round
+constexpr int GUI_KEY_READ = 5;               // key bytes taken by one read
+
+// What gui_init takes: the event callback (may be null), the key table (null: the byte
+// itself) and the input descriptor (-1: keys from standard input; any other: the
+// alternative-input mode, in which only time-outs call back).
+struct gui_start_params {
+    gui_event_fn *event;
+    const uint8_t *key_table;
+    int32_t input_fd;
+};
+
+// kb_code values: what the manager's key table makes of the key device's bytes.
+constexpr uint8_t KB_OK = 13;
+constexpr uint8_t KB_ROTARY_OFF = 27;    // rotary positions are 27 (OFF) to 39
+constexpr uint8_t KB_ROTARY_FIRST = 27, KB_ROTARY_LAST = 39;
+constexpr uint8_t KB_LEFT = 42, KB_UP = 43, KB_RIGHT = 44, KB_DOWN = 45;
+constexpr uint8_t KB_TEST = 46, KB_HELP = 47, KB_LIGHT = 48;
+constexpr uint8_t KB_LUM_UP = 49, KB_LUM_DOWN = 50, KB_CONTRAST_UP = 51, KB_CONTRAST_DOWN = 52;
+constexpr uint8_t KB_SOFT1 = 112, KB_SOFT2 = 113, KB_SOFT3 = 114, KB_SOFT4 = 115;
+
+constexpr int GUI_KEY_TABLE_SIZE = 128;
+// The measurement manager's key table: key-device byte (bit 7 cleared) to kb_code; every byte
+// it does not name gives 0, which no screen acts on.
+extern const uint8_t mgr_key_table[GUI_KEY_TABLE_SIZE];
+
+// Fills the context from params with the defaults: key click on and the initialisation
+// callback pending, click 2000 Hz 50 ms level 2, alarm 2000 Hz 1500 ms level 2, repeat delay
+// 100; watches descriptor 0 and, in the alternative-input mode, the input descriptor. 0.
+int gui_init(gui_ctx *ctx, const gui_start_params *params);
+// Adds a descriptor to the watched set: 0; -1 for a negative one or one of 64 or more.
+int gui_watch_fd(gui_ctx *ctx, int fd);
+// Sets the key-click sound. 0.
+int gui_set_key_beep(gui_ctx *ctx, uint32_t hz, uint32_t ms, uint32_t level);
+// Runs the loop on the calling thread. -1 when the switch cannot be read at the start (before
+// any callback); 0 when the key device reports the end of its input or an error, and, in the
+// alternative-input mode, when ctrl-x arrives on the input descriptor. Never returns otherwise.
+// The program has opened the graphics engine before (the loop clears the screen first).
+int gui_run(gui_ctx *ctx);
+// One key-device byte as one callback, on the key, flags and count the context carries (used
+// by gui_run).
+void gui_key_event(gui_ctx *ctx, uint8_t byte);
 
 }  // namespace korvex

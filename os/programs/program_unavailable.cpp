@@ -29,8 +29,11 @@ int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
 int test_main(int, char *[]) { return program_unavailable("test"); }
 
 // the measurement manager and its helpers
-int xlcdd_main(int, char *[]) { return program_unavailable("xlcdd"); }
+// korvex-app's xlcdd and bmp are the toolkit's (app/daemons); korvex-boot's bmp draws through
+// the boot screen's own operations, which are not built in yet.
+#ifdef KORVEX_IMAGE_BOOT
 int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
+#endif
 int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
 
 // results memory and the PC link

@@ -97,6 +97,14 @@ void *cyg_heap_realloc(void *p, size_t size) {
     return n;
 }
 
+void cpu_heap_reset() {
+    if (!arena_ready())
+        return;
+    heap_block *b = (heap_block *)s_arena;
+    b->size = (uint32_t)s_arena_size;
+    b->used = 0;
+}
+
 size_t cyg_heap_free_bytes() {
     if (!arena_ready())
         return 0;

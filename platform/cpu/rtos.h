@@ -191,6 +191,9 @@ size_t cyg_heap_free_bytes();
 void hal_svc();
 // Sets the arena size (bytes) of the heap; only before the first allocation. Default 4 MiB.
 void cpu_heap_configure(size_t bytes);
+// Every block of the heap free again, as a new power-on finds it: for tests that power the
+// board on again and again in one process. Only while the CPU is stopped.
+void cpu_heap_reset();
 // Real time (ticks follow the wall clock, scaled by KORVEX_TIME_SCALE) or virtual time.
 void cpu_set_realtime(bool on);
 bool cpu_is_realtime();

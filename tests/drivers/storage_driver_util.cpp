@@ -48,6 +48,7 @@ bool storage_power_on(const storage_fixture &f, void (*fn)()) {
     s_fn = fn;
     s_ran = false;
     s_ended = false;
+    cpu_heap_reset();  // a new power-on: nothing of the last one's heap is in use
     int pid = kernel_harness_run([] {
         storage_boot();
         s_fn();

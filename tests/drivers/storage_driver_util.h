@@ -1,9 +1,9 @@
 // storage_driver_util.h - power-ons of the whole board for the storage drivers' tests.
 //
-// storage_power_on(f, fn) runs fn as process 1 on a fresh CPU in virtual time after a start-up
-// as the kernel makes it: every board model attached on the fixture's state folder, the VFS
-// with "/", "/dev", "/dev/hd", "/etc" and "/mem", the statistics, "/dev/i2c0" kept open for the
-// EEPROM driver, and a node for every device that loads (the hd letters in table order). It
+// storage_power_on(f, fn) runs fn as process 1 on a fresh CPU and heap in virtual time after a
+// start-up as the kernel makes it: every board model attached on the fixture's state folder, the
+// VFS with "/", "/dev", "/dev/hd", "/etc" and "/mem", the statistics, "/dev/i2c0" kept open for
+// the EEPROM driver, and a node for every device that loads (the hd letters in table order). It
 // returns when fn returns, or when the board ends the power-on (a power cut armed at a write,
 // board_exit): true when fn ran to its end. Calling it again is the next power-on of the same
 // board, and ending a power-on this way, with nothing unmounted or closed, is a power cut.

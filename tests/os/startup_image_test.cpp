@@ -119,8 +119,10 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
                             "1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)",
                             "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
     // Once everything is idle initd waits for its shell, which waits at its prompt, and memd
-    // waits for the shared memory to change (the after task itself holds one slot).
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 4);
+    // waits for the shared memory to change (the after task itself holds one slot). xlcdd's
+    // child, the manager, is not built in yet: it has ended and waits in its slot until the
+    // shell, its parent since xlcdd returned, collects it.
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 5);
     EXPECT_TRUE(s_usr_mounted);
 }
 

@@ -16,7 +16,7 @@ constexpr char NO_LETTER = '_';
 
 }  // namespace
 
-const rec_type_screen rec_type_screen_table[REC_TYPE_COUNT + 1] = {
+const rec_type_screen_row rec_type_screen[REC_TYPE_COUNT + 1] = {
     {1, 3, 85},    {2, 3, 85},    {3, 11, 99},    {4, 15, 112},   {5, 21, 113},
     {6, 21, 115},  {7, 20, 102},  {8, 20, 118},   {9, 20, 121},   {10, 32, 117},
     {11, 37, 89},  {12, 80, 89},  {13, 37, 123},  {14, 80, 123},  {15, 83, 106},
@@ -28,14 +28,14 @@ char rec_type_letter(int32_t type) {
     return type >= 1 && type <= REC_TYPE_COUNT ? TYPE_LETTERS[type - 1] : NO_LETTER;
 }
 
-const rec_type_screen *rec_type_row(int32_t type) {
-    for (const rec_type_screen *row = rec_type_screen_table; row->type != -1; row++)
+const rec_type_screen_row *rec_type_row(int32_t type) {
+    for (const rec_type_screen_row *row = rec_type_screen; row->type != -1; row++)
         if (row->type == type)
             return row;
     return nullptr;
 }
 
-const rec_type_screen *rec_type_screens(const gui_ctx *ctx) {
+const rec_type_screen_row *rec_type_screens(const gui_ctx *ctx) {
     return rec_type_row(ctx->state->cur_record->test_type);
 }
 

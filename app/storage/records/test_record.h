@@ -128,19 +128,20 @@ constexpr int REC_TYPE_COUNT = 24;
 // The file letter of a record type: 'C' for 1 ... 'D' for 24; '_' outside 1 to 24.
 char rec_type_letter(int32_t type);
 
-// {type, main screen, record-view screen} of each type, in type order, ended by type -1.
-struct rec_type_screen {
+// The table rec_type_screen: {type, main screen, record-view screen} of each type, in type
+// order, ended by a row of type -1.
+struct rec_type_screen_row {
     int32_t type;
     int32_t main_screen;
     int32_t view_screen;
 };
-extern const rec_type_screen rec_type_screen_table[REC_TYPE_COUNT + 1];
+extern const rec_type_screen_row rec_type_screen[REC_TYPE_COUNT + 1];
 // The row of the current record's type (ctx: the screen loop's context, whose manager state
 // holds the current record); null when the type is not in the table.
 struct gui_ctx;
-const rec_type_screen *rec_type_screens(const gui_ctx *ctx);
+const rec_type_screen_row *rec_type_screens(const gui_ctx *ctx);
 // The row of a type; null when it is not in the table.
-const rec_type_screen *rec_type_row(int32_t type);
+const rec_type_screen_row *rec_type_row(int32_t type);
 
 // ---------------------------------------------------------------- names
 // The mark character of a record: 'O' pass, 'K' fail (a failing mark, an error or warning

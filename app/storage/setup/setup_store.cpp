@@ -10,7 +10,7 @@
 //   3. "/etc/.nsetup" is removed (a cut leaves it whole, or short after its blocks went).
 // At the next start setup_store_recover redoes step 2 from a whole .nsetup and removes one that
 // is not whole: the record in use is then the old one or the new one, each whole. The new file
-// is the last entry of /etc when it is removed, so the removal never moves another entry.
+// is the last entry of /etc when a save removes it, so that removal moves no other entry.
 #include "storage/setup/setup_internal.h"
 #include <cstring>
 #include "fs/vfs.h"

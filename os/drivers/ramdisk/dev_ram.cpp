@@ -30,6 +30,11 @@ static int ram_buffer_replace(uint32_t size) {
     return s_buffer || size == 0 ? 0 : -1;
 }
 
+uint8_t *dev_ram_storage(uint32_t *size) {
+    *size = s_buffer ? s_size : 0;
+    return s_buffer;
+}
+
 static int ram_load(int) {
     return IMAGE_BOOT ? ram_buffer_replace(RAM_SIZE) : 0;
 }

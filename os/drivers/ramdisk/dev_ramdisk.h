@@ -34,4 +34,9 @@ constexpr uint32_t RAM_GET_SIZE = 1;  // {uint32_t *}: stores the current size
 constexpr uint32_t RAM_NOTHING = 2;
 constexpr uint32_t RAM_RESIZE = 2;
 
+// The RAM disk's storage, for the results memory, which moves its whole image between the
+// card and the RAM disk in one transfer: its address and size in *size; null (size 0) while
+// there is none (before the first open in korvex-app).
+uint8_t *dev_ram_storage(uint32_t *size);
+
 }  // namespace korvex

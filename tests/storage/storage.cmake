@@ -1,0 +1,30 @@
+# Tests of the setup store and the test record, run on the whole board with /etc on the
+# EEPROM (setup_test_util.h): the load cases, the save cut by a power loss at each of its
+# EEPROM writes, the measurement settings, the record's names and identity.
+file(GLOB STORAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+list(FILTER STORAGE_TESTS EXCLUDE REGEX "/records_dump_test\\.cpp$")
+add_library(storage_setup_test_util STATIC ${CMAKE_CURRENT_LIST_DIR}/setup_test_util.cpp)
+target_link_libraries(storage_setup_test_util PUBLIC korvex_storage korvex_storage_driver_util)
+target_include_directories(storage_setup_test_util PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(storage_setup_test ${STORAGE_TESTS})
+target_link_libraries(storage_setup_test PRIVATE storage_setup_test_util)
+korvex_gtest(storage_setup_test)
+
+# The records the firmware makes, read back by an independent reader: records_dump writes them
+# into a folder, records_decode (Python, korvex_records.py) decodes them against the record
+# tables, the filter file ".fsetup" and the golden image in golden/.
+set(RECORDS_DUMP_DIR ${CMAKE_CURRENT_BINARY_DIR}/records_dump)
+add_executable(records_dump_test ${CMAKE_CURRENT_LIST_DIR}/records_dump_test.cpp)
+target_link_libraries(records_dump_test PRIVATE storage_setup_test_util GTest::gtest_main)
+target_compile_definitions(records_dump_test PRIVATE RECORDS_DUMP_DIR="${RECORDS_DUMP_DIR}")
+add_test(NAME records_dump COMMAND records_dump_test)
+set_tests_properties(records_dump PROPERTIES FIXTURES_SETUP records_dump TIMEOUT 300)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME records_decode
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/records_decode_test.py
+                 ${RECORDS_DUMP_DIR} ${CMAKE_SOURCE_DIR}/os/rootfs/app/share/btb/.fsetup
+                 ${KORVEX_MODEL_NUMBER_BASE} ${KORVEX_MODEL_NUMBER_RCDB}
+                 ${KORVEX_MODEL_NUMBER_FAMILY})
+set_tests_properties(records_decode PROPERTIES FIXTURES_REQUIRED records_dump)
