@@ -71,7 +71,7 @@ nx_screen_device *bootfb_open(nx_screen_device *psd) {
     if (fd < 0)
         return nullptr;
     display_desc d{};
-    if (ioctl(fd, FB_GET_INFO, &d) < 0) {
+    if (ioctl(fd, FB_GET_INFO, &d, 0) < 0) {
         close(fd);
         return nullptr;
     }
@@ -101,7 +101,7 @@ void bootfb_getscreeninfo(nx_screen_device *psd, nx_screen_info *info) {
 
 void bootfb_setpalette(nx_screen_device *, int, int, nx_palette_entry *palette) {
     display_desc d{};
-    if (bootfb_fd < 0 || ioctl(bootfb_fd, FB_GET_INFO, &d) < 0 || !d.palette)
+    if (bootfb_fd < 0 || ioctl(bootfb_fd, FB_GET_INFO, &d, 0) < 0 || !d.palette)
         return;
     uint32_t entries = d.palette_entries < NX_PALETTE_MAX ? d.palette_entries : NX_PALETTE_MAX;
     for (uint32_t i = 0; i < entries; i++) {

@@ -43,6 +43,7 @@ add_custom_target(gui_card_pictures DEPENDS ${GUI_CARD_PICTURES})
 
 file(GLOB GUI_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 list(FILTER GUI_TESTS EXCLUDE REGEX "/toolkit_[^/]*$")  # the toolkit's own program (toolkit.cmake)
+list(FILTER GUI_TESTS EXCLUDE REGEX "/boot_[^/]*$")  # korvex-boot's screen (boot_screen.cmake)
 add_executable(gui_test ${GUI_TESTS} ${GUI_CARD_DIR}/card_image.cpp)
 target_link_libraries(gui_test PRIVATE korvex_gui_test_util)
 add_dependencies(gui_test gui_card_pictures)
