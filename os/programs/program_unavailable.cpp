@@ -28,12 +28,7 @@ int tstlum_main(int, char *[]) { return program_unavailable("tstlum"); }
 int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
 int test_main(int, char *[]) { return program_unavailable("test"); }
 
-// the measurement manager and its helpers
-// korvex-app's xlcdd and bmp are the toolkit's (app/daemons); korvex-boot's bmp draws through
-// the boot screen's own operations, which are not built in yet.
-#ifdef KORVEX_IMAGE_BOOT
-int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
-#endif
+// the measurement manager and its helpers (xlcdd and bmp are in app/daemons)
 int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
 
 // results memory and the PC link
