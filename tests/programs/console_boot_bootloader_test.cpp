@@ -1,12 +1,17 @@
 // bootloader, as korvex-boot's start-up script leaves it running in the background: the
 // identifier on the screen, the power-source marker "/var/.pres" and PA25 following the supply
 // within one pass, the marker put back at the refresh after a hand removed it, and the switch
-// at OFF switching the instrument off.
+// at OFF switching the instrument off; without a screen, the message and the marker kept all
+// the same.
+#include <cstdlib>
 #include <string>
 #include "board.h"
 #include "console_test_util.h"
+#include "drivers/fb/dev_fb.h"
 #include "fs/vfs.h"
+#include "gui/gui_graphics.h"
 #include "gui_probe.h"
+#include "nanox.h"
 #include "outside.h"
 #include "ulib/syscalls.h"
 
@@ -111,6 +116,51 @@ TEST_F(boot_bootloader, the_switch_at_off_switches_the_instrument_off_within_a_p
     uint64_t off_ms = cpu_now_ns() / 1000000;  // the clock stopped with the power-off
     EXPECT_EQ(console_exit, (int)board_exit_reason::power_off);
     EXPECT_LE(off_ms - moved_ms, 200u);
+}
+
+// The process number of ps's row for the command, or -1.
+int ps_pid(const std::string &ps, const std::string &command) {
+    size_t at = ps.find("   " + command + "\r\n");
+    if (at == std::string::npos)
+        return -1;
+    size_t row = ps.rfind("\n", at);
+    return atoi(ps.c_str() + (row == std::string::npos ? 0 : row + 1));
+}
+
+TEST_F(boot_bootloader, without_a_screen_it_says_so_and_goes_on_keeping_the_marker) {
+    static size_t said;
+    static int64_t on, off;
+    static int pid_before, pid_killed, pid_after;
+    static std::string text;
+    run([] {
+        supply_set(false);
+        // The start-up's bootloader ended, the engine closed, and a frame-buffer device that
+        // describes no display: the next set-up cannot open the engine.
+        size_t from = console_line.size();
+        pid_before = ps_pid(console_command("ps"), "bootloader");
+        ASSERT_GT(pid_before, 0);
+        console_command("kill -9 " + std::to_string(pid_before));
+        cyg_thread_delay(200);  // past its pause
+        pid_killed = ps_pid(console_command("ps"), "bootloader");
+        nx_close();
+        gui_gfx.initialised = false;
+        display_desc *panel = fb_displays.first;
+        fb_displays.first = nullptr;
+        console_command("bootloader &");
+        said = console_wait("Can't open graphics\r\n", from, 2000);
+        supply_set(true);
+        on = marker_becomes(true, 1000);
+        supply_set(false);
+        off = marker_becomes(false, 1000);
+        pid_after = ps_pid(console_command("ps"), "bootloader");
+        fb_displays.first = panel;
+        text = console_text(from);
+    });
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_TRUE(on >= 0 && on <= 110) << on << "\n" << text;
+    EXPECT_TRUE(off >= 0 && off <= 110) << off << "\n" << text;
+    EXPECT_EQ(pid_killed, -1) << "the start-up's bootloader ended\n" << text;
+    EXPECT_GT(pid_after, 0) << "the new bootloader runs on";
 }
 
 }  // namespace
