@@ -34,3 +34,15 @@ foreach(_image app boot)
   korvex_gtest(ufs_image_${_image}_test "${_image}_")
 endforeach()
 target_compile_definitions(ufs_image_boot_test PRIVATE KORVEX_IMAGE_BOOT)
+
+# mkufs -f: the volume made again as small as its tree allows, with the free blocks and inodes
+# asked for (the inodes the tree uses plus 4), still whole; past its bound the build fails.
+set(_fit ${CMAKE_CURRENT_BINARY_DIR}/mkufs_fit)
+set(_src ${CMAKE_SOURCE_DIR}/os/fs/ufs)
+add_test(NAME mkufs_fit_makes_the_least_volume_and_fails_past_its_bound
+         COMMAND sh -c "rm -rf ${_fit} && mkdir -p ${_fit} && \
+${_mkufs} make -n 64 -s 128 -d 1048576 -f 16,4 ${_fit}/v.ufs ${_src} && \
+${_mkufs} check ${_fit}/v.ufs && ${_mkufs} extract ${_fit}/v.ufs ${_fit}/out && \
+diff -r ${_src} ${_fit}/out && test $(stat -c %s ${_fit}/v.ufs) -lt 1048576 && \
+${_mkufs} list ${_fit}/v.ufs | head -1 | grep -q \" $(($(find ${_src} | wc -l) + 4)) inodes\" && \
+! ${_mkufs} make -n 64 -s 128 -d 60000 -f 16,4 ${_fit}/w.ufs ${_src} && test ! -e ${_fit}/w.ufs")

@@ -20,6 +20,7 @@ mgr_state g_state;
 gui_ctx g_ctx;
 std::vector<link_frame> g_link_log;
 std::vector<uint32_t> g_ioctls;
+std::vector<board_beep> g_beeps;
 
 // ---------------------------------------------------------------- noted control requests
 static const device_desc *s_rows[2];
@@ -28,11 +29,14 @@ static const int NOTED_ROWS[2] = {DEV_BOARD, DEV_TTYS1};
 
 template <int I> static int noting_ioctl(int16_t e, uint32_t request, intptr_t *args) {
     g_ioctls.push_back(request);
+    if (I == 0 && request == BOARD_BEEP && args && args[0])
+        g_beeps.push_back(*(const board_beep *)args[0]);
     return s_rows[I]->ioctl(e, request, args);
 }
 
 static void noting_install() {
     g_ioctls.clear();
+    g_beeps.clear();
     for (int i = 0; i < 2; i++) {
         s_rows[i] = device_table[NOTED_ROWS[i]];
         s_noting[i] = *s_rows[i];

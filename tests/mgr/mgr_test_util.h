@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "coproc.h"
+#include "drivers/board/dev_board.h"
 #include "gui/gui_loop.h"
 #include "mgr/mgr_blocks.h"
 #include "mgr/mgr_seq.h"
@@ -54,6 +55,8 @@ std::vector<int> mgr_pump(uint32_t ms, int until = -1);
 // The control requests memd makes of the board and of ttys1, in order, from the test's start
 // on: both rows are swapped for copies that note each request and pass it on.
 extern std::vector<uint32_t> g_ioctls;
+// The arguments of the board's BOARD_BEEP requests among them.
+extern std::vector<board_beep> g_beeps;
 
 // Waits ms ticks of virtual time.
 void mgr_wait(uint32_t ms);

@@ -58,7 +58,12 @@ TEST_F(sim_run, in_a_fresh_folder_makes_the_state_says_where_console_and_socket_
         ASSERT_EQ(stat((state + "/" + f.name).c_str(), &st), 0) << f.name;
         EXPECT_EQ((uint64_t)st.st_size, f.size) << f.name;
         if (f.size >= (1 << 20)) {
-            EXPECT_LT((long long)st.st_blocks * 512, 1 << 20) << f.name << " is not sparse";
+            // the second chip holds the data image, programmed as far as its volume goes
+            long long held = f.name == std::string("flash1.bin")
+                                 ? (long long)sim_file_read(sim_data_image()).size()
+                                 : 0;
+            EXPECT_LT((long long)st.st_blocks * 512, held + (1 << 20))
+                << f.name << " is not sparse";
         }
     }
     EXPECT_EQ(sim_file_read(state + "/eeprom.bin").substr(0, 7), "ufs 1.5") << "the factory's /etc";

@@ -263,6 +263,11 @@ std::string sim_transcript_text(const std::string &raw) {
     return text;
 }
 
+std::string sim_data_image() {
+    std::string program = SIM_PROGRAM;
+    return program.substr(0, program.rfind('/') + 1) + "korvex-data.ufs";
+}
+
 std::string sim_golden(const std::string &name) {
     return sim_file_read(std::string(SIM_GOLDEN_DIR) + "/" + name);
 }

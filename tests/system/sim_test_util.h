@@ -79,6 +79,9 @@ struct sim_console_conn {
 
 // A transcript as text: each CR LF made a line feed, so that it compares with a golden file.
 std::string sim_transcript_text(const std::string &raw);
+// The data image the build placed beside korvex-sim, which a new state folder is programmed
+// with.
+std::string sim_data_image();
 // The golden transcript tests/system/golden/NAME ("" when there is no such file).
 std::string sim_golden(const std::string &name);
 

@@ -28,6 +28,21 @@ std::vector<std::string> probe_lines(sim_console_conn &con) {
     return lines;
 }
 
+// The probe's line of the data volume on /mnt as statvfs reports the built image: its block
+// size and its blocks (the block bitmap's bits), from the volume's header.
+std::string mnt_line() {
+    std::string h = sim_file_read(sim_data_image());
+    if (h.size() < 17 || h.compare(0, 7, "ufs 1.5") != 0)
+        return "no data image " + sim_data_image();
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; i--)
+            v = v << 8 | (uint8_t)h[at + i];
+        return v;
+    };
+    return "probe: /mnt " + std::to_string(le(7, 2)) + " " + std::to_string(le(13, 4) * 8);
+}
+
 TEST_F(startup_sim, a_fresh_instrument_mounts_its_data_volume_and_etc_in_both_images) {
     sim.start({"--state", state, "--app", PROBE_APP, "--boot", PROBE_BOOT, "--off"});
     ASSERT_TRUE(sim.wait_said("factory: /dev/hd/hdd programmed with the data image")) << sim.said;
@@ -41,7 +56,7 @@ TEST_F(startup_sim, a_fresh_instrument_mounts_its_data_volume_and_etc_in_both_im
     ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app (prod_flag_word 0xFFFFFFFF)", 0), 0u)
         << sim.said;
     EXPECT_EQ(probe_lines(con), (std::vector<std::string>{
-                                    "probe: korvex-app", "probe: /mnt 512 1016",
+                                    "probe: korvex-app", mnt_line(),
                                     "probe: /etc 64 480", "probe: /kernel proc sem mqueue",
                                     "probe: ttys2 yes"}))
         << sim.said;
@@ -49,7 +64,7 @@ TEST_F(startup_sim, a_fresh_instrument_mounts_its_data_volume_and_etc_in_both_im
 
     ASSERT_EQ(ctl.ask("power on boot").rfind("ok on: korvex-boot", 0), 0u) << sim.said;
     EXPECT_EQ(probe_lines(con), (std::vector<std::string>{
-                                    "probe: korvex-boot", "probe: /mnt 512 1016",
+                                    "probe: korvex-boot", mnt_line(),
                                     "probe: /etc 64 480", "probe: /kernel proc sem mqueue",
                                     "probe: ttys2 no"}))
         << sim.said;
@@ -68,7 +83,7 @@ TEST_F(startup_sim, without_an_etc_image_the_eeprom_is_left_blank_and_the_start_
     ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;
     std::vector<std::string> lines = probe_lines(con);
     ASSERT_EQ(lines.size(), 5u) << sim.said;
-    EXPECT_EQ(lines[1], "probe: /mnt 512 1016");
+    EXPECT_EQ(lines[1], mnt_line());
     EXPECT_EQ(lines[2], "probe: /etc 32 264") << "the RAM root's own directory";
     EXPECT_EQ(ctl.ask("power off"), "ok off");
 }

@@ -1,7 +1,7 @@
 // mkufs - makes, checks, lists and extracts ufs volumes on the build machine.
 //
 //   mkufs make [-n inodes] [-b blocks] [-s block-size] -d device-size [-t seconds|@file]
-//              [-l list]... volume folder
+//              [-l list]... [-f free-blocks[,free-nodes]] volume folder
 //   mkufs check volume
 //   mkufs list volume
 //   mkufs extract volume folder
@@ -10,8 +10,12 @@
 // block count is lowered to what fits) and copies the folder's tree into it; every node carries
 // the time given with -t (from a file with @file; default: now). With lists (one image path per
 // line, first word) entries are added in list order and the folder must hold exactly what the
-// lists name. check adds missing bitmap marks: status 0 when nothing was missing, 2 after a
-// repair, 1 on errors.
+// lists name. With -f the volume is then made again as small as the tree allows with that many
+// blocks left free, and with as many inodes as the tree uses and free-nodes more when they are
+// given (device-size is the bound it must fit, and the build fails past it): a flash partition
+// is programmed only as far as its volume goes, and every inode of a mounted volume takes a
+// global inode number. check adds missing bitmap
+// marks: status 0 when nothing was missing, 2 after a repair, 1 on errors.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +32,7 @@ namespace {
 int usage() {
     fprintf(stderr,
             "usage: mkufs make [-n inodes] [-b blocks] [-s block-size] -d device-size\n"
-            "                  [-t seconds|@file] [-l list]... volume folder\n"
+            "                  [-t seconds|@file] [-l list]... [-f free-blocks[,free-nodes]] volume folder\n"
             "       mkufs check volume\n"
             "       mkufs list volume\n"
             "       mkufs extract volume folder\n");
@@ -61,8 +65,61 @@ bool parse_time(const std::string &text, uint32_t *out) {
     return in >> word && parse_number(word, out);
 }
 
+// What -f asks for: free blocks and, when given, free inodes.
+struct fit_spare {
+    uint32_t blocks = 0, nodes = 0;
+    bool fit = false, fit_nodes = false;
+};
+
+bool parse_spare(const std::string &text, fit_spare *out) {
+    size_t comma = text.find(',');
+    out->fit = true;
+    out->fit_nodes = comma != std::string::npos;
+    return parse_number(text.substr(0, comma), &out->blocks) &&
+           (!out->fit_nodes || parse_number(text.substr(comma + 1), &out->nodes));
+}
+
+// The geometry of the smallest volume that holds what the volume file at path holds, with
+// the spare blocks (and inodes) free: its inode and block counts, and a device size that
+// leaves every block inside the device and lets the formatting keep the count.
+bool fitted(const std::string &path, const fit_spare &spare, ufs_host::format *f,
+            std::string *err) {
+    ufs_host::volume_file vf;
+    if (!ufs_host::open_file(&vf, path, false, err))
+        return false;
+    ufs_volume vol;
+    ufs_stats st;
+    if (ufs_mount(&vol, &vf.dev, 0) < 0 || ufs_statvfs(&vol, &st) < 0) {
+        *err = path + ": the new volume cannot be mounted";
+        return false;
+    }
+    uint32_t used = st.blocks - st.free_blocks;
+    uint64_t blocks = uint64_t(used) + spare.blocks;
+    // statvfs counts the free inodes over the whole bitmap, its unused tail bits included
+    uint64_t used_nodes = uint64_t(vol.super.inode_bitmap_size) * 8 - st.free_nodes;
+    uint64_t inodes = spare.fit_nodes ? used_nodes + spare.nodes : vol.inode_count;
+    if (inodes > vol.inode_count)
+        inodes = vol.inode_count;
+    uint64_t header = vol.super.bitmap_offset, b = vol.super.block_size;
+    uint64_t nodes = inodes * UFS_INODE_SIZE + inodes / 8 + 1;
+    uint64_t exact = header + blocks / 8 + 1 + nodes + blocks * b;
+    uint64_t kept = (blocks + 5) * b + nodes;  // what ufs_makefs needs to keep the count
+    uint64_t size = exact > kept ? exact : kept;
+    if (blocks > UFS_BLOCKS_MAX || size > f->device_size) {
+        *err = path + ": " + std::to_string(used) + " blocks in use and " +
+               std::to_string(spare.blocks) + " free do not fit " + std::to_string(f->device_size) +
+               " bytes";
+        return false;
+    }
+    f->inodes = uint32_t(inodes);
+    f->blocks = uint32_t(blocks);
+    f->device_size = uint32_t(size);
+    return true;
+}
+
 int make(int argc, char **argv) {
     ufs_host::format f;
+    fit_spare spare;
     ufs_host::order_list order;
     uint32_t when = uint32_t(time(nullptr));
     std::string err;
@@ -76,6 +133,7 @@ int make(int argc, char **argv) {
         case 's': ok = parse_number(value, &f.block_size); break;
         case 'd': ok = parse_number(value, &f.device_size); break;
         case 't': ok = parse_time(value, &when); break;
+        case 'f': ok = parse_spare(value, &spare); break;
         case 'l':
             if (!ufs_host::read_order(value, &order, &err))
                 return error(err);
@@ -88,7 +146,11 @@ int make(int argc, char **argv) {
     if (argc - i != 2 || f.device_size == 0)
         return usage();
     ufs_host::set_build_time(when);
-    if (!ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err)) {
+    bool ok = ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err);
+    if (ok && spare.fit)
+        ok = fitted(argv[i], spare, &f, &err) &&
+             ufs_host::build_volume(argv[i], &f, argv[i + 1], order, &err);
+    if (!ok) {
         remove(argv[i]);
         return error(err);
     }
