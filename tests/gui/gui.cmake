@@ -3,7 +3,9 @@
 # against its golden picture, and the pictures mkpicture makes.
 #
 # korvex_gui_probe is the text probe (gui_probe.h) for the tests of every area that reads texts
-# off screenshots; korvex_gui_test_util the board with initd's displays (gui_test_util.h).
+# off screenshots; korvex_gui_test_util the board with initd's displays (gui_test_util.h). The
+# probe takes the engine's default font from the engine the test links: a test of korvex-boot's
+# build has its own (korvex_nanox_boot), one without an engine links korvex_nanox.
 add_library(korvex_gui_probe STATIC ${CMAKE_CURRENT_LIST_DIR}/gui_probe.cpp)
 target_include_directories(korvex_gui_probe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korvex_gui_probe PUBLIC korvex_gui_fonts korvex_png_read)
