@@ -13,21 +13,6 @@ int program_unavailable(const char *name) {
     return -1;
 }
 
-// the shell and the built-in programs
-int btb_main(int, char *[]) { return program_unavailable("btb"); }
-int wrapr_main(int, char *[]) { return program_unavailable("wrapr"); }
-int Vkb_main(int, char *[]) { return program_unavailable("Vkb"); }
-int format_sdc_main(int, char *[]) { return program_unavailable("format_sdc"); }
-int format_eep_main(int, char *[]) { return program_unavailable("format_eep"); }
-int format_flash2_main(int, char *[]) { return program_unavailable("format_flash2"); }
-int tstspy_main(int, char *[]) { return program_unavailable("tstspy"); }
-int sd_info_main(int, char *[]) { return program_unavailable("sd_info"); }
-int tstkb_main(int, char *[]) { return program_unavailable("tstkb"); }
-int tstport_main(int, char *[]) { return program_unavailable("tstport"); }
-int tstlum_main(int, char *[]) { return program_unavailable("tstlum"); }
-int tstsound_main(int, char *[]) { return program_unavailable("tstsound"); }
-int test_main(int, char *[]) { return program_unavailable("test"); }
-
 // the measurement manager and its helpers (xlcdd and bmp are in app/daemons)
 int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
 
