@@ -172,6 +172,11 @@ void cpu_advance_to(uint64_t target) {
         tick_to(target);
 }
 
+// A counter that went back (another host core) counts as due.
+bool cpu_clock_is_due() {
+    return __builtin_ia32_rdtsc() - g_cpu.clock_read_tsc >= g_cpu.clock_read_cycles;
+}
+
 // Real-time mode: reads the scaled wall clock since the base (ns) at time-stamp count tsc, and
 // measures the counter's rate against it.
 static uint64_t realtime_read(uint64_t tsc) {

@@ -28,7 +28,7 @@ TEST_F(display_keypad, keys_are_known_by_number_letter_and_function) {
 
 TEST_F(display_keypad, the_bus_shows_what_the_last_latch_pulse_caught) {
     EXPECT_EQ(hw_read8(KEYPAD_KEY), 0);
-    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 1) << "the switch starts at position 1";
+    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 5) << "a new instrument's switch stands at the loop position";
     key_set(3, true);
     switch_set(11);
     EXPECT_EQ(hw_read8(KEYPAD_KEY), 0) << "nothing changes before a latch";
@@ -67,9 +67,19 @@ TEST_F(display_keypad, a_change_raises_irq2_and_the_latch_lowers_it) {
     switch_set(11);
     EXPECT_TRUE(irq2_pending());
     hw_write32(AIC_ICCR, 1u << PID_IRQ2);
-    switch_set(1);  // back to what was latched: the output falls, no new edge
+    switch_set(5);  // back to what was latched: the output falls, no new edge
     EXPECT_FALSE(pio_level(PIO_B, 29));
     EXPECT_FALSE(irq2_pending());
+}
+
+TEST_F(display_keypad, the_switch_keeps_its_position_across_a_power_off) {
+    switch_set(1);
+    power_on();
+    EXPECT_EQ(switch_get(), 1);
+    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 1) << "latched as it stands at the start";
+    switch_set(18);
+    power_on();
+    EXPECT_EQ(switch_get(), 18);
 }
 
 TEST_F(display_keypad, irq2_reaches_the_controller_only_with_pb29_on_peripheral_b) {
