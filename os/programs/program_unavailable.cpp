@@ -13,8 +13,6 @@ int program_unavailable(const char *name) {
     return -1;
 }
 
-// the measurement manager is in app/mgr, xlcdd and bmp in app/daemons
-
 // results memory and the PC link
 int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
 int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }
