@@ -2,7 +2,7 @@
 # EEPROM (setup_test_util.h): the load cases, the save cut by a power loss at each of its
 # EEPROM writes, the measurement settings, the record's names and identity.
 file(GLOB STORAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-list(FILTER STORAGE_TESTS EXCLUDE REGEX "/records_dump_test\\.cpp$")
+list(FILTER STORAGE_TESTS EXCLUDE REGEX "/(records_dump|mem_screens)_test\\.cpp$")
 add_library(storage_setup_test_util STATIC ${CMAKE_CURRENT_LIST_DIR}/setup_test_util.cpp)
 target_link_libraries(storage_setup_test_util PUBLIC korvex_storage korvex_storage_driver_util)
 target_include_directories(storage_setup_test_util PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -28,3 +28,11 @@ add_test(NAME records_decode
                  ${KORVEX_MODEL_NUMBER_BASE} ${KORVEX_MODEL_NUMBER_RCDB}
                  ${KORVEX_MODEL_NUMBER_FAMILY})
 set_tests_properties(records_decode PROPERTIES FIXTURES_REQUIRED records_dump)
+
+# The memory screens driven by keys on the board with the display (mem_screens_util.h).
+add_executable(mem_screens_test ${CMAKE_CURRENT_LIST_DIR}/mem_screens_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mem_screens_util.cpp
+               ${CMAKE_SOURCE_DIR}/tests/gui/toolkit_test_util.cpp)
+target_link_libraries(mem_screens_test PRIVATE korvex_gui_test_util korvex_storage_driver_util)
+target_include_directories(mem_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/gui)
+korvex_gtest(mem_screens_test)

@@ -18,6 +18,10 @@
 
 namespace korvex {
 
+// The manager's path text: the save path builds the record's path in it, the message pages
+// the shown picture's.
+char msg_folder_path[MSG_FOLDER_PATH_SIZE];
+
 namespace {
 
 constexpr int REC_PATH_SIZE = MEM_PATH_SIZE + 8;

@@ -152,7 +152,8 @@ void mem_show_message(gui_ctx *ctx, int16_t code) {
     const char *picture = mem_message_picture(code);
     if (!picture)
         return;
-    char path[64];
+    // The shown picture's path is built in the manager's path text, as its message pages do.
+    char *path = msg_folder_path;
     rec_language_folder(s->setup_values.language, path);
     strcat(path, picture);
     mem_draw_or_not_found(path, 48, 24, 272, 192);
