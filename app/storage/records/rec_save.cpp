@@ -169,6 +169,7 @@ int rec_save(gui_ctx *ctx) {
         mem_show_message(ctx, MSG_STORED);
         usleep(100000);
     } else {
+        r->label = -1;  // not stored: the result can be stored again
         mem_show_message(ctx, MSG_CARD_ERROR);
     }
     s->info_msg = 0;

@@ -122,7 +122,10 @@ void tick(gui_ctx *ctx) {
         return;
     rec_save_state = 0;
     const rec_type_screen_row *row = rec_type_screens(ctx);
+    uint32_t openings = gui_open_count;
     rec_save(ctx);
+    if (gui_open_count != openings)
+        return;  // refused, memory full: the label screen is back and tries again
     mem_touch_time("/mem1/.time");
     if (!row)
         return;
