@@ -156,8 +156,9 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 136 protective-device choice */ PLACEHOLDER,
     /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
     /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
-    /* 139 memory tree (tabular mode) */ PLACEHOLDER,
-    /* 140 memory record list (tabular mode) */ PLACEHOLDER,
+    /* 139 memory tree (tabular mode) */ {MEM_OBJECT_COUNT, mem_object_list, mem_object_screen},
+    /* 140 memory record list (tabular mode) */ {MEM_OBJECT_RECORDS_COUNT, mem_object_records_list,
+                                                   mem_object_list_screen},
     /* 141 memory erase (tabular mode) */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
     /* 142 record sort order */ PLACEHOLDER,
 };

@@ -95,7 +95,7 @@ void update_status(const char *name) {
         return;
     }
     mem_object_mark_saved(name);
-    int n = mem_node_number(mem_work);
+    int n = mem_node_number(mem_save_folder());
     if (n >= 0 && n < MEM_OBJECTS)
         mem_objects.current = (uint16_t)n;
     mem_object_state_write();

@@ -1,6 +1,6 @@
 // mem_screens.h - the memory screens: the folder tree (90), the naming keyboard (91), a
-// folder's record list (92), the label choice (100) and the memory erase (71, 141); the
-// object-status helpers of object mode.
+// folder's record list (92), the object list and an object's records in object mode (139,
+// 140), the label choice (100) and the memory erase (71, 141).
 //
 // The screens share one state, kept between visits: the memory tree (mem_root), the node the
 // tree view draws below (mem_top: the root, or a record list's own top node), the working node,
@@ -60,6 +60,9 @@ int rec_current_level();
 // The selection's path (tree), or mem_path "/" the selected record's name (list), or mem_path;
 // into out (MEM_PATH_SIZE + 8 bytes). out.
 char *rec_selected_path(char *out);
+// The folder a save goes into: the working node in the tree or the object list, else (a
+// record list is shown) the listed folder's node.
+mem_node *mem_save_folder();
 // The grandparent, the parent and the folder a save goes into (any may be null).
 void rec_current_folders(mem_node *folders[3]);
 // After a save in tree mode: the folder's icon only rises (empty -> pass or fail, pass -> fail).
@@ -117,9 +120,12 @@ int mem_group_refresh_icon(mem_node *first);
 // The group titles from the language folder's "meas_name.rc" (the first 14 characters of each
 // of 18 lines). 0; -1 (table kept) when it does not open; language 0 does nothing.
 int mem_load_measure_names(int32_t language, char (*table)[MEM_MEASURE_WIDTH]);
-// The list of mem_path built below a new top node whose caption is caption_head followed by
-// mem_path; its first group selected, state ready.
-void mem_list_build(gui_ctx *ctx, const char *caption_head);
+// The list of mem_path built below a new top node with this caption (the list's header shows
+// it from its sixth character); its first group selected, state ready.
+void mem_list_build(gui_ctx *ctx, const char *caption);
+// The keys of a record list (screens 92 and 140); tree_screen is where back and exit go.
+int mem_list_screen_keys(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count,
+                         int32_t tree_screen);
 // The confirmed deletion of the list's selected record or group; the group's and the folder's
 // icons follow the files left.
 void mem_list_delete(gui_ctx *ctx);
@@ -153,6 +159,10 @@ extern gui_widget *const mem_name_list[];
 extern const uint32_t MEM_NAME_COUNT;
 extern gui_widget *const mem_list_list[];
 extern const uint32_t MEM_LIST_COUNT;
+extern gui_widget *const mem_object_list[];
+extern const uint32_t MEM_OBJECT_COUNT;
+extern gui_widget *const mem_object_records_list[];
+extern const uint32_t MEM_OBJECT_RECORDS_COUNT;
 extern gui_widget *const rec_save_list[];
 extern const uint32_t REC_SAVE_COUNT;
 extern gui_widget *const rec_erase_list[];
@@ -162,5 +172,8 @@ int rec_erase_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uin
 int mem_tree_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_name_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int mem_object_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int mem_object_list_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                           uint32_t count);
 
 }  // namespace korvex

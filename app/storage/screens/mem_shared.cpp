@@ -72,9 +72,7 @@ char *rec_selected_path(char *out) {
     return out;
 }
 
-// The folder a save goes into: the working node in the tree or the object list, else (a
-// record list is shown) the listed folder's node.
-static mem_node *mem_save_folder() {
+mem_node *mem_save_folder() {
     if (mem_top == mem_root)
         return mem_work;
     return mem_root ? mem_find_folder(mem_root->first_child, mem_path) : nullptr;
