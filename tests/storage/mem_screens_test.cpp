@@ -279,3 +279,105 @@ TEST_F(mem_screens_test, a_record_list_groups_by_measurement_and_the_previous_re
 }
 
 }  // namespace korvex
+
+namespace korvex {
+
+namespace {
+
+// The names in /mem1 (without "." and "..").
+std::string mem1_names() {
+    DIR *d = opendir("/mem1");
+    std::string s;
+    vfs_dirent e;
+    while (d && readdir(d, &e))
+        if (strcmp(e.name, ".") && strcmp(e.name, ".."))
+            s += std::string(s.empty() ? "" : ",") + e.name;
+    if (d)
+        closedir(d);
+    return s;
+}
+
+// Screen 141 or 71: OK asks, OK again erases.
+void erase_memory(int32_t screen) {
+    ASSERT_EQ(gui_switch_screen(&ms_ctx, screen), 0);
+    ms_key(KB_OK);
+    EXPECT_TRUE(ms_shown(208)) << "the confirmation";
+    ms_key(KB_OK);
+    EXPECT_EQ(gui_state.screen, 62) << "back to the setup menu";
+}
+
+}  // namespace
+
+TEST_F(mem_screens_test, a_tree_erase_leaves_only_the_sort_order_file_on_the_card) {
+    gui_run(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(ms_start());
+        ASSERT_NO_FATAL_FAILURE(enter_tree());
+        ASSERT_TRUE(ms_exists("/mem1/Site"));
+        ms_state.setup_values.sort_order = 1;
+        uint32_t writes = ms_card_writes();
+        ASSERT_NO_FATAL_FAILURE(erase_memory(71));
+        EXPECT_EQ(mem1_names(), ".testSort");
+        EXPECT_EQ(ms_file("/mem1/.testSort"), std::string(1, '\1'));
+        EXPECT_GT(ms_card_writes(), writes) << "written to the card at once";
+        EXPECT_TRUE(ms_card_exists("/mem/.testSort"));
+        EXPECT_FALSE(ms_card_exists("/mem/Site"));
+        EXPECT_EQ(mem_root, nullptr) << "the tree is built again at the next visit";
+    });
+}
+
+TEST_F(mem_screens_test, object_mode_after_a_tabular_erase_jumps_by_100_and_steps_to_the_next_empty_object) {
+    gui_run(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(ms_start());
+        mem_mode_active = 1;
+        ASSERT_NO_FATAL_FAILURE(erase_memory(141));
+        EXPECT_EQ(ms_state.setup_values.mem_mode, 1);
+        EXPECT_EQ(ms_file("/mem1/.objectState"), std::string(1002, '\0'));
+        for (const char *d : {"/mem1/Site/Room/000", "/mem1/Site/Room/999"})
+            EXPECT_TRUE(ms_exists(d)) << d;
+        EXPECT_TRUE(ms_card_exists("/mem/Site/Room/500"));
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 139), 0);
+        ms_tick();
+        EXPECT_STREQ(selected(), "000") << "a new object memory opens on object 000";
+        ms_key(KB_SOFT1);
+        EXPECT_STREQ(selected(), "000") << "no object below 000";
+        for (int i = 0; i < 50; i++)
+            ms_key(KB_DOWN);
+        ASSERT_STREQ(selected(), "050");
+        ms_key(KB_SOFT1);
+        EXPECT_STREQ(selected(), "000");
+        for (int i = 0; i < 9; i++)
+            ms_key(KB_SOFT2);
+        ASSERT_STREQ(selected(), "900");
+        for (int i = 0; i < 50; i++)
+            ms_key(KB_DOWN);
+        ASSERT_STREQ(selected(), "950");
+        ms_key(KB_SOFT2);
+        EXPECT_STREQ(selected(), "999");
+        ms_key(KB_LEFT);  // up to the room: the next tick puts the selection on 000
+        ms_tick();
+        EXPECT_STREQ(selected(), "000");
+        // Store a continuity result in object 007; the next one steps on to 008.
+        for (int i = 0; i < 7; i++)
+            ms_key(KB_DOWN);
+        ms_result(1, MARK_PASS, MARK_NOT_JUDGED);
+        ms_key(KB_OK);
+        ms_tick();
+        ASSERT_EQ(gui_state.screen, 100);
+        ms_tick();
+        EXPECT_TRUE(ms_shown(207));
+        EXPECT_TRUE(ms_card_exists("/mem/Site/Room/007/-C001O1"));
+        std::string st = ms_file("/mem1/.objectState");
+        ASSERT_EQ(st.size(), 1002u);
+        EXPECT_EQ(st[7], 1) << "object 7 passed";
+        EXPECT_EQ(st[1000], 7) << "the current object";
+        ms_result(1, MARK_PASS, MARK_NOT_JUDGED);
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 139), 0);
+        EXPECT_STREQ(selected(), "008") << "007 holds a continuity record, 008 is empty";
+        ms_result(3, MARK_PASS_2, MARK_NOT_JUDGED);
+        ms_key(KB_UP);
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 139), 0);
+        EXPECT_STREQ(selected(), "007") << "no insulation record in 007 yet";
+    });
+}
+
+}  // namespace korvex

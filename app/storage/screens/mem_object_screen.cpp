@@ -99,11 +99,13 @@ void build(gui_ctx *ctx) {
     if (!mem_root->first_child) {
         mem_load_object_names(s->setup_values.language, mem_object_names);
         mem_object_create(mem_root, mem_object_names, 0);
-        mem_node *room = mem_root->first_child ? mem_root->first_child->first_child : nullptr;
-        if (room) {
-            mem_node_path(mem_path, room);
-            mem_append_object_number(mem_path, mem_objects.current);
-        }
+        mem_path[0] = '\0';
+    }
+    // A first build (also of the tree an erase made) opens on the current object.
+    mem_node *room = mem_root->first_child ? mem_root->first_child->first_child : nullptr;
+    if (room && !mem_path[0]) {
+        mem_node_path(mem_path, room);
+        mem_append_object_number(mem_path, mem_objects.current);
     }
     if (mem_path[0] && mem_root->first_child) {
         mem_work = mem_find_folder(mem_root->first_child, mem_path);

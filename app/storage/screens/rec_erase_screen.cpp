@@ -52,9 +52,13 @@ void show_picture(mgr_state *s) {
     ioctl(1, (int)LCD_REFRESH);
 }
 
-// The new volume on the RAM disk, mounted on /mem1, with its first files.
-void make_volume(mgr_state *s) {
+// The new volume on the RAM disk, mounted on /mem1, with its first files. The card's mount
+// leaves too (it comes back after the write-back): every mounted volume holds a range of the
+// global inode numbers, and a tabular volume needs a larger one than a tree volume left.
+// Whether the card was mounted.
+bool make_volume(mgr_state *s) {
     pthread_mutex_lock(&sd_image_lock);
+    bool card_mounted = umount("/mem") == 0;
     umount("/mem1");
     int fd = open("/dev/ram", (int)(OPEN_WRITE | OPEN_TRUNC), 0);
     if (fd >= 0) {
@@ -82,13 +86,16 @@ void make_volume(mgr_state *s) {
     }
     rec_image_dirty = 1;
     pthread_mutex_unlock(&sd_image_lock);
+    return card_mounted;
 }
 
 void erase(gui_ctx *ctx) {
     mgr_state *s = mem_state(ctx);
     show_picture(s);
-    make_volume(s);
+    bool card_mounted = make_volume(s);
     rec_ramdisk_flush();
+    if (card_mounted)
+        mount(FS_UFSX, "/dev/hd/sd0", "/mem");
     s->info_msg = 0;
     s->setup_values.mem_mode = mem_mode_active ? 1 : 0;
     int card = open("/dev/hd/sd0", (int)(OPEN_READ | OPEN_WRITE), 0);
