@@ -1,11 +1,17 @@
 # korvex_gtest(target [prefix]): registers a GoogleTest program with CTest, one process per
-# test. Discovery runs at test time (under the i386 runner it is slow to start).
+# test. Discovery runs at test time (under the i386 runner it is slow to start). A test of a
+# folder that sets KORVEX_TEST_PROCESSORS takes that many of CTest's job slots (the real-time
+# tests, which must not starve beside the others).
 function(korvex_gtest target)
+  set(processors 1)
+  if(KORVEX_TEST_PROCESSORS)
+    set(processors ${KORVEX_TEST_PROCESSORS})
+  endif()
   set(prefix "")
   if(ARGC GREATER 1)
     set(prefix "${ARGV1}")
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${target} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 PROCESSORS ${processors})
 endfunction()

@@ -39,6 +39,15 @@ int mgr_mains_range(mgr_state *s);
 // of 0 to 2 becomes unom_choice first; a range or choice outside the table gives 0.
 int32_t mgr_nominal_voltage(mgr_state *s);
 
+// The stopwatch of widget 180 while a measurement runs. Acts only when period is not 0,
+// seq_state is measuring and tick (the screen loop's ticks since the last key) modulo period
+// is period / 2, once a period at its middle. Step k is 0 while tick is below period, else
+// 1 + tick / (2 x period), at most 32; its picture (dial two thirds, wholly, a third filled
+// for k modulo 3 = 0, 1, 2) goes into widget 180 when k is 0 or at most steps. With period 50
+// and steps 3: ticks 25 (two thirds), 75 (full), 125 and 175 (a third), 225 and 275 (two
+// thirds), nothing from 325 on.
+void mgr_progress_icon(mgr_state *s, uint32_t tick, uint32_t period, int32_t steps);
+
 // The last state given to mgr_alarm_tone (the insulation and clamp screens read it).
 extern int16_t alarm_tone_on;
 

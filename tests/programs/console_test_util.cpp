@@ -120,6 +120,9 @@ static void console_after() {
         ADD_FAILURE() << "no prompt:\n" << console_text();
         return;
     }
+    // The shell tells of the start-up script's jobs that have ended at its next line: an empty
+    // line first keeps that out of the body's first answer.
+    console_command("");
     s_body();
 }
 

@@ -33,6 +33,9 @@ struct power_sim : ::testing::Test {
         ASSERT_GE(con->fd, 0);
         ASSERT_TRUE(con->wait_for("mireth shell\r\n")) << con->transcript << sim.said;
         ASSERT_TRUE(con->wait_for(APP_PROMPT)) << con->transcript << sim.said;
+        // The shell tells of the start-up script's jobs that have ended at its next line: an
+        // empty line first keeps that out of the test's first answer.
+        cmd("");
     }
 
     std::string cmd(const std::string &line, const std::string &prompt = APP_PROMPT) {
