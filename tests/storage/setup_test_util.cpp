@@ -9,7 +9,6 @@ namespace korvex {
 
 static void (*s_fn)();
 
-
 static void mount_etc() {
     if (mount(FS_UFS, "/dev/hd/hde", "/etc") == 0)
         return;
