@@ -265,7 +265,7 @@ TEST_F(mem_screens_test, a_record_list_groups_by_measurement_and_the_previous_re
         EXPECT_EQ(mem_top->caption, std::string("/mem1/S/R/O"));
         // Open the first continuity record, then go back through the list.
         ms_key(KB_RIGHT);
-        ASSERT_STREQ(selected(), "-C001O1");
+        ASSERT_STREQ(selected(), "-C001O1  CONTINUITY  ") << "label 1: the function's title";
         ms_key(KB_OK);
         EXPECT_EQ(gui_state.screen, 85) << "its record view";
         EXPECT_EQ(ms_record.label, 1);

@@ -110,7 +110,7 @@ TEST_F(storage_sim, an_image_that_cannot_be_programmed_leaves_its_partition_eras
 }
 
 TEST_F(storage_sim, a_new_card_holds_an_empty_results_memory_in_bank_0_unless_told_to_stay_blank) {
-    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    ASSERT_NO_FATAL_FAILURE(start({"--off", "--mem", MEM_IMAGE}));
     ASSERT_TRUE(sim.wait_said("factory: the card holds an empty results memory in bank 0")) << sim.said;
     std::string mem = sim_file_read(MEM_IMAGE);
     ASSERT_EQ(mem.size(), 8u << 20);

@@ -158,8 +158,7 @@ int rec_path_has_record_name(const char *path);
 // given back unchanged.
 int rec_name_taken(char *path, int p);
 // The manager's path text, shared with its message pages, which own it.
-constexpr int MSG_FOLDER_PATH_SIZE = 160;
-extern char msg_folder_path[MSG_FOLDER_PATH_SIZE];
+extern char msg_folder_path[];
 // Reads the 32-byte user_header of the current record from the placeholder file of the path in
 // msg_folder_path (mark 'U' and index '0' put at p - 1 and p): only a placeholder of at least
 // 32 bytes gives it; the path is given back with index '1' and its mark.

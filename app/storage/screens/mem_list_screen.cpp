@@ -8,6 +8,7 @@
 #include <cstring>
 #include "gui/sbar_areas.h"
 #include "mgr/mgr_state.h"
+#include "mgr/sbar.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_save.h"
 #include "storage/records/test_record.h"
@@ -222,6 +223,8 @@ void rec_view_previous(gui_ctx *ctx, int32_t screen) {
     mem_view_select(prev);
     if (mem_open_selected_record(ctx) < 0)
         mem_view_select(kept);
+    else
+        sbar_update(ctx, 1);
 }
 
 }  // namespace korvex

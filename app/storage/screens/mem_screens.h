@@ -87,11 +87,11 @@ void mem_view_select(mem_node *selection);
 // The busy icon and the OK hint shown or hidden.
 void mem_show_busy(int on);
 void mem_show_ok_hint(int on);
-// A message of the memory screens shown over the screen: an information message (204-210) as
-// mgr_state.info_msg, the card error (6) as error_msg; the modal overlay mode; its picture
-// from the language folder's message folders ("m/", "r/") centred in the message box.
+// A message of the memory screens shown over the screen in the modal overlay mode: an
+// information message (204-210) as mgr_state.info_msg, silently; the card error (6) as
+// error_msg, with the alarm sound (the manager's message pages draw them).
 void mem_show_message(gui_ctx *ctx, int16_t code);
-// Leaves the memory screens for the main screen of the switch position.
+// Leaves the memory screens for the main screen of the switch position (the manager's).
 void mem_leave(gui_ctx *ctx);
 // Closes a modal message: modal mode 0, message cleared.
 void mem_close_message(gui_ctx *ctx);

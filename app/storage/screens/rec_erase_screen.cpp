@@ -9,7 +9,9 @@
 #include "drivers/sd/dev_sd.h"
 #include "fs/vfs.h"
 #include "gui/sbar_areas.h"
+#include "mgr/mgr_start.h"
 #include "mgr/mgr_state.h"
+#include "mgr/msg_pages.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_labels.h"
 #include "storage/records/rec_save.h"
@@ -43,13 +45,12 @@ gui_text_list s_choice_list = {{LIST_ID, gui_widget_type::text_list, 100, 60}, &
                                14, &s_choice, "Terminal_6x8"};
 
 void show_picture(mgr_state *s) {
-    char path[64];
-    rec_language_folder(s->setup_values.language, path);
-    strcat(path, mem_mode_active ? "cp_mem_tab.bmp" : "cp_mem.bmp");
-    gui_image image{};
-    if (gui_read_bmp_info(path, &image) == 0)
-        gui_draw_bmp_file(path, &image, 48 + (272 - image.width) / 2, 24 + (192 - image.height) / 2);
-    ioctl(1, (int)LCD_REFRESH);
+    char path[MSG_PATH_SIZE];
+    msg_language_folder(s->setup_values.language, path, sizeof path);
+    msg_path_append(path, sizeof path, mem_mode_active ? "cp_mem_tab.bmp" : "cp_mem.bmp");
+    if (mgr_draw_bmp_centered(path, MSG_BOX_X, MSG_BOX_Y, MSG_BOX_WIDTH, MSG_BOX_HEIGHT) < 0)
+        msg_show_file_not_found(s);
+    msg_refresh_lcd();
 }
 
 // The new volume on the RAM disk, mounted on /mem1, with its first files. The card's mount

@@ -7,6 +7,8 @@
 #include <cstring>
 #include "drivers/board/dev_board.h"
 #include "gui/sbar_areas.h"
+#include "mgr/mgr_helpers.h"
+#include "mgr/mgr_seq.h"
 #include "mgr/mgr_state.h"
 #include "storage/records/rec_labels.h"
 #include "storage/records/rec_save.h"
@@ -162,7 +164,10 @@ int rec_save_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_
     else if (code == GUI_KEY_OK)
         ok_key(ctx);
     else if (code == GUI_KEY_SOFT1 + 3)
-        gui_switch_screen(ctx, mem_mode_active == 1 ? 139 : 90);
+        mgr_enter_memory(ctx, 0);
+    else if ((flags & GUI_EV_FD) && mem_state(ctx)->mem_fd >= 0 &&
+             (ctx->working >> mem_state(ctx)->mem_fd & 1))
+        mgr_msr_step(ctx);
     return 0;
 }
 
