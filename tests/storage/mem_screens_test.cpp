@@ -270,7 +270,7 @@ TEST_F(mem_screens_test, a_record_list_groups_by_measurement_and_the_previous_re
         EXPECT_EQ(gui_state.screen, 85) << "its record view";
         EXPECT_EQ(ms_record.label, 1);
         rec_view_previous(&ms_ctx, 85);  // wraps to the last record of the last group
-        EXPECT_STREQ(selected(), "-X001O1");
+        EXPECT_STREQ(selected(), "-X001O1  CONTINUITY  ") << "an unknown type takes the first list";
         EXPECT_EQ(ms_record.label, 1) << "a file that is not a record leaves the current one";
         rec_view_previous(&ms_ctx, 85);
         EXPECT_STREQ(selected(), "-M016U1INSULAT. LN-PE");
