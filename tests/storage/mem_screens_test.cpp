@@ -381,3 +381,50 @@ TEST_F(mem_screens_test, object_mode_after_a_tabular_erase_jumps_by_100_and_step
 }
 
 }  // namespace korvex
+
+namespace korvex {
+
+TEST_F(mem_screens_test, a_new_sort_order_is_stored_and_rebuilds_the_tree_the_same_one_changes_nothing) {
+    gui_run(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(ms_start());
+        for (const char *d : {"/mem1/b", "/mem1/a"})
+            ASSERT_EQ(mkdir(d, 0), 0);
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 90), 0);
+        ms_tick();
+        ASSERT_STREQ(((const mem_node *)mem_tree_view.current)->name, "b") << "directory order";
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 142), 0);
+        ms_key(KB_OK);  // the same order again
+        EXPECT_FALSE(ms_exists("/mem1/.testSort"));
+        EXPECT_NE(mem_root, nullptr) << "not reset";
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 142), 0);
+        ms_key(KB_DOWN);
+        ms_key(KB_OK);
+        EXPECT_EQ(ms_file("/mem1/.testSort"), std::string(1, '\1'));
+        EXPECT_EQ(ms_state.setup_values.sort_order, 1);
+        EXPECT_EQ(gui_state.screen, 90) << "the memory screens again";
+        ms_tick();
+        EXPECT_STREQ(((const mem_node *)mem_tree_view.current)->name, "a") << "name order";
+    });
+}
+
+TEST_F(mem_screens_test, the_alert_page_stores_nothing_and_help_flips_between_the_picture_and_its_help) {
+    gui_run(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(ms_start());
+        ms_result(1, MARK_PASS, MARK_NOT_JUDGED);
+        ms_record.label = 5;
+        ASSERT_EQ(gui_switch_screen(&ms_ctx, 72), 0);
+        EXPECT_EQ(ms_state.error_msg, 4) << "the low battery";
+        EXPECT_EQ(ms_record.label, -1);
+        std::string shown = msg_folder_path;
+        ASSERT_GE(shown.size(), 4u);
+        EXPECT_EQ(shown.substr(shown.size() - 4), ".bmp");
+        ms_key(KB_HELP);
+        EXPECT_EQ(std::string(msg_folder_path), shown.substr(0, shown.size() - 1) + "h");
+        ms_key(KB_HELP);
+        EXPECT_EQ(std::string(msg_folder_path), shown);
+        ms_key(KB_OK);
+        EXPECT_EQ(gui_state.screen, 3) << "the main screen of the switch position";
+    });
+}
+
+}  // namespace korvex

@@ -1,6 +1,7 @@
 // mem_screens.h - the memory screens: the folder tree (90), the naming keyboard (91), a
 // folder's record list (92), the object list and an object's records in object mode (139,
-// 140), the label choice (100) and the memory erase (71, 141).
+// 140), the label choice (100), the sort order (142), the memory erase (71, 141) and the
+// full-screen alert page (72).
 //
 // The screens share one state, kept between visits: the memory tree (mem_root), the node the
 // tree view draws below (mem_top: the root, or a record list's own top node), the working node,
@@ -150,6 +151,7 @@ int mem_object_has_type(gui_ctx *ctx);
 // the label screen 100 opened.
 void rec_open_save_screen(gui_ctx *ctx);
 extern int32_t rec_label_choice;
+extern int32_t rec_sort_choice;   // screen 142: 0 directory order, 1 name order
 extern uint8_t rec_save_state;   // 0 nothing pending, 1 no free name, 2 save on the next tick
 
 // ---------------------------------------------------------------- handlers and widget lists
@@ -165,10 +167,15 @@ extern gui_widget *const mem_object_records_list[];
 extern const uint32_t MEM_OBJECT_RECORDS_COUNT;
 extern gui_widget *const rec_save_list[];
 extern const uint32_t REC_SAVE_COUNT;
+extern gui_widget *const rec_sort_list[];
+extern const uint32_t REC_SORT_COUNT;
 extern gui_widget *const rec_erase_list[];
 extern const uint32_t REC_ERASE_COUNT;
 int rec_save_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int rec_erase_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int rec_sort_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+// Screen 72, the full-screen alert page (the status areas only).
+int mgr_alert_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_tree_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_name_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
