@@ -228,15 +228,20 @@ void load_base_settings() {
     s_in_use = setup_live;
 }
 
-}  // namespace
+// The cases of the rules first to last (0: the thresholds and the fields no rule looks at),
+// each value in its own file, against the base instrument's settings.
+const int *s_range;
 
-TEST_F(setup_validate_test, each_rule_accepts_the_values_just_inside_and_refuses_those_just_outside) {
-    setup_power_on(*this, [] {
+void run_rule_cases(const setup_fixture &f, const int (&range)[2]) {
+    s_range = range;
+    setup_power_on(f, [] {
         load_base_settings();
         std::vector<rule_case> cases = rule_cases();
         for (const rule_case &c : free_cases())
             cases.push_back(c);
         for (const rule_case &c : cases) {
+            if (c.rule < s_range[0] || c.rule > s_range[1])
+                continue;
             for (double v : c.inside) {
                 setup s = s_in_use;
                 put_value(s, c.at, c.type, v);
@@ -249,6 +254,29 @@ TEST_F(setup_validate_test, each_rule_accepts_the_values_just_inside_and_refuses
             }
         }
     });
+}
+
+}  // namespace
+
+// The table is run in parts, so that the parts run side by side.
+TEST_F(setup_validate_test, the_general_rules_accept_the_values_just_inside_and_refuse_those_just_outside) {
+    run_rule_cases(*this, {3, 15});
+}
+
+TEST_F(setup_validate_test, the_continuity_insulation_and_earth_rules_hold_at_their_bounds) {
+    run_rule_cases(*this, {16, 31});
+}
+
+TEST_F(setup_validate_test, the_loop_and_line_rules_hold_at_their_bounds) {
+    run_rule_cases(*this, {32, 39});
+}
+
+TEST_F(setup_validate_test, the_rcd_and_last_rules_hold_at_their_bounds) {
+    run_rule_cases(*this, {40, 54});
+}
+
+TEST_F(setup_validate_test, a_threshold_that_is_not_a_number_is_refused_and_unchecked_fields_take_any_value) {
+    run_rule_cases(*this, {0, 0});
 }
 
 TEST_F(setup_validate_test, a_file_of_another_length_or_model_is_refused) {
