@@ -269,6 +269,11 @@ bool sim_console_conn::command(const std::string &line, const std::string &promp
     return false;
 }
 
+bool sim_console_conn::shell_ready(const std::string &prompt) {
+    std::string out;
+    return wait_for("mireth shell\r\n") && wait_for(prompt) && command("", prompt, &out);
+}
+
 std::string sim_transcript_text(const std::string &raw) {
     std::string text;
     for (size_t i = 0; i < raw.size(); i++)
