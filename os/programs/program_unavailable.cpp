@@ -19,7 +19,6 @@ int program_unavailable(const char *name) {
 #ifdef KORVEX_IMAGE_BOOT
 int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
 #endif
-int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
 
 // results memory and the PC link
 int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
