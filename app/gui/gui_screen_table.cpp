@@ -8,6 +8,8 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "mgr/mgr_battery.h"
+#include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
 
 namespace korvex {
@@ -18,8 +20,8 @@ static constexpr gui_screen PLACEHOLDER = {GUI_PLACEHOLDER_COUNT, gui_placeholde
 
 gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   0 empty screen */ EMPTY,
-    /*   1 help pages */ PLACEHOLDER,
-    /*   2 error and warning page */ PLACEHOLDER,
+    /*   1 help pages */ {GUI_EMPTY_COUNT, gui_empty_list, msg_help_screen},
+    /*   2 error and warning page */ {MSG_ERROR_COUNT, msg_error_list, msg_error_screen},
     /*   3 continuity main */ PLACEHOLDER,
     /*   4 continuity settings pages */ PLACEHOLDER,
     /*   5 continuity settings pages */ PLACEHOLDER,
@@ -90,7 +92,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  70 restore defaults */ PLACEHOLDER,
     /*  71 memory erase */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
     /*  72 low battery */ PLACEHOLDER,
-    /*  73 charging with the switch at OFF */ PLACEHOLDER,
+    /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
     /*  74 loop smoothing option */ PLACEHOLDER,
     /*  75 harmonics display choices */ PLACEHOLDER,
     /*  76 harmonics display choices */ PLACEHOLDER,

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "gui/gui_loop.h"
+#include "gui/gui_widget.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -60,6 +61,9 @@ int mgr_charger_step(gui_ctx *ctx);
 // The picture kind of a power mode: 3 for modes 2, 8 and 16, 5 for mode 4, 1 otherwise.
 uint8_t mgr_charge_kind(uint8_t mode);
 
+// Screen 73 has no widgets: the cell picture fills the screen.
+constexpr uint32_t MGR_CHARGING_COUNT = 0;
+extern gui_widget *const mgr_charging_list[1];
 // Screen 73's handler.
 int mgr_charging_screen(gui_ctx *ctx, int32_t code, uint8_t kb_code, uint32_t flags,
                         uint32_t count);

@@ -24,6 +24,7 @@ constexpr int ARROW_X = 84, ARROW_Y = 72;
 constexpr int ARROW_COUNT = 6;
 
 static gui_image charge_arrow_image;
+gui_widget *const mgr_charging_list[1] = {nullptr};
 
 void mgr_show_battery_cell(mgr_state *s, int kind) {
     const char *name = kind == 3 ? "cell_hs.bmp" : kind == 2 || kind == 4 ? "cellend.bmp"

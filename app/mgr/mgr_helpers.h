@@ -14,6 +14,8 @@
 
 namespace korvex {
 
+struct statvfs_record;
+
 // The memory-key pictures and the fill computation use mgr_mem_mode (mgr_start.h), the copy of
 // setup_values.mem_mode taken at start and by the setup pages (0 folder tree, 1 numbered).
 
@@ -39,6 +41,13 @@ float mgr_memory_fill(mgr_state *s, const char *path);
 // The caption and picture of the memory key for mode MEMORY_KEY_STORE, MEMORY_KEY_RECALL or
 // MEMORY_KEY_CAPTION; sets display_source and memory_present.
 void mgr_show_memory_key(mgr_state *s, int32_t mode);
+// The fill of a volume's statistics: block use ((used x 200 + 1) / (total x 2), 1134 blocks
+// fewer in the numbered organisation of the setup), and in the tree organisation of
+// mgr_mem_mode the node use when it is not smaller; 0 for an unknown organisation. Zero totals
+// count as full.
+float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode);
+// The board's memory-full output PA27: high above 99.75 %, else low.
+void mgr_memory_full_output(float percent);
 // The caption of the memory key for a percentage: " %d %%" below 10, "100%" from 99.75,
 // else "%d %%"; at least 8 bytes.
 void mgr_memory_caption(float percent, char *out, int size);

@@ -40,25 +40,31 @@ static float mgr_use_percent(uint32_t total, uint32_t free) {
     return std::isfinite(percent) ? percent : 100.0f;
 }
 
+float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode) {
+    uint32_t blocks = st->blocks;
+    if (setup_mem_mode == 1)
+        blocks = blocks > TABLE_BLOCKS ? blocks - TABLE_BLOCKS : 0;
+    float block_use = mgr_use_percent(blocks, st->free_blocks);
+    uint32_t free_nodes = st->free_nodes < st->nodes ? st->free_nodes : st->nodes;
+    float node_use = mgr_use_percent(st->nodes, free_nodes);
+    if (mgr_mem_mode == 0)
+        return block_use > node_use ? block_use : node_use;
+    return mgr_mem_mode == 1 ? block_use : 0.0f;
+}
+
+void mgr_memory_full_output(float percent) {
+    int fd = open("/dev/board", 2);
+    if (fd < 0)
+        return;
+    ioctl(fd, (int)(percent > MEMORY_FULL ? BOARD_PA27_HIGH : BOARD_PA27_LOW), 0);
+    close(fd);
+}
+
 float mgr_memory_fill(mgr_state *s, const char *path) {
     statvfs_record st{};
     statvfs(path, &st);
-    uint32_t blocks = st.blocks;
-    if (s->setup_values.mem_mode == 1)
-        blocks = blocks > TABLE_BLOCKS ? blocks - TABLE_BLOCKS : 0;
-    float block_use = mgr_use_percent(blocks, st.free_blocks);
-    uint32_t free_nodes = st.free_nodes < st.nodes ? st.free_nodes : st.nodes;
-    float node_use = mgr_use_percent(st.nodes, free_nodes);
-    float percent = 0;
-    if (mgr_mem_mode == 0)
-        percent = block_use > node_use ? block_use : node_use;
-    else if (mgr_mem_mode == 1)
-        percent = block_use;
-    int fd = open("/dev/board", 2);
-    if (fd >= 0) {
-        ioctl(fd, (int)(percent > MEMORY_FULL ? BOARD_PA27_HIGH : BOARD_PA27_LOW), 0);
-        close(fd);
-    }
+    float percent = mgr_fill_percent(&st, s->setup_values.mem_mode);
+    mgr_memory_full_output(percent);
     return percent;
 }
 

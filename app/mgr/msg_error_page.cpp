@@ -5,6 +5,7 @@
 // The families open it as a pop-up in modal mode 2; it returns to the screen that opened it.
 #include <cstring>
 #include "gui/gui_screen.h"
+#include "gui/sbar_areas.h"
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_r8c.h"
 #include "mgr/mgr_seq.h"
@@ -16,6 +17,14 @@
 namespace korvex {
 
 int32_t errpage_index;
+
+static const gui_image *s_memory_key_holder;
+static char s_memory_key_caption[8];
+static gui_softkey s_memory_key = {{MEMORY_KEY, gui_widget_type::softkey, 3, 174},
+                                   s_memory_key_caption, sizeof s_memory_key_caption,
+                                   &s_memory_key_holder, 3, 162, "Terminal_6x8"};
+gui_widget *const msg_error_list[MSG_ERROR_COUNT] = {&sbar_area_top.head, &sbar_area_bottom.head,
+                                                     &s_memory_key.head};
 
 // The folder of the return screen's family and the offset of its picture index.
 struct errpage_folder {

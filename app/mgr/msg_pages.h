@@ -13,6 +13,7 @@
 #include <cstdint>
 #include "gui/gui_graphics.h"
 #include "gui/gui_loop.h"
+#include "gui/gui_widget.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -62,6 +63,9 @@ void msg_refresh_lcd();
 void msg_store_display_number(gui_ctx *ctx);
 // Turns the current (unstored) record into an error record and closes the error page.
 void msg_copy_error_to_record(gui_ctx *ctx);
+// Screen 2's widgets: the two status areas and soft key 4, the memory key, left of the box.
+constexpr uint32_t MSG_ERROR_COUNT = 3;
+extern gui_widget *const msg_error_list[MSG_ERROR_COUNT];
 // Screen 2's handler.
 int msg_error_screen(gui_ctx *ctx, int32_t code, uint8_t kb_code, uint32_t flags,
                      uint32_t count);
@@ -74,7 +78,7 @@ extern const char *help_name;
 extern gui_image help_image;
 // Draws the help page help_page of the return screen's set and refreshes the LCD.
 void msg_help_bitmap(gui_ctx *ctx);
-// Screen 1's handler.
+// Screen 1 has the two status areas only (gui_empty_list). Its handler:
 int msg_help_screen(gui_ctx *ctx, int32_t code, uint8_t kb_code, uint32_t flags,
                     uint32_t count);
 

@@ -28,6 +28,9 @@ constexpr int SBAR_SLOT_CLOCK = 0, SBAR_SLOT_BELL = 1, SBAR_SLOT_FIRST_LIMIT = 2
 // The 57 built-in pictures by slot value; [0] is none (no picture).
 extern const gui_image *const sbar_icons[SBAR_ICON_COUNT];
 
+// The picture of a slot value; null for 0 and for any value outside the table.
+const gui_image *sbar_icon_of_value(int32_t value);
+
 extern int32_t sbar_slots[SBAR_SLOTS];    // the values computed last
 extern int32_t sbar_painted[SBAR_SLOTS];  // the values at the last paint, -1 to repaint
 extern int32_t sbar_last_position;        // rotary code of the previous live computation

@@ -98,7 +98,7 @@ void sbar_frequency_text(mgr_state *s, int source) {
     gui_set_status_item(SBAR_AREA_TOP, SBAR_FREQUENCY, nullptr, text, 0);
 }
 
-static const gui_image *sbar_icon_of(int32_t value) {
+const gui_image *sbar_icon_of_value(int32_t value) {
     return value > 0 && value < SBAR_ICON_COUNT ? sbar_icons[value] : nullptr;
 }
 
@@ -135,7 +135,7 @@ static bool sbar_paint_slot(mgr_state *s, int slot, const char *first_limit_text
             sbar_slots[slot] = value = 47;
         [[fallthrough]];
     default:
-        gui_set_status_item(c.area, c.item, sbar_icon_of(value), nullptr, 0);
+        gui_set_status_item(c.area, c.item, sbar_icon_of_value(value), nullptr, 0);
         return false;
     }
 }
