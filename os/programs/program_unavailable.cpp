@@ -34,7 +34,6 @@ int test_main(int, char *[]) { return program_unavailable("test"); }
 #ifdef KORVEX_IMAGE_BOOT
 int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
 #endif
-int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
 
 // results memory and the PC link
 int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }

@@ -6,7 +6,8 @@
 // character with bit 7 set to the command port. Reading one: its character with bit 7 clear
 // to the command port; the chip is busy (command port bit 2) for BATTERY_CONVERT_NS, after
 // which the data port holds the value. The command port reads as the chip's status: bit 2
-// busy, bit 0 the external supply present. An absent chip leaves the bus floating: every read
+// busy, bits 0-1 the charger: 0 charging on the external supply, 2 charge complete (supply
+// and a full battery), 1 no external supply. An absent chip leaves the bus floating: every read
 // is 0xFF, so it looks busy for ever.
 //
 // Registers (128, named by characters; a 16-bit value has its low byte at the character and
@@ -38,7 +39,9 @@
 
 constexpr uint32_t BATTERY_FULL = 74681;  // 5800 x 5800 x 2.22 / 1000, rounded up
 constexpr uint64_t BATTERY_CONVERT_NS = 10000;
-constexpr uint8_t STATUS_SUPPLY = 1u << 0, STATUS_BUSY = 1u << 2;
+constexpr uint8_t STATUS_BUSY = 1u << 2;
+// The charger in status bits 0-1: charging on the external supply, charge complete, none.
+constexpr uint8_t CHARGER_CHARGING = 0, CHARGER_NONE = 1, CHARGER_COMPLETE = 2;
 constexpr int PERSIST_FIRST = 0x5E, PERSIST_COUNT = 0x80 - PERSIST_FIRST;
 constexpr uint32_t BATTERY_MAGIC = 0x54414252;  // "RBAT"
 constexpr int GLITCH_MAX = 8;
@@ -147,7 +150,9 @@ static uint8_t bat_fetch(uint8_t r) {
 }
 
 static uint8_t bat_status() {
-    uint8_t s = s_bat.rec->supply ? STATUS_SUPPLY : 0;
+    uint8_t s = !s_bat.rec->supply                   ? CHARGER_NONE
+                : s_bat.rec->charge >= BATTERY_FULL ? CHARGER_COMPLETE
+                                                    : CHARGER_CHARGING;
     return cpu_now_ns() < s_bat.busy_until ? s | STATUS_BUSY : s;
 }
 

@@ -33,6 +33,7 @@ constexpr const char *STATE_CARD = "card.img";        // SD card image, sparse
 constexpr const char *STATE_CARD_TYPE = "card.type";  // kind of card (text: "sdhc", "mmc"...)
 constexpr const char *STATE_RTT = "rtt.bin";          // real-time timer and backup register
 constexpr const char *STATE_BATTERY = "battery.bin";  // battery monitor
+constexpr const char *STATE_SWITCH = "switch.bin";    // rotary switch position
 constexpr const char *STATE_MAILBOX = "sram.bin";     // internal SRAM: kept over restarts only
 constexpr const char *STATE_CONSOLE_LINK = "console"; // symbolic link to the console pty
 constexpr const char *STATE_CONTROL_SOCKET = "control";  // unix socket of korvex-sim
@@ -48,6 +49,9 @@ constexpr uint64_t STATE_CARD_MIN_SIZE = 0x0CA00002;   // the card data ends wit
 // timer, the backup registers and the reset and shutdown settings; zeros are a fresh domain.
 constexpr uint64_t STATE_RTT_SIZE = 72;
 constexpr uint64_t STATE_BATTERY_SIZE = 64;
+// switch.bin: the rotary switch's position (1 to 18) in its first byte; any other value (a new
+// file) is the loop position, 5, so that a new instrument starts switched on.
+constexpr uint64_t STATE_SWITCH_SIZE = 4;
 // The internal SRAM file holds the boot mailbox at offset 0: marker, then boot value, each a u32
 // little-endian. Zeros after a power loss.
 constexpr uint64_t STATE_MAILBOX_SIZE = 8;

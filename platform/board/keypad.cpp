@@ -10,10 +10,14 @@
 // reports the last one pressed. Contacts do not bounce here; the driver's debounce still
 // sees every change only after it has been stable.
 //
+// The switch is a mechanical part: it stays where it was turned while the instrument is off, so
+// its position lives in the state folder (switch.bin), the loop position on a new one.
+//
 // Keys are named by number, by their letter on the bus ("abecfdghijklmnopqrst" for keys 1
 // to 20) or by their function on the instrument.
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include "board_internal.h"
 #include "bus.h"
 #include "outside.h"
@@ -21,6 +25,7 @@
 constexpr int KEYPAD_LATCH_LINE = 31;  // PB31
 constexpr int KEYPAD_IRQ_LINE = 29;    // PB29, IRQ2 on peripheral B
 constexpr uint64_t NS_PER_MS = 1000000ull;
+constexpr uint8_t SWITCH_START_POSITION = 5;  // loop impedance
 
 static const char KEY_LETTERS[] = "abecfdghijklmnopqrst";  // index = key number - 1
 
@@ -41,6 +46,7 @@ static struct {
     uint8_t latched_key, latched_position;
     uint64_t release_ns[KEY_COUNT + 1];  // when a pressed key lets go by itself; 0: never
     model_timer release;
+    uint8_t *kept;  // switch.bin's position byte, mapped shared; null without a state folder
 } s_kp;
 
 int key_held() { return s_kp.held_count ? s_kp.held[s_kp.held_count - 1] : 0; }
@@ -129,6 +135,8 @@ int switch_set(int position) {
     if (position < 1 || position > SWITCH_POSITIONS)
         return -1;
     s_kp.position = (uint8_t)position;
+    if (s_kp.kept)
+        *s_kp.kept = (uint8_t)position;
     keypad_signal();
     return 0;
 }
@@ -148,11 +156,19 @@ static const bus_model s_keypad = {"keypad", 0x70000000, 4, keypad_read, keypad_
 
 int keypad_attach() {
     model_timer keep = s_kp.release;  // its alarm may still be linked from an earlier init
+    if (s_kp.kept)
+        munmap(s_kp.kept, STATE_SWITCH_SIZE);
     s_kp = {};
     s_kp.release = keep;
     model_timer_init(&s_kp.release, keypad_release_due);
-    s_kp.position = 1;
-    s_kp.latched_position = 1;
+    s_kp.kept = (uint8_t *)state_map(STATE_SWITCH, STATE_SWITCH_SIZE, 0, nullptr, true, nullptr);
+    uint8_t position = s_kp.kept ? *s_kp.kept : 0;
+    if (position < 1 || position > SWITCH_POSITIONS)
+        position = SWITCH_START_POSITION;
+    if (s_kp.kept)
+        *s_kp.kept = position;
+    s_kp.position = position;
+    s_kp.latched_position = position;
     if (pio_watch(PIO_B, KEYPAD_LATCH_LINE, keypad_latch, nullptr) < 0)
         return -1;
     keypad_signal();

@@ -48,13 +48,15 @@ TEST_F(display_battery, registers_are_written_and_read_through_the_two_ports) {
     EXPECT_EQ(hw_read8(BATTERY_COMMAND) & 4, 0);
 }
 
-TEST_F(display_battery, the_status_shows_the_external_supply_in_bit_0) {
-    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0);
+TEST_F(display_battery, the_status_shows_the_charger_in_bits_0_and_1) {
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1) << "no external supply";
     supply_set(true);
-    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 2) << "a full battery on the supply: complete";
     EXPECT_TRUE(supply_is_on());
+    battery_set(50);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0) << "charging";
     supply_set(false);
-    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1);
 }
 
 TEST_F(display_battery, an_absent_chip_leaves_the_bus_floating_high) {

@@ -62,7 +62,7 @@ TEST_F(display_panel_share, frame_shares_the_panel_as_shown_and_counts_only_new_
     hw_write32(LCDC_PALETTE + 4 * 9, 0x001F);   // red
     memset(s_frame, 9, sizeof s_frame);
     lcdc_show(s_frame, 135);
-    EXPECT_EQ(answer_of("frame"), "ok frame 1 switch 1 supply off battery " +
+    EXPECT_EQ(answer_of("frame"), "ok frame 1 switch 5 supply off battery " +
                                       std::to_string(battery_get()));
     EXPECT_EQ(shared.count(), 2u) << "even: the picture is whole";
     EXPECT_EQ(shared.rgb(), rendered());
