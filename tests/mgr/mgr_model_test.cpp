@@ -112,7 +112,7 @@ TEST_F(mgr_model_test, each_type_answers_from_the_default_scenario_within_its_al
             {loop_function::loop_high_current, 0.45f, 0.30f, 20, 230 / 0.45f},
             {loop_function::loop_low_current, 0.45f, 0.30f, 20, 230 / 0.45f},
             {loop_function::line, 0.45f, 0.30f, 20, 230 / 0.30f},
-            {loop_function::earth_low_current, 0.45f, 0.30f, 20, 230 / (20 / 0.98f)},
+            {loop_function::earth_low_current, 0.45f, 0.30f, 20, 230 / 20.0f},
         };
         for (auto &l : loops) {
             g_state.prm_loop = prm_loop{};
@@ -127,8 +127,8 @@ TEST_F(mgr_model_test, each_type_answers_from_the_default_scenario_within_its_al
             EXPECT_NEAR(lr.zln, l.zln, 1e-5) << f;
             EXPECT_NEAR(lr.ra, l.ra, 1e-4) << f;
             EXPECT_NEAR(lr.ik, l.ik, 1e-2) << f;
-            EXPECT_LT(lr.rlpe, lr.zlpe) << f;
-            EXPECT_GT(lr.llpe, 0.0f) << f;
+            EXPECT_FLOAT_EQ(lr.rlpe, lr.zlpe) << f << ": the default loop is resistive";
+            EXPECT_EQ(lr.llpe, 0.0f) << f;
             EXPECT_LT((uint32_t)r.idle_ms, allowance_ms(msr_type::loop)) << f;
             EXPECT_GE(r.busy_ms, 0) << f;
             EXPECT_LE(r.busy_ms, 70) << f;
@@ -303,7 +303,10 @@ TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_c
             int32_t error, warning;
         } cases[] = {
             {"loop.z", "0.35", 0.35f + 0.06f, 0, 0},  // the leads, not compensated
-            {"leads.r", "0", 0.35f, 0, 0},
+            {"leads.pe", "0", 0.35f + 0.03f, 0, 0},
+            {"leads.l", "0", 0.35f, 0, 0},
+            {"loop.l", "0.001", 0.4703149f, 0, 0},  // |0.35 + j2π50 x 0.001|
+            {"loop.z", "0.35", 0.35f, 0, 0},     // a resistive loop again
             {"fault.res_loop.error", "0x400", 0.35f, 0x400, 0},
             {"fault.res_loop.warning", "3", 0.35f, 0x400, 3},
             {"fault.res_loop.error", "0", 0.35f, 0, 3},
