@@ -8,6 +8,7 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/rcd/rcd_ramp_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
@@ -63,12 +64,14 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  41 RCD network voltage (trip time) */ PLACEHOLDER,
     /*  42 RCD trip-time run and result */ PLACEHOLDER,
     /*  43 RCD trip-time impedance page */ PLACEHOLDER,
-    /*  44 RCD ramp main with earth rod */ PLACEHOLDER,
+    /*  44 RCD ramp main with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
     /*  45 RCD rated residual current (ramp) */ PLACEHOLDER,
     /*  46 RCD type */ PLACEHOLDER,
     /*  47 RCD ramp summary */ PLACEHOLDER,
     /*  48 RCD network voltage (ramp) */ PLACEHOLDER,
-    /*  49 RCD ramp run with earth rod */ PLACEHOLDER,
+    /*  49 RCD ramp run with earth rod */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
     /*  50 RCD ramp impedance page with earth rod */ PLACEHOLDER,
     /*  51 clamp main */ PLACEHOLDER,
     /*  52 clamp ratio */ PLACEHOLDER,
@@ -102,10 +105,12 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
     /*  81 RCD no-trip fraction */ PLACEHOLDER,
     /*  82 RCD limits in milliseconds */ PLACEHOLDER,
-    /*  83 RCD ramp main */ PLACEHOLDER,
+    /*  83 RCD ramp main */
+        {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
     /*  84 continuity record views */ PLACEHOLDER,
     /*  85 continuity record views */ PLACEHOLDER,
-    /*  86 RCD ramp run */ PLACEHOLDER,
+    /*  86 RCD ramp run */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
     /*  87 RCD ramp impedance page */ PLACEHOLDER,
     /*  88 RCD trip-time record views */ PLACEHOLDER,
     /*  89 RCD trip-time record views */ PLACEHOLDER,
