@@ -8,6 +8,7 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
@@ -40,18 +41,18 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  17 earth lead compensation */ PLACEHOLDER,
     /*  18 earth limit */ PLACEHOLDER,
     /*  19 earth result */ PLACEHOLDER,
-    /*  20 loop main with earth rod */ PLACEHOLDER,
-    /*  21 loop main */ PLACEHOLDER,
+    /*  20 loop main with earth rod */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_screen},
+    /*  21 loop main */ {LOOP_MAIN_COUNT, loop_main_list, loop_screen},
     /*  22 loop test current */ PLACEHOLDER,
     /*  23 loop lead compensation */ PLACEHOLDER,
     /*  24 loop settings */ PLACEHOLDER,
     /*  25 setup page */ PLACEHOLDER,
     /*  26 loop network voltage */ PLACEHOLDER,
     /*  27 loop limits */ PLACEHOLDER,
-    /*  28 loop results */ PLACEHOLDER,
-    /*  29 loop results */ PLACEHOLDER,
-    /*  30 earth-by-loop results */ PLACEHOLDER,
-    /*  31 earth-by-loop results */ PLACEHOLDER,
+    /*  28 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_high_result_screen},
+    /*  29 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_result_screen},
+    /*  30 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_uf_screen},
+    /*  31 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_ra_screen},
     /*  32 line main */ PLACEHOLDER,
     /*  33 line page */ PLACEHOLDER,
     /*  34 line network voltage */ PLACEHOLDER,
@@ -128,7 +129,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 101 RCD no-trip run and result */ PLACEHOLDER,
     /* 102 earth-by-loop record views */ PLACEHOLDER,
     /* 103 earth-by-loop record views */ PLACEHOLDER,
-    /* 104 selective earth resistance with a clamp */ PLACEHOLDER,
+    /* 104 selective earth resistance with a clamp */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_sel_screen},
     /* 105 RCD ramp record views */ PLACEHOLDER,
     /* 106 RCD ramp record views */ PLACEHOLDER,
     /* 107 earth-by-loop record view */ PLACEHOLDER,
@@ -160,7 +161,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 133 voltage-drop pages */ PLACEHOLDER,
     /* 134 voltage-drop record views */ PLACEHOLDER,
     /* 135 voltage-drop record views */ PLACEHOLDER,
-    /* 136 protective-device choice */ PLACEHOLDER,
+    /* 136 protective-device choice */ {PDT_WIDGET_COUNT, pdt_list_widgets, pdt_screen},
     /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
     /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
     /* 139 memory tree (tabular mode) */ PLACEHOLDER,
