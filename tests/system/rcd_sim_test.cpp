@@ -14,7 +14,16 @@ namespace {
 
 using korvex::gui_probe_find;
 
+const std::string APP_PROMPT = "mireth#3$ ";
 constexpr uint32_t BLACK = 0x000000;
+
+// The console's shell after the start-up, which the manager's start has ended by then.
+void shell_ready(sim_console_conn &con, const std::string &said) {
+    ASSERT_TRUE(con.wait_for("mireth shell\r\n")) << con.transcript << said;
+    ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript << said;
+    std::string out;
+    ASSERT_TRUE(con.command("", APP_PROMPT, &out));
+}
 
 struct rcd_sim : ::testing::Test {
     sim_temp_dir tmp;
@@ -65,7 +74,9 @@ bool shows_tick(const png_image &p) {
 TEST_F(rcd_sim, a_ramp_test_shows_the_trip_current_and_time_with_the_tick) {
     sim.start({"--state", state});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
     sim_control_conn ctl(state);
+    ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
     ASSERT_EQ(ctl.ask("set rcd.trip 0.7"), "ok");
     ASSERT_EQ(ctl.ask("set rcd.ms 25"), "ok");
     ASSERT_EQ(ctl.ask("switch 7"), "ok");
@@ -83,11 +94,26 @@ TEST_F(rcd_sim, a_ramp_test_shows_the_trip_current_and_time_with_the_tick) {
 TEST_F(rcd_sim, an_earth_rod_moves_the_test_to_the_rod_screens) {
     sim.start({"--state", state});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
     sim_control_conn ctl(state);
+    ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
     ASSERT_EQ(ctl.ask("set rod 1"), "ok");
     ASSERT_EQ(ctl.ask("switch 7"), "ok");
-    // 44 shows the rod's voltage as a fourth row, under the rod picture
-    ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0", "0.0"})) << sim.said;
+    // 83 opens first; from its third voltage update on the rod moves it to 44, whose L-N row
+    // stands second
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * SIM_WAIT_MS);
+    bool on_44 = false;
+    int last_y = -1;
+    while (!on_44 && std::chrono::steady_clock::now() < until) {
+        png_image p = shot(ctl);
+        int x = -1, y = -1;
+        on_44 = p.error.empty() && gui_probe_find(p, "LiberationMono", "L-N", BLACK, &x, &y) &&
+                y < 110;  // 117 on 83
+        last_y = y;
+    }
+    ASSERT_TRUE(on_44) << "L-N at " << last_y << "\n" << sim.said;
+    // its monitor restarted (the opening shows no values): TEST waits for a voltage block
+    ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0"})) << sim.said;
     ASSERT_EQ(ctl.ask("key test press"), "ok");
     png_image last;
     EXPECT_TRUE(wait_texts(ctl, "Arial", {"Ia", "Ta", "21.0", "25.0"}, &last)) << sim.said;

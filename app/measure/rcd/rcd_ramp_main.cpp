@@ -35,7 +35,7 @@ static const gui_image *s_key1_holder = &rcd_key_idn, *s_plug_holder;
 static char s_key1_caption[16], s_key4_caption[8], s_debug_text[SEQ_DEBUG_TEXT_SIZE];
 static const gui_image *s_key4_holder;
 gui_softkey rcd_w_key1 = {{1, gui_widget_type::softkey, 3, 21}, s_key1_caption,
-                             sizeof s_key1_caption, &s_key1_holder, 3, 9, "Terminal_6x8"};
+                             sizeof s_key1_caption, &s_key1_holder, 3, 64, "Terminal_6x8"};
 gui_softkey_image rcd_w_key2 = {{2, gui_widget_type::softkey_image, 3, 73}, &rcd_key_rcd};
 gui_softkey_image rcd_w_key3 = {{3, gui_widget_type::softkey_image, 3, 125}, &rcd_key_tools};
 gui_softkey rcd_w_key4 = {{MEMORY_KEY, gui_widget_type::softkey, 3, 177}, s_key4_caption,
