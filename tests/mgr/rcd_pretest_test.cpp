@@ -72,7 +72,8 @@ TEST(rcd_pretest, each_unsafe_installation_is_refused_with_its_message_and_words
              s->setup_values.rcd_multiplier = RCD_X2;
          },
          2, 58, 0, 0x20000},
-        {"95 V, 0.5 A at x1", [](mgr_state *s) { supply(s, 95), s->prm_rcd.iv_ratedcurrent = 0.5f; },
+        {"95 V, 0.5 A at x1",
+         [](mgr_state *s) { supply(s, 95), s->prm_rcd.iv_ratedcurrent = 0.5f; },
          0, 99, 0, 0},
         {"89 V", [](mgr_state *s) { supply(s, 89); }, 2, 58, 0, 0x20000},
         {"550 V", [](mgr_state *s) { supply(s, 550); }, 0, 99, 0, 0},
@@ -183,8 +184,9 @@ TEST(rcd_pretest, the_ramp_check_halves_the_current_above_280_v_and_for_half_wav
         s.setup_values.rcd_uf_check = c.fraction;
         EXPECT_EQ(rcd_ramp_precheck(&s), c.result) << c.volts << " V " << c.idn << " A";
         EXPECT_EQ(s.error_msg, c.message) << c.volts << " V " << c.idn << " A";
-        if (c.message != 66)
+        if (c.message != 66) {
             EXPECT_FLOAT_EQ(s.prm_rcd.iv_loop_proportion, c.fraction);
+        }
     }
 }
 

@@ -37,10 +37,11 @@ struct rcd_sim : ::testing::Test {
         return png_read(sim_file_read(file));
     }
 
-    // Screenshots until every text shows (anywhere); false at the bound.
+    // Screenshots until every text shows (anywhere); false at the bound (twice the usual: a
+    // ramp runs in the wall clock's time, under qemu and beside other tests).
     bool wait_texts(sim_control_conn &ctl, const char *font,
                     std::initializer_list<const char *> texts, png_image *last = nullptr) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * SIM_WAIT_MS);
         while (std::chrono::steady_clock::now() < until) {
             png_image p = shot(ctl);
             bool all = p.error.empty();

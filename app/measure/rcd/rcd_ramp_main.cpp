@@ -1,6 +1,7 @@
 // rcd_ramp_main.cpp - the ramp test's main screens 83 and 44: the terminal-voltage monitor, the
 // switch between the two screen sets by earth-rod detection, the voltage beep, the settings
 // keys and the start of a test (rcd_ramp_screens.h).
+#include <cstddef>
 #include <cmath>
 #include "drivers/board/dev_board.h"
 #include "gui/fmt_value.h"
@@ -49,41 +50,46 @@ gui_label rcd_w_debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 51, 21}, s_d
 static gui_bitmap s_rod = {{209, gui_widget_type::bitmap, 73, 169}, &rcd_icon_rod, nullptr, 0,
                            nullptr};
 
-#define RCD_TEXT(id, x, y, buffer, font)                                                      \
-    {{id, gui_widget_type::label, x, y}, buffer, sizeof buffer, font, nullptr, 0}
+// A text label of the ramp screens on a buffer of its own size.
+template <size_t N>
+static constexpr gui_label text_widget(int32_t id, int32_t x, int32_t y, char (&buffer)[N],
+                                       const char *font) {
+    return {{id, gui_widget_type::label, x, y}, buffer, (int32_t)N, font, nullptr, 0};
+}
 static char s_lpe[] = "L-PE", s_ln[] = "L-N", s_npe[] = "N-PE";
-static gui_label s_83_labels[3] = {RCD_TEXT(200, 73, 61, s_lpe, "Liberation_Mono_16"),
-                                   RCD_TEXT(201, 73, 117, s_ln, "Liberation_Mono_16"),
-                                   RCD_TEXT(202, 73, 173, s_npe, "Liberation_Mono_16")};
-static gui_label s_44_labels[3] = {RCD_TEXT(200, 73, 61, s_lpe, "Liberation_Mono_16"),
-                                   RCD_TEXT(202, 73, 97, s_ln, "Liberation_Mono_16"),
-                                   RCD_TEXT(201, 73, 133, s_npe, "Liberation_Mono_16")};
+static gui_label s_83_labels[3] = {text_widget(200, 73, 61, s_lpe, "Liberation_Mono_16"),
+                                   text_widget(201, 73, 117, s_ln, "Liberation_Mono_16"),
+                                   text_widget(202, 73, 173, s_npe, "Liberation_Mono_16")};
+static gui_label s_44_labels[3] = {text_widget(200, 73, 61, s_lpe, "Liberation_Mono_16"),
+                                   text_widget(202, 73, 97, s_ln, "Liberation_Mono_16"),
+                                   text_widget(201, 73, 133, s_npe, "Liberation_Mono_16")};
 static gui_label s_83_values[6] = {
-    RCD_TEXT(210, 130, 48, rcd_ramp_rows[0].text, "Arial_Digit_32"),
-    RCD_TEXT(211, 130, 104, rcd_ramp_rows[1].text, "Arial_Digit_32"),
-    RCD_TEXT(212, 130, 160, rcd_ramp_rows[2].text, "Arial_Digit_32"),
-    RCD_TEXT(216, 230, 48, rcd_ramp_rows[0].unit, "Arial_Unit_32"),
-    RCD_TEXT(217, 230, 104, rcd_ramp_rows[1].unit, "Arial_Unit_32"),
-    RCD_TEXT(218, 230, 160, rcd_ramp_rows[2].unit, "Arial_Unit_32")};
+    text_widget(210, 130, 48, rcd_ramp_rows[0].text, "Arial_Digit_32"),
+    text_widget(211, 130, 104, rcd_ramp_rows[1].text, "Arial_Digit_32"),
+    text_widget(212, 130, 160, rcd_ramp_rows[2].text, "Arial_Digit_32"),
+    text_widget(216, 230, 48, rcd_ramp_rows[0].unit, "Arial_Unit_32"),
+    text_widget(217, 230, 104, rcd_ramp_rows[1].unit, "Arial_Unit_32"),
+    text_widget(218, 230, 160, rcd_ramp_rows[2].unit, "Arial_Unit_32")};
 static gui_label s_44_values[8] = {
-    RCD_TEXT(210, 130, 48, rcd_ramp_rows[0].text, "Arial_Digit_32"),
-    RCD_TEXT(212, 130, 84, rcd_ramp_rows[2].text, "Arial_Digit_32"),
-    RCD_TEXT(211, 130, 120, rcd_ramp_rows[1].text, "Arial_Digit_32"),
-    RCD_TEXT(213, 130, 156, rcd_ramp_rows[3].text, "Arial_Digit_32"),
-    RCD_TEXT(216, 230, 48, rcd_ramp_rows[0].unit, "Arial_Unit_32"),
-    RCD_TEXT(218, 230, 84, rcd_ramp_rows[2].unit, "Arial_Unit_32"),
-    RCD_TEXT(217, 230, 120, rcd_ramp_rows[1].unit, "Arial_Unit_32"),
-    RCD_TEXT(219, 230, 156, rcd_ramp_rows[3].unit, "Arial_Unit_32")};
-#undef RCD_TEXT
+    text_widget(210, 130, 48, rcd_ramp_rows[0].text, "Arial_Digit_32"),
+    text_widget(212, 130, 84, rcd_ramp_rows[2].text, "Arial_Digit_32"),
+    text_widget(211, 130, 120, rcd_ramp_rows[1].text, "Arial_Digit_32"),
+    text_widget(213, 130, 156, rcd_ramp_rows[3].text, "Arial_Digit_32"),
+    text_widget(216, 230, 48, rcd_ramp_rows[0].unit, "Arial_Unit_32"),
+    text_widget(218, 230, 84, rcd_ramp_rows[2].unit, "Arial_Unit_32"),
+    text_widget(217, 230, 120, rcd_ramp_rows[1].unit, "Arial_Unit_32"),
+    text_widget(219, 230, 156, rcd_ramp_rows[3].unit, "Arial_Unit_32")};
 
 gui_widget *const rcd_ramp_main_list[RCD_RAMP_MAIN_COUNT] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &rcd_w_key1.head, &rcd_w_key2.head, &rcd_w_key3.head,
-    &rcd_w_key4.head, &s_plug.head, &rcd_w_arrows.head, &rcd_w_debug.head, &s_83_labels[0].head,
+    &sbar_area_top.head, &sbar_area_bottom.head, &rcd_w_key1.head, &rcd_w_key2.head,
+    &rcd_w_key3.head, &rcd_w_key4.head, &s_plug.head, &rcd_w_arrows.head, &rcd_w_debug.head,
+    &s_83_labels[0].head,
     &s_83_labels[1].head, &s_83_labels[2].head, &s_83_values[0].head, &s_83_values[1].head,
     &s_83_values[2].head, &s_83_values[3].head, &s_83_values[4].head, &s_83_values[5].head};
 gui_widget *const rcd_ramp_rod_main_list[RCD_RAMP_ROD_MAIN_COUNT] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &rcd_w_key1.head, &rcd_w_key2.head, &rcd_w_key3.head,
-    &rcd_w_key4.head, &s_plug.head, &rcd_w_arrows.head, &rcd_w_debug.head, &s_44_labels[0].head,
+    &sbar_area_top.head, &sbar_area_bottom.head, &rcd_w_key1.head, &rcd_w_key2.head,
+    &rcd_w_key3.head, &rcd_w_key4.head, &s_plug.head, &rcd_w_arrows.head, &rcd_w_debug.head,
+    &s_44_labels[0].head,
     &s_44_labels[1].head, &s_44_labels[2].head, &s_rod.head, &s_44_values[0].head,
     &s_44_values[1].head, &s_44_values[2].head, &s_44_values[3].head, &s_44_values[4].head,
     &s_44_values[5].head, &s_44_values[6].head, &s_44_values[7].head};

@@ -1,6 +1,7 @@
 // rcd_ramp_run.cpp - the ramp test's measurement pages 86 (no earth rod) and 49 (earth rod):
 // the start of the ramp, the delayed kinds' waiting time, the progress picture, the judgement
 // when the sequencing is back in monitoring, the record and the message (rcd_ramp_screens.h).
+#include <cstddef>
 #include "gui/sbar_areas.h"
 #include "measure/loop/loop_judge.h"
 #include "measure/rcd/rcd_params.h"
@@ -30,21 +31,24 @@ constexpr uint16_t FRESH_RESULTS = 0x7FF8;  // bits 3 to 14
 
 static const gui_image *s_plug_holder, *s_verdict_holder;
 static char s_u[] = "U", s_f[] = "F", s_ia[] = "Ia", s_ta[] = "Ta";
-#define RCD_TEXT(id, x, y, buffer, font)                                                      \
-    {{id, gui_widget_type::label, x, y}, buffer, sizeof buffer, font, nullptr, 0}
-static gui_label s_labels[4] = {RCD_TEXT(202, 61, 76, s_u, "Arial_Unit_32"),
-                                RCD_TEXT(206, 82, 89, s_f, "Liberation_Mono_16"),
-                                RCD_TEXT(200, 85, 120, s_ia, "Arial_6x12"),
-                                RCD_TEXT(201, 85, 148, s_ta, "Arial_6x12")};
+// A text label of the ramp screens on a buffer of its own size.
+template <size_t N>
+static constexpr gui_label text_widget(int32_t id, int32_t x, int32_t y, char (&buffer)[N],
+                                       const char *font) {
+    return {{id, gui_widget_type::label, x, y}, buffer, (int32_t)N, font, nullptr, 0};
+}
+static gui_label s_labels[4] = {text_widget(202, 61, 76, s_u, "Arial_Unit_32"),
+                                text_widget(206, 82, 89, s_f, "Liberation_Mono_16"),
+                                text_widget(200, 85, 120, s_ia, "Arial_6x12"),
+                                text_widget(201, 85, 148, s_ta, "Arial_6x12")};
 static gui_label s_values[7] = {
-    RCD_TEXT(212, 118, 76, rcd_ramp_rows[RCD_ROW_UF].text, "Arial_Digit_32"),
-    RCD_TEXT(218, 218, 76, rcd_ramp_rows[RCD_ROW_UF].unit, "Arial_Unit_32"),
-    RCD_TEXT(210, 121, 120, rcd_ramp_rows[RCD_ROW_IA].text, "Arial_6x12"),
-    RCD_TEXT(216, 193, 120, rcd_ramp_rows[RCD_ROW_IA].unit, "Arial_6x12"),
-    RCD_TEXT(211, 121, 148, rcd_ramp_rows[RCD_ROW_TA].text, "Arial_6x12"),
-    RCD_TEXT(217, 193, 148, rcd_ramp_rows[RCD_ROW_TA].unit, "Arial_6x12"),
-    RCD_TEXT(WIDGET_WAIT, 121, 170, rcd_ramp_rows[RCD_ROW_WAIT].text, "Arial_6x12")};
-#undef RCD_TEXT
+    text_widget(212, 118, 76, rcd_ramp_rows[RCD_ROW_UF].text, "Arial_Digit_32"),
+    text_widget(218, 218, 76, rcd_ramp_rows[RCD_ROW_UF].unit, "Arial_Unit_32"),
+    text_widget(210, 121, 120, rcd_ramp_rows[RCD_ROW_IA].text, "Arial_6x12"),
+    text_widget(216, 193, 120, rcd_ramp_rows[RCD_ROW_IA].unit, "Arial_6x12"),
+    text_widget(211, 121, 148, rcd_ramp_rows[RCD_ROW_TA].text, "Arial_6x12"),
+    text_widget(217, 193, 148, rcd_ramp_rows[RCD_ROW_TA].unit, "Arial_6x12"),
+    text_widget(WIDGET_WAIT, 121, 170, rcd_ramp_rows[RCD_ROW_WAIT].text, "Arial_6x12")};
 static gui_icon s_plug = {{WIDGET_PLUG, gui_widget_type::icon, 280, 22}, &s_plug_holder, 0, 0,
                           nullptr, 0, "Arial_6x12", nullptr, 0, nullptr};
 static gui_icon s_verdict = {{WIDGET_VERDICT, gui_widget_type::icon, 245, 148},
