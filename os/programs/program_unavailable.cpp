@@ -13,21 +13,16 @@ int program_unavailable(const char *name) {
     return -1;
 }
 
-// the measurement manager and its helpers
-// korvex-app's xlcdd and bmp are the toolkit's (app/daemons); korvex-boot's bmp draws through
-// the boot screen's own operations, which are not built in yet.
-#ifdef KORVEX_IMAGE_BOOT
-int bmp_main(int, char *[]) { return program_unavailable("bmp"); }
-#endif
-
 // results memory and the PC link
 int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
 int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }
 
-// the boot firmware's programs
-int m16lsh_main(int, char *[]) { return program_unavailable("m16lsh"); }
+// The boot firmware's own programs are built into korvex-boot only (boot/); korvex-app's build
+// of this library keeps a copy of korvex-boot's table for the tests, which names these.
+#ifndef KORVEX_IMAGE_BOOT
 int bootloader_main(int, char *[]) { return program_unavailable("bootloader"); }
 int r8cd_main(int, char *[]) { return program_unavailable("r8cd"); }
 int tstsd_main(int, char *[]) { return program_unavailable("tstsd"); }
+#endif
 
 }  // namespace korvex

@@ -65,7 +65,7 @@ int btb_field_read(int data, const btb_param *p) {
         read(data, b, p->size);  // a short read leaves the rest 0
     uint32_t v = le_value(b);
     if (p->type == 'd') {
-        printf("= %d\r\n", (int32_t)v);
+        printf("= %d\r\n", (int)(int32_t)v);
     } else if (p->type == 'l') {
         printf("= %ld\r\n", (long)(int32_t)v);
     } else if (p->type == 'f') {
