@@ -19,10 +19,7 @@ constexpr uint32_t BLACK = 0x000000;
 
 // The console's shell after the start-up, which the manager's start has ended by then.
 void shell_ready(sim_console_conn &con, const std::string &said) {
-    ASSERT_TRUE(con.wait_for("mireth shell\r\n")) << con.transcript << said;
-    ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript << said;
-    std::string out;
-    ASSERT_TRUE(con.command("", APP_PROMPT, &out));
+    ASSERT_TRUE(con.shell_ready(APP_PROMPT)) << con.transcript << said;
 }
 
 struct rcd_sim : ::testing::Test {
