@@ -61,7 +61,7 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
         << korvex::gui_probe_why();
 
     // the switch stands at the loop position on a new instrument
-    EXPECT_TRUE(wait_text(ctl, "Arial", "screen 21 not available", BLACK)) << sim.said;
+    EXPECT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << "the loop screen\n" << sim.said;
     sim_console_conn con(state);
     ASSERT_TRUE(con.type("\r"));
     ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
@@ -81,7 +81,7 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
     } positions[] = {{"switch 3", "screen 11 not available"},
                      {"switch 13", "screen 62 not available"},
                      {"switch 2", "screen 3 not available"},
-                     {"switch 5", "screen 21 not available"}};
+                     {"switch 5", "L-PE"}};
     for (auto &p : positions) {
         ASSERT_EQ(ctl.ask(p.position), "ok");
         EXPECT_TRUE(wait_text(ctl, "Arial", p.screen, BLACK)) << p.position;
