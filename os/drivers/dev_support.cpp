@@ -1,4 +1,5 @@
-// dev_support.cpp - what every driver uses: periodic alarms, interrupt set-up, waking tasks.
+// dev_support.cpp - what every driver uses: periodic alarms, interrupt set-up, waking tasks,
+// the argument words of control requests.
 //
 // Alarms run their callback in the platform's deferred (clock) context every period once
 // enabled. An interrupt is set up so that nothing pending from before fires at once: created,
@@ -9,6 +10,13 @@
 #include "kernel/task.h"
 
 namespace korvex {
+
+// The words past those a caller gave are whatever its stack holds there: read, never used.
+// The sanitizer build marks parts of a caller's frame unreadable, so it does not watch here.
+__attribute__((no_sanitize_address)) void dev_ioctl_words(intptr_t *words, va_list ap) {
+    for (int i = 0; i < DEV_IOCTL_WORDS; i++)
+        words[i] = va_arg(ap, intptr_t);
+}
 
 int dev_alarm_create(driver_alarm *a, const driver_alarm_setup *setup) {
     if (!a || !setup)

@@ -14,6 +14,7 @@
 // acknowledges and asks for its deferred routine; the deferred routine posts the waiting
 // task's wait semaphore and unmasks the vector. Service routines make no other platform call.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include "fs/vfs.h"
 #include "kernel/image_config.h"
@@ -70,6 +71,14 @@ constexpr uint32_t DEV_KEY_STATE = 0x8001;  // {int*}: the key state for the boo
 constexpr uint32_t DEV_LINK = 0x8002;       // {lower descriptor, ...}: stack a lower device
 constexpr uint32_t DEV_UNLINK = 0x8003;     // undo the link
 constexpr uint32_t DEV_NONBLOCK = 0x8004;   // {int*}: set or clear OPEN_NONBLOCK
+
+// The argument words a driver's ioctl receives: the words the caller gave after the request,
+// in order. No request takes more than three ({start, size, buffer} of the memory device).
+constexpr int DEV_IOCTL_WORDS = 4;
+// Takes the argument words of a variadic control call (ioctl, vfs_ioctl) one by one with
+// va_arg, into words[DEV_IOCTL_WORDS]: the same block on every target, whatever its calling
+// convention. All of them are taken, given or not; a driver reads only its request's.
+void dev_ioctl_words(intptr_t *words, va_list ap);
 
 // ---------------------------------------------------------------- driver alarms
 // A periodic alarm on the real-time clock; its callback runs in the deferred (clock) context

@@ -9,7 +9,6 @@
 // A create walks the path and hands the last name to the parent directory's file system; a
 // name whose parent directory is missing is refused (44) rather than created higher up.
 #include <cstdarg>
-#include <type_traits>
 #include "drivers/device.h"
 #include "fs/vfs.h"
 #include "fs/vfs_internal.h"
@@ -42,16 +41,13 @@ int vfs_vioctl(int16_t e, uint32_t request, intptr_t *args) {
     return ioctl(e, request, args);
 }
 
-// On this target the variable arguments lie in order on the caller's stack, and va_list is the
-// address of the first: the driver receives them as its argument words.
-static_assert(std::is_pointer<va_list>::value, "va_list addresses the argument words");
-
 int vfs_ioctl(int16_t e, uint32_t request, ...) {
+    intptr_t words[DEV_IOCTL_WORDS];
     va_list ap;
     va_start(ap, request);
-    int r = vfs_vioctl(e, request, (intptr_t *)(void *)ap);
+    dev_ioctl_words(words, ap);
     va_end(ap);
-    return r;
+    return vfs_vioctl(e, request, words);
 }
 
 // Walks to the directory that is to hold a new last name: that directory's entry and the

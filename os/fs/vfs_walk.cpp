@@ -21,6 +21,7 @@
 #include "fs/vfs_internal.h"
 #include "kernel/errors.h"
 #include "kernel/process.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 

@@ -171,7 +171,7 @@ void kernel_signal_at_return(kernel_task *t, Frame *live) {
         t->flags &= (uint8_t)~TASK_SIGNAL_DUE;
         *live = t->saved_frame;
         uintptr_t top = frame_sp(live) - SIGNAL_STACK_GAP;
-        frame_set_call(live, kernel_signal_trampoline, t, (void *)top, live->stack_lo, live->stack_size);
+        frame_set_call(live, kernel_signal_trampoline, t, (void *)top, nullptr, 0);  // same stack
         return;
     }
     if (sf && !(t->flags & TASK_IN_SIGNAL)) {

@@ -3,7 +3,7 @@
 // They are the direct device path's (ulib/devpath.h): files and directories trap, device
 // transfers call the driver in the caller's thread.
 #include <cstdarg>
-#include <type_traits>
+#include "drivers/device.h"
 #include "ulib/devpath.h"
 #include "ulib/syscalls.h"
 
@@ -23,16 +23,14 @@ int write(int fd, const void *buf, int count) { return devpath_write(fd, buf, co
 
 int lseek(int fd, int offset, int whence) { return devpath_lseek(fd, offset, whence); }
 
-// The request's argument words are passed by address: on this target the variable arguments
-// lie in order on the caller's stack, and va_list is the address of the first.
-static_assert(std::is_pointer<va_list>::value, "va_list addresses the argument words");
-
+// The request's argument words are passed by address, as a block of their own.
 int ioctl(int fd, int request, ...) {
+    intptr_t words[DEV_IOCTL_WORDS];
     va_list ap;
     va_start(ap, request);
-    int r = devpath_ioctl(fd, request, (void *)ap);
+    dev_ioctl_words(words, ap);
     va_end(ap);
-    return r;
+    return devpath_ioctl(fd, request, words);
 }
 
 }  // namespace korvex

@@ -5,10 +5,11 @@
 // Bus protocol. Writing a register: the byte goes to the data port, then the register's
 // character with bit 7 set to the command port. Reading one: its character with bit 7 clear
 // to the command port; the chip is busy (command port bit 2) for BATTERY_CONVERT_NS, after
-// which the data port holds the value. The command port reads as the chip's status: bit 2
-// busy, bits 0-1 the charger: 0 charging on the external supply, 2 charge complete (supply
-// and a full battery), 1 no external supply. An absent chip leaves the bus floating: every read
-// is 0xFF, so it looks busy for ever.
+// which the data port holds the value. The command port reads as the board's status: bit 2
+// the chip busy; bits 0-1 the power source, as the charger reports it: 0 external supply and
+// the battery charging, 2 external supply and the charge complete (a full battery), 1 no
+// external supply. An absent chip leaves the bus floating: every read is 0xFF, so it looks
+// busy for ever.
 //
 // Registers (128, named by characters; a 16-bit value has its low byte at the character and
 // its high byte at the next one). The chip counts the charge that flows into the battery in
@@ -39,9 +40,8 @@
 
 constexpr uint32_t BATTERY_FULL = 74681;  // 5800 x 5800 x 2.22 / 1000, rounded up
 constexpr uint64_t BATTERY_CONVERT_NS = 10000;
+constexpr uint8_t STATUS_CHARGING = 0, STATUS_NO_SUPPLY = 1, STATUS_COMPLETE = 2;
 constexpr uint8_t STATUS_BUSY = 1u << 2;
-// The charger in status bits 0-1: charging on the external supply, charge complete, none.
-constexpr uint8_t CHARGER_CHARGING = 0, CHARGER_NONE = 1, CHARGER_COMPLETE = 2;
 constexpr int PERSIST_FIRST = 0x5E, PERSIST_COUNT = 0x80 - PERSIST_FIRST;
 constexpr uint32_t BATTERY_MAGIC = 0x54414252;  // "RBAT"
 constexpr int GLITCH_MAX = 8;
@@ -149,10 +149,16 @@ static uint8_t bat_fetch(uint8_t r) {
     return *bat_reg(r);
 }
 
+// The power source's two bits: the charger charges while the battery is not full.
+static uint8_t bat_source() {
+    const battery_record *b = s_bat.rec;
+    if (!b->supply)
+        return STATUS_NO_SUPPLY;
+    return b->charge >= BATTERY_FULL ? STATUS_COMPLETE : STATUS_CHARGING;
+}
+
 static uint8_t bat_status() {
-    uint8_t s = !s_bat.rec->supply                   ? CHARGER_NONE
-                : s_bat.rec->charge >= BATTERY_FULL ? CHARGER_COMPLETE
-                                                    : CHARGER_CHARGING;
+    uint8_t s = bat_source();
     return cpu_now_ns() < s_bat.busy_until ? s | STATUS_BUSY : s;
 }
 

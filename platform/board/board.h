@@ -40,6 +40,9 @@ const board_config *board_get_config();
 // return, and then so does board_exit.
 void board_exit(board_exit_reason reason);
 typedef void board_exit_hook_fn(board_exit_reason reason);
+// The board's reset circuit, pulled by a co-processor: the instrument restarts (this power-on
+// ends with the reason "restart", the next one shows a user reset).
+void board_external_reset();
 void board_set_exit_hook(board_exit_hook_fn *hook);  // nullptr: the default
 
 // Board wiring.

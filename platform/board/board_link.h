@@ -33,11 +33,13 @@ constexpr const char *STATE_CARD = "card.img";        // SD card image, sparse
 constexpr const char *STATE_CARD_TYPE = "card.type";  // kind of card (text: "sdhc", "mmc"...)
 constexpr const char *STATE_RTT = "rtt.bin";          // real-time timer and backup register
 constexpr const char *STATE_BATTERY = "battery.bin";  // battery monitor
-constexpr const char *STATE_SWITCH = "switch.bin";    // rotary switch position
 constexpr const char *STATE_MAILBOX = "sram.bin";     // internal SRAM: kept over restarts only
 constexpr const char *STATE_CONSOLE_LINK = "console"; // symbolic link to the console pty
 constexpr const char *STATE_CONTROL_SOCKET = "control";  // unix socket of korvex-sim
 constexpr const char *STATE_SCENARIO = "scenario";    // the installation measured (text)
+constexpr const char *STATE_SWITCH = "switch.bin";    // the rotary switch's position
+constexpr const char *STATE_M16C_FLASH = "m16c_flash.bin";  // the M16C's program flash
+constexpr const char *STATE_M16C_FILES = "m16c_files.bin";  // the M16C firmware's own store
 
 // Sizes of the state files. korvex-sim creates a missing file at its size and extends a short one
 // with a blank part (0xFF for the EEPROM, zeros elsewhere; flash and card files sparse).
@@ -49,12 +51,16 @@ constexpr uint64_t STATE_CARD_MIN_SIZE = 0x0CA00002;   // the card data ends wit
 // timer, the backup registers and the reset and shutdown settings; zeros are a fresh domain.
 constexpr uint64_t STATE_RTT_SIZE = 72;
 constexpr uint64_t STATE_BATTERY_SIZE = 64;
-// switch.bin: the rotary switch's position (1 to 18) in its first byte; any other value (a new
-// file) is the loop position, 5, so that a new instrument starts switched on.
-constexpr uint64_t STATE_SWITCH_SIZE = 4;
 // The internal SRAM file holds the boot mailbox at offset 0: marker, then boot value, each a u32
 // little-endian. Zeros after a power loss.
 constexpr uint64_t STATE_MAILBOX_SIZE = 8;
+// switch.bin: the rotary switch's position as a u8 at offset 0, 0 for a new file (the switch
+// then stands at the loop position). The switch keeps its position across power-offs.
+constexpr uint64_t STATE_SWITCH_SIZE = 4;
+// The measurement co-processor's own memories (platform/coproc/m16c_store.h): zeros are a new
+// co-processor, which its model fills as the factory left it at its first start.
+constexpr uint64_t STATE_M16C_FLASH_SIZE = 16 + 0x80000 + 0x2000;
+constexpr uint64_t STATE_M16C_FILES_SIZE = 16384;
 constexpr uint32_t BOOT_MAILBOX_MARKER = 0xAABBCCDD;
 
 // The shared panel picture: a memory file korvex-sim makes once for its run and hands to every

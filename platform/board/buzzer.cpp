@@ -6,7 +6,8 @@
 // its period) and duty (RA over the period), which the line alone cannot tell on a board whose
 // interrupts come at 1 ms ticks. The tone ends when PB14 falls with the timer stopped (the
 // driver's stop step), when the timer is reprogrammed to another tone, or when PB14 stays
-// still for a few periods. Each finished tone is logged on stderr and kept for the tests.
+// still for a few periods. Each finished tone is logged on stderr (frequency, duty, length and
+// its start on the CPU clock) and kept for the tests.
 #include <cstdio>
 #include "board_internal.h"
 #include "outside.h"
@@ -43,8 +44,8 @@ static void buzzer_finish() {
     uint64_t length = (s_bz.last_ns - s_bz.first_ns) / NS_PER_MS;
     buzzer_tone t = {s_bz.hz, s_bz.duty, s_bz.first_ns / NS_PER_MS, length ? length : 1};
     s_bz.log[s_bz.logged++ % BUZZER_LOG_MAX] = t;
-    fprintf(stderr, "buzzer: %u Hz, duty %u %%, %llu ms\n", t.hz, t.duty_percent,
-            (unsigned long long)t.length_ms);
+    fprintf(stderr, "buzzer: %u Hz, duty %u %%, %llu ms from %llu ms\n", t.hz, t.duty_percent,
+            (unsigned long long)t.length_ms, (unsigned long long)t.start_ms);
 }
 
 static void buzzer_quiet() {

@@ -10,8 +10,8 @@
 // reports the last one pressed. Contacts do not bounce here; the driver's debounce still
 // sees every change only after it has been stable.
 //
-// The switch is a mechanical part: it stays where it was turned while the instrument is off, so
-// its position lives in the state folder (switch.bin), the loop position on a new one.
+// The switch keeps its position across power-offs, in the state folder's switch.bin; a new
+// instrument's switch stands at the loop position, so a first start stays on.
 //
 // Keys are named by number, by their letter on the bus ("abecfdghijklmnopqrst" for keys 1
 // to 20) or by their function on the instrument.
@@ -25,7 +25,7 @@
 constexpr int KEYPAD_LATCH_LINE = 31;  // PB31
 constexpr int KEYPAD_IRQ_LINE = 29;    // PB29, IRQ2 on peripheral B
 constexpr uint64_t NS_PER_MS = 1000000ull;
-constexpr uint8_t SWITCH_START_POSITION = 5;  // loop impedance
+constexpr uint8_t SWITCH_FIRST_START = 5;  // the loop position
 
 static const char KEY_LETTERS[] = "abecfdghijklmnopqrst";  // index = key number - 1
 
@@ -46,7 +46,7 @@ static struct {
     uint8_t latched_key, latched_position;
     uint64_t release_ns[KEY_COUNT + 1];  // when a pressed key lets go by itself; 0: never
     model_timer release;
-    uint8_t *kept;  // switch.bin's position byte, mapped shared; null without a state folder
+    uint8_t *kept;  // switch.bin, mapped shared: the position (0: never set)
 } s_kp;
 
 int key_held() { return s_kp.held_count ? s_kp.held[s_kp.held_count - 1] : 0; }
@@ -162,13 +162,11 @@ int keypad_attach() {
     s_kp.release = keep;
     model_timer_init(&s_kp.release, keypad_release_due);
     s_kp.kept = (uint8_t *)state_map(STATE_SWITCH, STATE_SWITCH_SIZE, 0, nullptr, true, nullptr);
-    uint8_t position = s_kp.kept ? *s_kp.kept : 0;
-    if (position < 1 || position > SWITCH_POSITIONS)
-        position = SWITCH_START_POSITION;
-    if (s_kp.kept)
-        *s_kp.kept = position;
-    s_kp.position = position;
-    s_kp.latched_position = position;
+    if (!s_kp.kept)
+        return -1;
+    uint8_t kept = *s_kp.kept;
+    s_kp.position = kept >= 1 && kept <= SWITCH_POSITIONS ? kept : SWITCH_FIRST_START;
+    s_kp.latched_position = s_kp.position;
     if (pio_watch(PIO_B, KEYPAD_LATCH_LINE, keypad_latch, nullptr) < 0)
         return -1;
     keypad_signal();

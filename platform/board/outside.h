@@ -60,7 +60,9 @@ int buzzer_tones(buzzer_tone *out, int max);
 bool buzzer_is_sounding();
 
 // ---------------------------------------------------------------- supply and battery (battery.cpp)
-// The external supply (charger plug). Kept in the battery state file.
+// The external supply (charger plug). Kept in the battery state file. The board's status
+// byte (0x70000004) gives it in bits 0-1: 1 without it; with it 0 while the battery charges
+// and 2 once the battery is full.
 void supply_set(bool on);
 bool supply_is_on();
 // The battery's state of charge in percent (0-100): the monitor chip counts the change as

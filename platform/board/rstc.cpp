@@ -33,6 +33,8 @@ void rstc_nrst(bool level) {
     rstc_signal();
 }
 
+void board_external_reset() { board_exit_with(board_exit_reason::restart, RSTTYP_USER); }
+
 static uint32_t rstc_read(uint32_t off, int width) {
     if (width == 4 && off == 0x04) {
         uint32_t v = s_ursts | s_this_type << 8 | (s_nrst ? SR_NRSTL : 0);

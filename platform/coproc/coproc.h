@@ -15,7 +15,8 @@ int coproc_attach();
 // Lines: PB22 reset (low holds it), PB6 boot line (low at reset release: the resident
 // bootloader starts instead of the firmware), PA15 mode line, PB30 its IRQ1 output. The
 // firmware gives a rising edge on IRQ1 M16C_START_NS after the reset is released (ready) and
-// one after every byte it receives (pacing); the bootloader gives none.
+// one after every byte it receives (pacing); the bootloader gives none, and a co-processor
+// whose flash holds no firmware gives none and takes nothing.
 constexpr uint64_t M16C_START_NS = 20000000;  // reset release to the ready edge
 constexpr uint32_t M16C_LINK_RATE = 512000;   // bit/s of the firmware's link
 
@@ -23,26 +24,51 @@ constexpr uint32_t M16C_LINK_RATE = 512000;   // bit/s of the firmware's link
 struct m16c_peer {
     void *ctx;
     // The co-processor leaves reset; `bootloader`: the boot line was low, `mode`: the mode
-    // line's level. Returns the rate in bit/s its line runs at from now on (8N1).
+    // line's level. Returns the rate in bit/s its line runs at from now on (8N1); 0: nothing
+    // runs (no ready edge, no bytes taken).
     uint32_t (*start)(void *ctx, bool bootloader, bool mode);
     void (*stop)(void *ctx);  // reset asserted: everything in progress is forgotten
     // A byte from the instrument; at_ns is the end of its stop bit (<= the CPU's now).
     void (*receive)(void *ctx, uint8_t byte, uint64_t at_ns);
 };
-// Replaces what runs inside (nullptr: the measurement engine, m16c_engine.cpp); it starts at
+// Replaces what runs inside (nullptr: the co-processor's own, m16c_chip_peer); it starts at
 // once when the co-processor is out of reset.
 void m16c_set_peer(const m16c_peer *peer);
+// The running bootloader hands over to the firmware, as a start with the boot line high
+// would: its ready edge follows.
+void m16c_start_firmware();
 // Sends bytes towards the instrument, the first no earlier than from_ns; returns how many the
 // line took (serial_send).
 int m16c_send(const uint8_t *data, int n, uint64_t from_ns);
 
+// What runs inside the co-processor's own (m16c_chip.cpp).
+enum class m16c_inside { none, engine, production, bootloader };
 struct m16c_state {
-    bool running;     // out of reset and started
+    bool running;     // out of reset and started (something runs inside)
     bool bootloader;  // what started: the resident bootloader
     bool mode;        // the mode line at the start
     int starts;       // starts since the board's power-on (that one not counted)
+    m16c_inside inside;  // none while another peer is set (m16c_set_peer)
 };
 m16c_state m16c_get_state();
+
+// The co-processor's own insides, chosen at each start (m16c_chip.cpp): the resident
+// bootloader with the boot line low; else, when its flash holds a firmware, the production
+// mode (m16c_shell.cpp) after a production request or with the mode line high, otherwise the
+// measurement engine.
+extern const m16c_peer m16c_chip_peer;
+m16c_inside m16c_chip_inside();
+
+// The resident bootloader (m16c_boot.cpp): its menu at 115200 bit/s, erasing, the blank check,
+// the XMODEM download of an S-record image into its flash, and leaving for the firmware, which
+// restarts the instrument (board_external_reset). Its dialogue is told in m16c_boot.cpp.
+extern const m16c_peer m16c_boot_peer;
+void m16c_boot_attach();  // from m16c_attach: its timer on this board
+
+// The production mode (m16c_shell.cpp): the firmware's shell at 9600 bit/s, prompt "mireth#1$ ",
+// with ls, cd, mount, umount, mkfs, rm and cp over its volumes hdb and hdc; it starts with hdb
+// mounted on /etc and /mnt free.
+extern const m16c_peer m16c_shell_peer;
 
 // The measurement engine (m16c_engine.cpp): the firmware as the instrument meets it on the
 // shared-memory link, SLIP frames of {u16 length, u16 address, data, 0, CRC-16/MODBUS low
@@ -51,7 +77,9 @@ m16c_state m16c_get_state();
 // 0x1300 for type 10; the result block(s) of a measurement (types 1, 2, 3, 5, 6, 7) after its
 // duration; for monitoring (type 4) the blocks of prm_acq's sub-function every 200 ms. Then
 // the status idle (0); a stop ({type, 0}) ends the job and is answered idle. The values come
-// from the scenario and the parameter blocks received (mgr/mgr_blocks.h).
+// from the scenario and the parameter blocks received (mgr/mgr_blocks.h). The production-mode
+// request ({'x', 0}) is answered as a stop (one byte) and makes the next start run the
+// production mode. The identification carries the version of the firmware in the flash.
 constexpr uint64_t M16C_ANSWER_MS = 10;
 constexpr int M16C_IDENT_SIZE = 43;
 extern const m16c_peer m16c_engine_peer;

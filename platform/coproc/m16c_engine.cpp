@@ -19,6 +19,7 @@
 #include <cstring>
 #include "board.h"
 #include "m16c_internal.h"
+#include "m16c_store.h"
 #include "serial.h"
 
 using namespace korvex;
@@ -28,7 +29,8 @@ constexpr uint64_t M16C_MONITOR_NS = 200000000;
 constexpr uint64_t M16C_SECOND_NS = 1000000000;
 constexpr int M16C_FRAME_MAX = 310;  // the link's largest frame: 304 data bytes + 6
 constexpr uint8_t SLIP_END = 0xC0, SLIP_ESC = 0xDB, SLIP_ESC_END = 0xDC, SLIP_ESC_ESC = 0xDD;
-static const char IDENT_TEXT[] = "M16C measurement model 2.0";
+static const char IDENT_TEXT[] = "M16C measurement model ";  // then the flash's version
+constexpr uint8_t M16C_PRODUCTION_REQUEST = 'x';
 
 uint8_t m16c_space[M16C_SPACE];
 
@@ -81,7 +83,9 @@ void m16c_ident_block(uint8_t out[M16C_IDENT_SIZE]) {
     id.pile = 1;
     id.hard = 1;
     id.soft[0] = scenario_value("rcdb") != 0 ? 1 : 0;
-    memcpy(id.soft + 1, IDENT_TEXT, sizeof IDENT_TEXT - 1);
+    char version[M16C_VERSION_LENGTH + 1] = "";
+    m16c_flash_version(version);
+    snprintf(id.soft + 1, sizeof id.soft - 1, "%s%s", IDENT_TEXT, version);
     static_assert(sizeof id == M16C_IDENT_SIZE, "the identification block");
     memcpy(out, &id, sizeof id);
 }
@@ -278,6 +282,8 @@ static void engine_tick() {
 }
 
 static void engine_command(uint8_t type, uint8_t startstop, uint64_t at_ns) {
+    if (type == M16C_PRODUCTION_REQUEST && !startstop)
+        m16c_files_request_production();  // answered as a stop: its one-byte status
     if (!startstop) {
         s_eng.job = engine_job::none;
         model_timer_stop(&s_eng.timer);

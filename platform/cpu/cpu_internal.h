@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "frame.h"
 #include "rtos.h"
 
 [[noreturn]] void cpu_fatal(const char *what);

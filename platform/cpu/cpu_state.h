@@ -52,17 +52,15 @@ extern cpu_state g_cpu;
 
 void cpu_service_point();  // what a preemption point does when it has work (cpu_sched.cpp)
 
-// In real time: whether the wall clock is due to be read again. A counter that went back
-// (another host core) counts as due.
-inline bool cpu_clock_is_due() {
-    return __builtin_ia32_rdtsc() - g_cpu.clock_read_tsc >= g_cpu.clock_read_cycles;
-}
+// In real time: whether the wall clock is due to be read again, by the host's time-stamp
+// counter (cpu_time.cpp).
+bool cpu_clock_is_due();
 
 // Whether a preemption point may have work: an unmasked interrupt request, a deferred routine,
 // a thread made ready, the wall clock to read (real time), a whole tick paid by busy threads or
 // an ns timer due by now (what cpu_service_time acts on: timed work added there must be added
 // here too).
-// Most points have none: they cost these loads and no call.
+// Most points have none: they cost these loads and no call (in real time, the counter's read).
 inline bool cpu_point_has_work() {
     uint32_t requests = g_cpu.irq_latched.load(std::memory_order_relaxed) |
                         g_cpu.irq_lines.load(std::memory_order_relaxed);

@@ -136,6 +136,11 @@ void cpu_advance_to(uint64_t target) {
         tick_to(target);
 }
 
+// A counter that went back (another host core) counts as due.
+bool cpu_clock_is_due() {
+    return __builtin_ia32_rdtsc() - g_cpu.clock_read_tsc >= g_cpu.clock_read_cycles;
+}
+
 // Real-time mode: the scaled wall clock since the base, in ns and in whole ticks. A read
 // restarts the time-stamp count after which preemption points read it again.
 static uint64_t realtime_ns() {

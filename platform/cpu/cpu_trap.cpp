@@ -19,14 +19,15 @@ void cyg_exception_set_handler(cyg_code_t, cyg_exception_handler_t *h, cyg_addrw
 
 void hal_svc() {
     Frame live;
+    frame_regs *regs = frame_regs_of(&live);
     volatile int flag = 0;
     (void)flag;
-    live.irq_off = (uint32_t)g_cpu.irq_off;
-    if (FRAME_SAVE(&live, flag) == 0) {
+    regs->irq_off = (uint32_t)g_cpu.irq_off;
+    if (FRAME_SAVE(regs, flag) == 0) {
         if (!g_cpu.exc_handler)
             cpu_fatal("trap without a handler");
         g_cpu.exc_handler(g_cpu.exc_data, CPU_EXC_SWI, (cyg_addrword_t)&live);
-        g_cpu.irq_off = (int)live.irq_off;
+        g_cpu.irq_off = (int)regs->irq_off;
         frame_resume(&live);
     }
     frame_landed();

@@ -27,8 +27,8 @@ static const uint16_t FPUCW_DEFAULT = 0x037f;   // x87: all masked, extended pre
 // the original frame_save call appears to return a second time.
 // Scratch registers are not saved: at a call boundary the ABI says nothing lives in them.
 #if !defined(CTX_UCONTEXT) && defined(__x86_64__)
-static_assert(offsetof(Frame, rdi) == 64 && offsetof(Frame, mxcsr) == 80 &&
-              offsetof(Frame, fpucw) == 84, "asm offsets");
+static_assert(offsetof(frame_regs, rdi) == 64 && offsetof(frame_regs, mxcsr) == 80 &&
+              offsetof(frame_regs, fpucw) == 84, "asm offsets");
 asm(R"(
     .text
     .globl frame_save
@@ -75,11 +75,11 @@ frame_load:
     jmpq *%rcx
     .size frame_load, .-frame_load
 )");
-extern "C" [[noreturn]] void frame_load(const Frame*);
+extern "C" [[noreturn]] void frame_load(const frame_regs*);
 
 #elif !defined(CTX_UCONTEXT)   // i386, cdecl: argument at 4(%esp), result in eax
-static_assert(offsetof(Frame, ebp) == 20 && offsetof(Frame, mxcsr) == 24 &&
-              offsetof(Frame, fpucw) == 28, "asm offsets");
+static_assert(offsetof(frame_regs, ebp) == 20 && offsetof(frame_regs, mxcsr) == 24 &&
+              offsetof(frame_regs, fpucw) == 28, "asm offsets");
 asm(R"(
     .text
     .globl frame_save
@@ -120,25 +120,25 @@ frame_load:
     jmp *%ecx
     .size frame_load, .-frame_load
 )");
-extern "C" [[noreturn]] void frame_load(const Frame*);
+extern "C" [[noreturn]] void frame_load(const frame_regs*);
 #endif
 
 // ------------------------------------------------------------------ ucontext support
 #ifdef CTX_UCONTEXT
 // ucontext_t holds a pointer into itself (uc_mcontext.fpregs -> __fpregs_mem); a frame that
 // was copied (trap frame, saved record) must have it re-aimed before setcontext.
-static inline void uc_fixup(Frame* f) { f->uc.uc_mcontext.fpregs = &f->uc.__fpregs_mem; }
+static inline void uc_fixup(frame_regs* f) { f->uc.uc_mcontext.fpregs = &f->uc.__fpregs_mem; }
 #if defined(__i386__)
 static inline uint32_t read_mxcsr() { uint32_t v; asm volatile("stmxcsr %0" : "=m"(v)); return v; }
 static inline void write_mxcsr(uint32_t v) { asm volatile("ldmxcsr %0" : : "m"(v)); }
-void frame_uc_note(Frame* f) { f->mxcsr = read_mxcsr(); }
+void frame_uc_note(frame_regs* f) { f->mxcsr = read_mxcsr(); }
 #else
-void frame_uc_note(Frame*) {}   // x86-64 getcontext saves MXCSR in __fpregs_mem
+void frame_uc_note(frame_regs*) {}   // x86-64 getcontext saves MXCSR in __fpregs_mem
 #endif
 #endif
 
 // ------------------------------------------------------------------ switching
-static void before_jump(Frame* f) {
+static void before_jump(const frame_regs* f) {
 #if HAVE_ASAN
     __asan_handle_no_return();   // unpoisons this whole stack: frames below us are abandoned
     __sanitizer_start_switch_fiber(nullptr, f->stack_lo, f->stack_size);
@@ -147,7 +147,8 @@ static void before_jump(Frame* f) {
     g_cur_size = f->stack_size;
 }
 
-void frame_resume(Frame* f) {
+void frame_resume(Frame* frame) {
+    frame_regs* f = frame_regs_of(frame);
     before_jump(f);
 #ifdef CTX_UCONTEXT
     uc_fixup(f);
@@ -161,7 +162,9 @@ void frame_resume(Frame* f) {
 #endif
 }
 
-void frame_switch(Frame* from, Frame* to) {
+void frame_switch(Frame* from_frame, Frame* to_frame) {
+    frame_regs* from = frame_regs_of(from_frame);
+    frame_regs* to = frame_regs_of(to_frame);
 #ifdef CTX_UCONTEXT
     from->stack_lo = g_cur_lo;
     from->stack_size = g_cur_size;
@@ -207,8 +210,10 @@ void frame_switch(Frame* from, Frame* to) {
 //   x86-64: rsp % 16 == 8 at entry, arguments in rdi/rsi (carried in the frame);
 //   i386:   esp % 16 == 12 at entry, [esp] = return address, [esp+4] = fn, [esp+8] = arg.
 // The fake return address 0 ends debugger backtraces.
+// A null lo keeps the stack the frame runs on (its registration as well).
 __attribute__((no_sanitize_address))
-void frame_set_call(Frame* f, void (*fn)(void*), void* arg, void* top, void* lo, size_t size) {
+void frame_set_call(Frame* frame, void (*fn)(void*), void* arg, void* top, void* lo, size_t size) {
+    frame_regs* f = frame_regs_of(frame);
     uintptr_t sp = (uintptr_t)top & ~(uintptr_t)15;
 #if defined(__x86_64__)
     sp -= 8;
@@ -257,13 +262,16 @@ void frame_set_call(Frame* f, void (*fn)(void*), void* arg, void* top, void* lo,
     f->mxcsr = MXCSR_DEFAULT;
     f->fpucw = FPUCW_DEFAULT;
 #endif
-    f->stack_lo = lo;
-    f->stack_size = size;
+    if (lo) {
+        f->stack_lo = lo;
+        f->stack_size = size;
+    }
     if (RUNNING_ON_VALGRIND || HAVE_ASAN)  // only they need to know: no call on a plain trap
-        stack_register(lo, size);
+        stack_register(f->stack_lo, f->stack_size);
 }
 
-uintptr_t frame_sp(const Frame* f) {
+uintptr_t frame_sp(const Frame* frame) {
+    const frame_regs* f = frame_regs_of(frame);
 #if defined(CTX_UCONTEXT) && defined(__x86_64__)
     return (uintptr_t)f->uc.uc_mcontext.gregs[REG_RSP];
 #elif defined(CTX_UCONTEXT)

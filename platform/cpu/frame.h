@@ -1,6 +1,8 @@
 // frame.h - the host register frame and the context primitives the CPU emulation is built on.
+// Platform only: the kernel sees a frame as the opaque, sized Frame of rtos.h and reaches it
+// through the frame_ calls declared there.
 //
-// A Frame is what the controller would push on a trap or a thread switch: the callee-saved
+// A frame is what the controller would push on a trap or a thread switch: the callee-saved
 // registers, stack pointer, resume address and the floating-point control state. With the
 // asm backend (default) it is plain data without internal pointers, so kernel code may copy
 // it around with memcpy or plain assignment. Backends:
@@ -11,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "rtos.h"
 #ifdef CTX_UCONTEXT
 #include <ucontext.h>
 #endif
@@ -22,7 +25,8 @@
 #error "frame.h: x86-64 or i386 host required"
 #endif
 
-struct Frame {
+// The registers behind a Frame (may_alias: the kernel copies Frames as bytes).
+struct __attribute__((may_alias)) frame_regs {
 #if !defined(CTX_UCONTEXT) && defined(__x86_64__)
     uint64_t rsp, rip, rbx, rbp, r12, r13, r14, r15, rdi, rsi;  // byte offsets 0..72
     uint32_t mxcsr;                                             // 80
@@ -41,16 +45,23 @@ struct Frame {
     void*    stack_lo;      // the stack this frame runs on (ASan fiber switch, valgrind)
     size_t   stack_size;
 };
+static_assert(sizeof(frame_regs) == CPU_FRAME_SIZE && alignof(frame_regs) <= alignof(Frame),
+              "frame_size.h matches the layout");
+
+inline frame_regs* frame_regs_of(Frame* f) { return reinterpret_cast<frame_regs*>(f); }
+inline const frame_regs* frame_regs_of(const Frame* f) {
+    return reinterpret_cast<const frame_regs*>(f);
+}
 
 // Linked into the program itself: called and reached without the global offset table.
 #pragma GCC visibility push(hidden)
 
 #ifndef CTX_UCONTEXT
-extern "C" int frame_save(Frame* f) __attribute__((returns_twice));  // 0 now, 1 when resumed
+extern "C" int frame_save(frame_regs* f) __attribute__((returns_twice));  // 0 now, 1 when resumed
 #define FRAME_SAVE(f, flag) ((f)->stack_lo = g_cur_lo, (f)->stack_size = g_cur_size, frame_save(f))
 #else
 // getcontext returns 0 both times: a volatile flag in the caller's frame tells the two apart.
-void frame_uc_note(Frame* f);   // saves what getcontext leaves out (MXCSR on i386)
+void frame_uc_note(frame_regs* f);   // saves what getcontext leaves out (MXCSR on i386)
 #define FRAME_SAVE(f, flag)                                                                  \
     ((f)->stack_lo = g_cur_lo, (f)->stack_size = g_cur_size, frame_uc_note(f), flag = 0,     \
      getcontext(&(f)->uc), flag++)
@@ -68,17 +79,7 @@ inline void frame_landed() {
 #endif
 }
 void frame_switch(Frame* from, Frame* to);           // save into from, resume to (thread switch)
-// Rewrite f so that resuming it calls fn(arg) on a stack whose top is `top`, with a clean
-// FP control state (what a trap handler does when it sets pc/lr/sp of the live frame).
-// Writes the entry arguments / fake return address just below `top`.
-void frame_set_call(Frame* f, void (*fn)(void*), void* arg, void* top, void* lo, size_t size);
-uintptr_t frame_sp(const Frame* f);
 void host_stack_note_current();                      // record the calling pthread's own stack
 void stack_register(void* lo, size_t size);          // valgrind + LSan registration (idempotent)
-void stack_unregister(void* lo);
-// Copies of a live thread stack (vfork). Redzones of instrumented frames are poisoned under
-// ASan, so these unpoison first; kernel code must use them instead of a raw memcpy.
-void hal_stack_save(void* dst, const void* stack_src, size_t n);
-void hal_stack_restore(void* stack_dst, const void* src, size_t n);
 
 #pragma GCC visibility pop

@@ -12,11 +12,15 @@
 //
 // Host threads (I/O helpers of the board models) may only call cpu_raise_irq, cpu_set_irq_line
 // and cpu_io_source; everything else runs on the CPU thread.
+//
+// Nothing here depends on the host's processor: the registers of a saved frame, the frame switch
+// and the time-stamp counter stay inside the CPU emulation (frame.h, cpu_time.cpp). The firmware
+// compiles against this interface and against its ARM926 stand-in (platform/arm926/rtos.h) alike.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include "frame.h"
+#include "frame_size.h"
 
 typedef uintptr_t cyg_addrword_t;
 typedef uintptr_t cyg_handle_t;
@@ -44,6 +48,12 @@ constexpr cyg_code_t CPU_EXC_SWI = 2;     // the software-interrupt exception: t
 constexpr size_t CPU_MIN_STACK = 64 * 1024;
 
 enum class cpu_wake { none, ok, timeout, broken };
+
+// The register frame a trap or a thread switch saves, as plain data: the kernel keeps frames
+// and copies them whole, and reaches what is inside through the frame_ calls below.
+struct Frame {
+    alignas(void *) unsigned char opaque[CPU_FRAME_SIZE];
+};
 
 struct cyg_thread;
 struct cyg_mutex_t;
@@ -178,6 +188,20 @@ void cyg_alarm_disable(cyg_handle_t);
 // ---- exceptions: the trap
 void cyg_exception_set_handler(cyg_code_t, cyg_exception_handler_t *, cyg_addrword_t,
                                cyg_exception_handler_t **, cyg_addrword_t *);
+// The trap instruction: saves the caller's frame and calls the exception-2 handler on this
+// thread with a pointer to it; the thread resumes from the frame as the handler left it.
+void hal_svc();
+// Rewrites f so that resuming it calls fn(arg) on the stack [lo, lo + size) from `top` down,
+// with a clean floating-point state (what a trap handler does when it sets pc, lr and sp of
+// the live frame); a NULL lo keeps the stack the frame runs on. The entry's arguments and a
+// null return address are written just below `top`.
+void frame_set_call(Frame *f, void (*fn)(void *), void *arg, void *top, void *lo, size_t size);
+uintptr_t frame_sp(const Frame *f);  // the stack pointer the frame resumes with
+void stack_unregister(void *lo);     // a stack frame_set_call was given is freed
+// Copies of a live thread stack (vfork): kernel code uses these, never a plain memcpy, since
+// the sanitizer build marks parts of a live stack as unreadable.
+void hal_stack_save(void *dst, const void *stack_src, size_t n);
+void hal_stack_restore(void *stack_dst, const void *src, size_t n);
 
 // ---- the heap: a fixed arena; exhaustion returns NULL
 void *cyg_heap_alloc(size_t size);
@@ -186,9 +210,6 @@ void cyg_heap_free(void *p);
 size_t cyg_heap_free_bytes();
 
 // ---- host side
-// The trap instruction: saves the caller's frame and calls the exception-2 handler on this
-// thread with a pointer to it; the thread resumes from the frame as the handler left it.
-void hal_svc();
 // Sets the arena size (bytes) of the heap; only before the first allocation. Default 4 MiB.
 void cpu_heap_configure(size_t bytes);
 // Every block of the heap free again, as a new power-on finds it: for tests that power the

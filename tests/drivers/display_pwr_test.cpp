@@ -103,7 +103,7 @@ TEST_F(pwr_test, bytes_are_voted_and_the_supply_shows_in_the_flag) {
         battery_glitch('m', all_differ, 3);
         EXPECT_EQ(read_status(fd).mode, 0);
         EXPECT_EQ(read_status(fd).mode, 2);
-        // bit 0 of the board's power-source bits: 1 without the external supply
+        // the flag is bit 0 of the board status: set while no external supply is connected
         EXPECT_EQ(read_status(fd).flag, 1);
         supply_set(true);
         EXPECT_EQ(read_status(fd).flag, 0);

@@ -3,7 +3,9 @@
 # against its golden picture, and the pictures mkpicture makes.
 #
 # korvex_gui_probe is the text probe (gui_probe.h) for the tests of every area that reads texts
-# off screenshots; korvex_gui_test_util the board with initd's displays (gui_test_util.h).
+# off screenshots; korvex_gui_test_util the board with initd's displays (gui_test_util.h). The
+# probe takes the engine's default font from the engine the test links: a test of korvex-boot's
+# build has its own (korvex_nanox_boot), one without an engine links korvex_nanox.
 add_library(korvex_gui_probe STATIC ${CMAKE_CURRENT_LIST_DIR}/gui_probe.cpp)
 target_include_directories(korvex_gui_probe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korvex_gui_probe PUBLIC korvex_gui_fonts korvex_png_read)
@@ -43,6 +45,7 @@ add_custom_target(gui_card_pictures DEPENDS ${GUI_CARD_PICTURES})
 
 file(GLOB GUI_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 list(FILTER GUI_TESTS EXCLUDE REGEX "/toolkit_[^/]*$")  # the toolkit's own program (toolkit.cmake)
+list(FILTER GUI_TESTS EXCLUDE REGEX "/boot_[^/]*$")  # korvex-boot's screen (boot_screen.cmake)
 add_executable(gui_test ${GUI_TESTS} ${GUI_CARD_DIR}/card_image.cpp)
 target_link_libraries(gui_test PRIVATE korvex_gui_test_util)
 add_dependencies(gui_test gui_card_pictures)

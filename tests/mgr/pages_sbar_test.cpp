@@ -172,6 +172,16 @@ TEST_F(pages_sbar_test, fct_msg_rc_replaces_the_titles_line_by_line_and_cuts_lon
         EXPECT_STREQ(sbar_function_title(128, 0), "    LOOP dv   ");
         EXPECT_STREQ(sbar_function_title(99, 0), "");
         EXPECT_STREQ(sbar_function_title(3, 3), "  CONTINUITY  ") << "l3 has no file: defaults";
+
+        mkdir("/mnt/share/locale/l5", 0);
+        gui_put_file("/mnt/share/locale/l5/fct_msg.rc", "  CONTINUITA  \nRESISTENZA\nISOLAMENTO\n"
+                                                        "  TERRA 3P    \n  ZLOOP Zs    \n");
+        const char *want[] = {"  CONTINUITA  ", "RESISTENZA", "ISOLAMENTO", "  TERRA 3P    ",
+                              "  ZLOOP Zs    ", " EARTH (live) ", "   ZLINE Zi   "};
+        int32_t codes[] = {3, 4, 11, 15, 20, 21, 32};
+        sbar_function_title(0, 5);
+        for (int i = 0; i < 7; i++)
+            EXPECT_STREQ(sbar_function_title(codes[i], 0), want[i]) << codes[i];
     });
 }
 

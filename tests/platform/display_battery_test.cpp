@@ -48,14 +48,21 @@ TEST_F(display_battery, registers_are_written_and_read_through_the_two_ports) {
     EXPECT_EQ(hw_read8(BATTERY_COMMAND) & 4, 0);
 }
 
-TEST_F(display_battery, the_status_shows_the_charger_in_bits_0_and_1) {
-    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1) << "no external supply";
+TEST_F(display_battery, the_status_shows_the_power_source_in_bits_0_and_1) {
+    // 1 no external supply; with it 0 while the battery charges, 2 once it is full
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1) << "a new battery file: full, no supply";
     supply_set(true);
-    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 2) << "a full battery on the supply: complete";
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 2);
     EXPECT_TRUE(supply_is_on());
-    battery_set(50);
-    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0) << "charging";
+    battery_set(99);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0);
+    battery_set(0);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 0);
+    battery_set(100);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 2);
     supply_set(false);
+    EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1);
+    battery_set(40);
     EXPECT_EQ(hw_read8(BATTERY_COMMAND), 1);
 }
 

@@ -28,7 +28,7 @@ TEST_F(display_keypad, keys_are_known_by_number_letter_and_function) {
 
 TEST_F(display_keypad, the_bus_shows_what_the_last_latch_pulse_caught) {
     EXPECT_EQ(hw_read8(KEYPAD_KEY), 0);
-    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 5) << "a new switch stands at the loop position";
+    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 5) << "a new instrument's switch stands at the loop position";
     key_set(3, true);
     switch_set(11);
     EXPECT_EQ(hw_read8(KEYPAD_KEY), 0) << "nothing changes before a latch";
@@ -64,13 +64,22 @@ TEST_F(display_keypad, a_change_raises_irq2_and_the_latch_lowers_it) {
     keypad_latch_pulse();
     EXPECT_FALSE(pio_level(PIO_B, 29));
     hw_write32(AIC_ICCR, 1u << PID_IRQ2);
-    int latched = switch_get();
     switch_set(11);
     EXPECT_TRUE(irq2_pending());
     hw_write32(AIC_ICCR, 1u << PID_IRQ2);
-    switch_set(latched);  // back to what was latched: the output falls, no new edge
+    switch_set(5);  // back to what was latched: the output falls, no new edge
     EXPECT_FALSE(pio_level(PIO_B, 29));
     EXPECT_FALSE(irq2_pending());
+}
+
+TEST_F(display_keypad, the_switch_keeps_its_position_across_a_power_off) {
+    switch_set(1);
+    power_on();
+    EXPECT_EQ(switch_get(), 1);
+    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 1) << "latched as it stands at the start";
+    switch_set(18);
+    power_on();
+    EXPECT_EQ(switch_get(), 18);
 }
 
 TEST_F(display_keypad, irq2_reaches_the_controller_only_with_pb29_on_peripheral_b) {
@@ -106,20 +115,6 @@ TEST_F(display_keypad, an_explicit_down_cancels_a_pending_release) {
         cyg_thread_delay(2 * KEY_PRESS_MS);
     });
     EXPECT_EQ(key_held(), 3);
-}
-
-// A mechanical switch stays where it was turned while the instrument is off; a new instrument
-// leaves the factory at the loop position, so that its first start stays on.
-TEST_F(display_keypad, the_switch_keeps_its_position_across_power_ons) {
-    EXPECT_EQ(switch_get(), 5);
-    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 5) << "latched as it stands";
-    ASSERT_EQ(switch_set(12), 0);
-    power_on();
-    EXPECT_EQ(switch_get(), 12);
-    EXPECT_EQ(hw_read8(KEYPAD_SWITCH), 12);
-    ASSERT_EQ(switch_set(1), 0);
-    power_on();
-    EXPECT_EQ(switch_get(), 1);
 }
 
 TEST_F(display_keypad, keys_and_positions_outside_the_tables_are_refused) {

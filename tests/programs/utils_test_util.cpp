@@ -63,6 +63,8 @@ static const program_entry utils_rows[] = {
     {"kill", kill_main, UTILS_PRIORITY, 2048, PROGRAM_SYSTEM, 0},
     {"uname", uname_main, UTILS_PRIORITY, 2048, PROGRAM_SYSTEM, 0},
     {"date", date_main, UTILS_PRIORITY, 2048, PROGRAM_SYSTEM, 0},
+    {"btb", btb_main, UTILS_PRIORITY, 2048, PROGRAM_SYSTEM, 0},
+    {"wrapr", wrapr_main, UTILS_PRIORITY, 2048, PROGRAM_SYSTEM, 0},
     {"initd", sleeper_main, UTILS_PRIORITY, 4096, PROGRAM_SYSTEM, 0},
     {"lsh", sleeper_main, UTILS_PRIORITY, 4096, PROGRAM_SYSTEM, 0},
     {"t_term", t_term_main, UTILS_PRIORITY, 4096, PROGRAM_SYSTEM, 0},

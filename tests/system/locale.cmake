@@ -1,7 +1,7 @@
 # The data image's language folders: the volume korvex-sim programs into a new instrument,
 # read back with the firmware's ufs layer and a BMP reader of the test's own.
 add_executable(locale_image_test ${CMAKE_CURRENT_LIST_DIR}/locale_image_test.cpp)
-target_link_libraries(locale_image_test PRIVATE korvex_ufs_files korvex_gui_probe
+target_link_libraries(locale_image_test PRIVATE korvex_ufs_files korvex_gui_probe korvex_nanox
                       korvex_tools_sanitize)
 target_compile_definitions(locale_image_test PRIVATE
   KORVEX_DATA_IMAGE="${CMAKE_BINARY_DIR}/platform/sim/korvex-data.ufs")

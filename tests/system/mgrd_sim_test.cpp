@@ -49,9 +49,19 @@ struct mgrd_sim : ::testing::Test {
     }
 };
 
+// The console's shell after the start-up: an empty line first keeps the shell's notice of the
+// start-up script's ended jobs out of the first answer.
+void shell_ready(sim_console_conn &con, const std::string &said) {
+    ASSERT_TRUE(con.wait_for("mireth shell\r\n")) << con.transcript << said;
+    ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript << said;
+    std::string out;
+    ASSERT_TRUE(con.command("", APP_PROMPT, &out));
+}
+
 TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_the_loop_screen) {
     sim.start({"--state", state});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
     sim_control_conn ctl(state);
     png_image start;
     ASSERT_TRUE(wait_text(ctl, "LiberationMono", " Sn:99999 ", WHITE, &start)) << sim.said;
@@ -62,14 +72,12 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
 
     // the switch stands at the loop position on a new instrument
     EXPECT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << "the loop screen\n" << sim.said;
-    sim_console_conn con(state);
-    ASSERT_TRUE(con.type("\r"));
-    ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
+    ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
     std::string out;
     ASSERT_TRUE(con.command("od -x /etc/.rcdb_pres", APP_PROMPT, &out));
     EXPECT_NE(out.find("0000000 0000 0000"), std::string::npos) << "identified: no type-B board\n"
                                                                  << out;
-    ASSERT_TRUE(con.command("ls -l /var", APP_PROMPT, &out));
+    ASSERT_TRUE(con.command("ls -l -a /var", APP_PROMPT, &out));
     EXPECT_NE(out.find("     43 "), std::string::npos) << out;
     EXPECT_NE(out.find(".idm16c"), std::string::npos) << out;
     EXPECT_NE(out.find("     42 "), std::string::npos) << out;
@@ -97,23 +105,24 @@ TEST_F(mgrd_sim, a_silent_co_processor_leaves_the_rcd_board_unknown) {
     ASSERT_TRUE(sim.wait_said("korvex-sim: state folder")) << sim.said;
     sim_file_write(state + "/scenario", "m16c.silent 1\n");
     sim_control_conn ctl(state);
-    ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << sim.said;
     sim_console_conn con(state);
-    ASSERT_TRUE(wait_text(ctl, "Arial", "screen 21 not available", BLACK)) << sim.said;
-    ASSERT_TRUE(con.type("\r"));
-    ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
+    ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << sim.said;
+    ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
+    ASSERT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << sim.said;
     std::string out;
     ASSERT_TRUE(con.command("od -x /etc/.rcdb_pres", APP_PROMPT, &out));
     EXPECT_NE(out.find("0000000 00ff 0000"), std::string::npos) << out;
-    ASSERT_TRUE(con.command("ls /var", APP_PROMPT, &out));
+    ASSERT_TRUE(con.command("ls -a /var", APP_PROMPT, &out));
     EXPECT_EQ(out.find(".idm16c"), std::string::npos) << out;
 }
 
 TEST_F(mgrd_sim, off_with_the_charger_shows_the_charging_screen_until_it_is_pulled) {
     sim.start({"--state", state});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
     sim_control_conn ctl(state);
-    ASSERT_TRUE(wait_text(ctl, "Arial", "screen 21 not available", BLACK)) << sim.said;
+    ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
+    ASSERT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << sim.said;
     ASSERT_EQ(ctl.ask("supply on"), "ok");
     ASSERT_EQ(ctl.ask("battery 45"), "ok");
     ASSERT_EQ(ctl.ask("switch 1"), "ok");
@@ -122,7 +131,7 @@ TEST_F(mgrd_sim, off_with_the_charger_shows_the_charging_screen_until_it_is_pull
     bool gone = false;
     while (!gone && std::chrono::steady_clock::now() < until) {
         int x, y;
-        gone = !gui_probe_find(shot(ctl), "Arial", "screen 21 not available", BLACK, &x, &y);
+        gone = !gui_probe_find(shot(ctl), "Arial", "L-PE", BLACK, &x, &y);
     }
     EXPECT_TRUE(gone);
     EXPECT_EQ(ctl.ask("status").rfind("ok on:", 0), 0u) << sim.said;

@@ -188,24 +188,24 @@ TEST_F(panel_page, requests_that_are_not_the_pages_own_are_refused_and_change_no
         std::string request;
         int status;
     } cases[] = {
-        {"a foreign host", post("Host: evil.example:" + p + "\r\n", "", "switch 5"), 403},
-        {"a host name that resolves elsewhere", post("Host: 127.0.0.1.evil.example\r\n", "", "switch 5"), 403},
-        {"the right address on no port", post("Host: 127.0.0.1\r\n", "", "switch 5"), 403},
-        {"no host at all", post("", "", "switch 5"), 403},
-        {"another site's page", post(ours, "Origin: http://evil.example\r\n", "switch 5"), 403},
-        {"a page on another port", post(ours, "Origin: http://127.0.0.1:1\r\n", "switch 5"), 403},
-        {"a page of no origin", post(ours, "Origin: null\r\n", "switch 5"), 403},
+        {"a foreign host", post("Host: evil.example:" + p + "\r\n", "", "switch 8"), 403},
+        {"a host name that resolves elsewhere", post("Host: 127.0.0.1.evil.example\r\n", "", "switch 8"), 403},
+        {"the right address on no port", post("Host: 127.0.0.1\r\n", "", "switch 8"), 403},
+        {"no host at all", post("", "", "switch 8"), 403},
+        {"another site's page", post(ours, "Origin: http://evil.example\r\n", "switch 8"), 403},
+        {"a page on another port", post(ours, "Origin: http://127.0.0.1:1\r\n", "switch 8"), 403},
+        {"a page of no origin", post(ours, "Origin: null\r\n", "switch 8"), 403},
         {"a foreign host reading", "GET /lcd.png HTTP/1.1\r\nHost: evil.example:" + p +
                                        "\r\nConnection: close\r\n\r\n", 403},
         {"a file name", post(ours, "", "screenshot " + shot), 400},
         {"an unknown control", post(ours, "", "dance now"), 400},
         {"an empty line", post(ours, "", ""), 400},
-        {"two lines in one", post(ours, "", "switch 5\nswitch 6"), 400},
-        {"a control character", post(ours, "", "switch\t5"), 400},
+        {"two lines in one", post(ours, "", "switch 8\nswitch 6"), 400},
+        {"a control character", post(ours, "", "switch\t8"), 400},
         {"a line too long", post(ours, "", "key " + std::string(300, 'x') + " press"), 400},
         {"an unknown key", post(ours, "", "key nine press"), 409},
         {"no such position", post(ours, "", "switch 19"), 409},
-        {"an oversized body", post(ours, "", "switch 5" + std::string(4096, ' ')), 413},
+        {"an oversized body", post(ours, "", "switch 8" + std::string(4096, ' ')), 413},
         {"an unknown page", "GET /etc/passwd HTTP/1.1\r\n" + ours + "Connection: close\r\n\r\n", 404},
         {"a walk up", "GET /../../etc/passwd HTTP/1.1\r\n" + ours + "Connection: close\r\n\r\n", 404},
         {"a control by GET", "GET /control HTTP/1.1\r\n" + ours + "Connection: close\r\n\r\n", 404},
@@ -218,7 +218,8 @@ TEST_F(panel_page, requests_that_are_not_the_pages_own_are_refused_and_change_no
         EXPECT_EQ(r.body.find("ok"), std::string::npos) << c.what;
     }
     std::string v = view();
-    EXPECT_EQ(field(v, "switch"), "1") << "the switch never moved: " << v;
+    EXPECT_EQ(field(v, "switch"), "5") << "the switch never moved from a new instrument's loop "
+                                          "position: " << v;
     struct stat st;
     EXPECT_NE(stat(shot.c_str(), &st), 0) << "a file was written for the page";
     sim_control_conn ctl(state);
@@ -244,14 +245,14 @@ TEST_F(panel_page, a_crowd_of_clients_and_pages_closed_mid_picture_are_harmless)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_GE(answered.load(), CLIENTS - 4);
     sim_control_conn ctl(state);
-    EXPECT_EQ(ctl.ask("switch 5"), "ok");
+    EXPECT_EQ(ctl.ask("switch 8"), "ok");
     for (std::thread &t : clients)
         t.join();
     int refused = 0, told = 0;
     for (http_reply &r : replies) {
         if (r.status == 503)
             refused++;
-        else if (r.status == 200 && field(r.body, "switch") == "5")
+        else if (r.status == 200 && field(r.body, "switch") == "8")
             told++;
         else
             ADD_FAILURE() << r.status << " " << r.error << r.body;

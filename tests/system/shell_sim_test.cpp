@@ -134,14 +134,9 @@ TEST_F(shell_sim, korvex_boot_started_by_power_on_boot_reaches_its_shell) {
     ASSERT_NO_FATAL_FAILURE(wait_steps({"mireth start!\r\n", "mireth shell\r\n", BOOT_PROMPT}));
     ASSERT_NO_FATAL_FAILURE(commands({"cat /usr/etc/.build", "ls /usr/bin/sh", "pwd"}, BOOT_PROMPT));
 
-    // The script's last step runs in the background: what it prints comes whenever it runs,
-    // so its line is taken out before the comparison; its end is reported after a later line.
+    // The script runs clean: the splash is drawn, the card linked, and the last step's
+    // bootloader runs on in the background, printing nothing.
     std::string text = text_from(0);
-    const std::string bg = "error: bootloader not available\n";
-    size_t at = text.find(bg);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.erase(at, bg.size());
-    EXPECT_EQ(text.find(bg), std::string::npos) << text;
     EXPECT_EQ(text, sim_golden("shell_boot.txt"));
     EXPECT_EQ(ctl.ask("power off"), "ok off");
 }

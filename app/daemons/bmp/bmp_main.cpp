@@ -5,9 +5,14 @@
 //
 // Each file is drawn at 0, 0 as a 320 x 240 picture, the next over the one before; a file that
 // cannot be read draws nothing. -o opens an output device for writing (it is not drawn on).
+// korvex-boot's build draws through the boot screen's set-up and image drawing, korvex-app's
+// through the toolkit's.
 #include <cstring>
 #include "fs/vfs.h"
 #include "gui/gui_graphics.h"
+#ifdef KORVEX_IMAGE_BOOT
+#include "boot/boot_graphics.h"
+#endif
 #include "programs/programs.h"
 #include "ulib/stdio.h"
 #include "ulib/syscalls.h"
@@ -19,8 +24,13 @@ static void bmp_draw(const char *path) {
     if (strlen(path) >= sizeof picture.path)
         return;  // a name the record cannot hold names no file it could draw
     strcpy(picture.path, path);
+#ifdef KORVEX_IMAGE_BOOT
+    boot_init_graphics();
+    boot_draw_image(0, 0, &picture, 0);
+#else
     gui_init_graphics();
     gui_draw_image(0, 0, &picture, 0);
+#endif
 }
 
 int bmp_main(int argc, char *argv[]) {

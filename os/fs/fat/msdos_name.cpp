@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include "fs/fat/fat.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include "fs/fat/fat.h"
 #include "kernel/errors.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 

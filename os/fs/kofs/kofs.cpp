@@ -11,6 +11,7 @@
 #include <cstring>
 #include "fs/fs_types.h"
 #include "fs/kofs/kofs_internal.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 

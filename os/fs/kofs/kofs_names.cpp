@@ -3,6 +3,7 @@
 #include <cstring>
 #include "fs/kofs/kofs_internal.h"
 #include "rtos.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 
