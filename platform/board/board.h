@@ -62,12 +62,15 @@ uint32_t pmc_master_clock_hz();
 uint64_t clock_count_at(uint64_t ns, uint32_t hz);
 uint64_t clock_time_of(uint64_t count, uint32_t hz);
 
-// A model's one-shot timer on the CPU clock, resolved to the 1 ms tick: `fn` runs at the first
-// tick at or after the time set, in alarm context (scheduler locked). In virtual time an armed
-// timer is an event the idle CPU jumps to, so arm one only when something will happen then.
+// A model's one-shot timer on the CPU clock: `fn` runs in alarm context (scheduler locked). In
+// virtual time it is resolved to the 1 ms tick (it runs at the first tick at or after the time
+// set, as every run's ticks are the same), and an armed timer is an event the idle CPU jumps
+// to, so arm one only when something will happen then. In real time it runs at the time set,
+// as the part's event happens, the idle CPU waking for it.
 struct model_timer {
     cyg_alarm alarm;
     cyg_handle_t handle;
+    cpu_timer exact;  // real time
     void (*fn)();
 };
 void model_timer_init(model_timer *t, void (*fn)());  // in the model's attach

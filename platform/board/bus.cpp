@@ -11,6 +11,9 @@ static const bus_model *s_models[BUS_MODELS_MAX];
 static int s_count;
 static bool s_strict = true;
 constexpr uint32_t ACCESS_COST_NS = 1000;
+// The last access, to tell a poll (the register read just before, read again: cpu_poll_again).
+static uint32_t s_last_read;
+static bool s_last_was_read;
 
 int bus_attach(const bus_model *m) {
     if (s_count == BUS_MODELS_MAX)
@@ -25,7 +28,10 @@ int bus_attach(const bus_model *m) {
     return 0;
 }
 
-void bus_detach_all() { s_count = 0; }
+void bus_detach_all() {
+    s_count = 0;
+    s_last_was_read = false;
+}
 
 void bus_set_strict(bool on) { s_strict = on; }
 
@@ -49,7 +55,12 @@ void bus_bad_access(const char *model, const char *what, uint32_t off, int width
 }
 
 static uint32_t bus_read(uint32_t addr, int width) {
-    cpu_poll(ACCESS_COST_NS);
+    if (s_last_was_read && addr == s_last_read)
+        cpu_poll_again(ACCESS_COST_NS);
+    else
+        cpu_poll(ACCESS_COST_NS);
+    s_last_read = addr;
+    s_last_was_read = true;
     const bus_model *m = decode(addr);
     if (!m || !m->read) {
         unclaimed("read", addr);
@@ -59,6 +70,7 @@ static uint32_t bus_read(uint32_t addr, int width) {
 }
 
 static void bus_write(uint32_t addr, uint32_t value, int width) {
+    s_last_was_read = false;
     cpu_poll(ACCESS_COST_NS);
     const bus_model *m = decode(addr);
     if (!m || !m->write) {

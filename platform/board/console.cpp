@@ -6,9 +6,14 @@
 // the CPU thread the doorbell's handler moves the bytes onto USART0's line, where they arrive
 // one frame time apart at the rate the firmware set (and are lost while the receiver is off or
 // has no rate, as on the part). What USART0 sends goes into the output buffer, which the helper
-// writes to the descriptor. The rate and frame format the firmware sets are applied to the
-// pseudo-terminal as far as Linux allows (a pseudo-terminal keeps 8 data bits, no parity; a
-// rate without a standard code is set only where the host supports arbitrary rates).
+// writes to the descriptor. The first byte after a quiet spell wakes the helper; while output
+// flows, the helper itself looks again every CONSOLE_LATENCY_MS and writes what came meanwhile,
+// as a USB serial adapter gathers the bytes it receives into packets on its latency timer, so
+// that the CPU thread pays for one wake-up per stretch of output, not one per byte (waking
+// another host thread costs the emulated CPU more than a byte's frame at a high rate). The rate
+// and frame format the firmware sets are applied to the pseudo-terminal as far as Linux allows
+// (a pseudo-terminal keeps 8 data bits, no parity; a rate without a standard code is set only
+// where the host supports arbitrary rates).
 //
 // Flow: the input buffer holds CONSOLE_IN_MAX bytes; while it is full the helper stops reading,
 // so a fast writer on the PC side waits, as behind a real adapter pacing at the line rate. The
@@ -17,8 +22,8 @@
 // never wait for the host. The descriptor is switched to non-blocking for this; korvex-sim
 // holds the master without reading or writing it.
 //
-// Locking: s_con.m guards both buffers and the stop flag; everything else is the CPU thread's
-// while a helper runs, the helper's descriptors excepted.
+// Locking: s_con.m guards both buffers, the stop flag and helper_asleep; everything else is the
+// CPU thread's while a helper runs, the helper's descriptors excepted.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +43,8 @@ constexpr size_t CONSOLE_IN_MAX = 4096;
 constexpr size_t CONSOLE_OUT_MAX = 64 * 1024;
 constexpr size_t CONSOLE_CHUNK = 512;
 constexpr int CONSOLE_RETRY_MS = 20;  // pause while no terminal holds the other side
+// While output flows, how long it gathers between two writes: an adapter's latency timer.
+constexpr int CONSOLE_LATENCY_MS = 2;
 
 struct console_fifo {
     uint8_t *buf;
@@ -51,6 +58,7 @@ static struct {
     console_fifo in{s_in_buf, CONSOLE_IN_MAX, 0, 0}, out{s_out_buf, CONSOLE_OUT_MAX, 0, 0};
     bool stop = false;
     bool dropping = false;  // output is being dropped (reported once per stretch)
+    bool helper_asleep = false;  // the helper waits with nothing to write: a new byte wakes it
     int fd = -1;
     int wake[2] = {-1, -1};  // CPU thread -> helper: output waiting, input room, stop
     pthread_t helper{};
@@ -134,34 +142,56 @@ static void console_drain_wake() {
     }
 }
 
+// One turn of the helper: waits (for wait_ms, -1: until something happens) for input, for the
+// descriptor to take output when want_out, and for the wake-up pipe; then moves what it can.
+// Returns what the descriptor did, and in wrote whether output went out.
+static console_io console_turn(bool want_out, int wait_ms, bool *wrote) {
+    short want = want_out ? POLLOUT : 0;
+    {
+        std::lock_guard<std::mutex> lk(s_con.m);
+        if (s_con.in.count < s_con.in.cap)
+            want |= POLLIN;
+    }
+    pollfd p[2] = {{s_con.fd, want, 0}, {s_con.wake[0], POLLIN, 0}};
+    *wrote = false;
+    if (poll(p, 2, wait_ms) < 0 && errno != EINTR)
+        return console_io::gone;
+    if (p[1].revents)
+        console_drain_wake();
+    short got = p[0].revents;
+    console_io r = console_io::done;
+    if (got & POLLNVAL)
+        r = console_io::gone;
+    else if (got & POLLIN)
+        r = console_take_input();
+    else if (got & (POLLHUP | POLLERR))
+        r = console_io::absent;
+    if (r == console_io::done && (got & POLLOUT)) {
+        r = console_flush_output();
+        *wrote = true;
+    }
+    if (r == console_io::absent)
+        poll(&p[1], 1, CONSOLE_RETRY_MS);  // nobody on the other side: do not spin
+    return r;
+}
+
+// After output went out, the helper gathers for a frame before it writes again; it sleeps
+// until woken once a look finds nothing to write.
 static void *console_helper(void *) {
+    bool gathering = false;
     for (;;) {
-        short want = 0;
+        bool want_out;
         {
             std::lock_guard<std::mutex> lk(s_con.m);
             if (s_con.stop)
                 break;
-            want = (s_con.in.count < s_con.in.cap ? POLLIN : 0) | (s_con.out.count ? POLLOUT : 0);
+            want_out = !gathering && s_con.out.count > 0;
+            s_con.helper_asleep = !gathering && !want_out;
         }
-        pollfd p[2] = {{s_con.fd, want, 0}, {s_con.wake[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 && errno != EINTR)
+        bool wrote;
+        if (console_turn(want_out, gathering ? CONSOLE_LATENCY_MS : -1, &wrote) == console_io::gone)
             break;
-        if (p[1].revents)
-            console_drain_wake();
-        short got = p[0].revents;
-        console_io r = console_io::done;
-        if (got & POLLNVAL)
-            r = console_io::gone;
-        else if (got & POLLIN)
-            r = console_take_input();
-        else if (got & (POLLHUP | POLLERR))
-            r = console_io::absent;
-        if (r == console_io::done && (got & POLLOUT))
-            r = console_flush_output();
-        if (r == console_io::gone)
-            break;
-        if (r == console_io::absent)
-            poll(&p[1], 1, CONSOLE_RETRY_MS);  // nobody on the other side: do not spin
+        gathering = wrote;
     }
     cpu_io_source(-1);
     return nullptr;
@@ -196,7 +226,7 @@ static void console_feed(void *) {
 static void console_line_idle(void *) { console_feed(nullptr); }
 
 static void console_receive(void *, uint8_t byte, uint64_t) {
-    bool first;
+    bool wake;
     {
         std::lock_guard<std::mutex> lk(s_con.m);
         if (!fifo_put(s_con.out, &byte, 1)) {
@@ -206,9 +236,10 @@ static void console_receive(void *, uint8_t byte, uint64_t) {
             return;
         }
         s_con.dropping = false;
-        first = s_con.out.count == 1;
+        wake = s_con.helper_asleep;
+        s_con.helper_asleep = false;
     }
-    if (first)
+    if (wake)
         console_wake();
 }
 
@@ -277,7 +308,7 @@ int console_attach(int fd) {
     if (fd < 0)
         return 0;
     s_con.in.head = s_con.in.count = s_con.out.head = s_con.out.count = 0;
-    s_con.stop = s_con.dropping = s_con.feeding = false;
+    s_con.stop = s_con.dropping = s_con.feeding = s_con.helper_asleep = false;
     s_con.fd = fd;
     int fl = fcntl(fd, F_GETFL);
     if (fl < 0 || fcntl(fd, F_SETFL, fl | O_NONBLOCK) < 0) {

@@ -18,7 +18,12 @@
 // image ended during the cycle loses that page only. Each write cycle counts as a write for a
 // power cut armed at one (power_cut_arm): the armed one never starts. Without the file there is
 // no chip.
+//
+// With "eeprom" in KORVEX_TRACE, every write cycle is told on stderr with the bytes it writes
+// and how long its transaction took on the bus (from the START to the STOP that begins the
+// cycle), so that a benchmark can weigh a write against what the part allows.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -66,6 +71,8 @@ struct eeprom_chip {
     uint64_t cycle_loaded;
     model_timer timer;
     char trace[TRACE_MAX];
+    bool tell_cycles;      // KORVEX_TRACE holds "eeprom"
+    uint64_t started;      // when the transaction began (the START after a STOP)
 };
 
 eeprom_chip s_chip;
@@ -128,6 +135,8 @@ bool eeprom_take(uint8_t b) {
 void eeprom_start() {
     eeprom_chip &c = s_chip;
     trace("S ");
+    if (c.ph == phase::idle)
+        c.started = cpu_now_ns();
     c.ph = phase::rx;
     c.next = field::device;
     c.bits = 0;
@@ -152,6 +161,10 @@ void eeprom_stop() {
         c.busy = true;
         c.busy_until = cpu_now_ns() + EEPROM_WRITE_NS;
         model_timer_at(&c.timer, c.busy_until);
+        if (c.tell_cycles)
+            fprintf(stderr, "eeprom: write cycle of %d bytes in page 0x%04x, %llu us on the bus\n",
+                    __builtin_popcountll(c.cycle_loaded), (unsigned)c.cycle_page,
+                    (unsigned long long)((cpu_now_ns() - c.started) / 1000));
     }
     c.ph = phase::idle;
     sda_out(false);
@@ -260,6 +273,8 @@ int eeprom_attach() {
     model_timer timer = c.timer;
     c = eeprom_chip{};
     c.timer = timer;
+    const char *tell = getenv("KORVEX_TRACE");
+    c.tell_cycles = tell && strstr(tell, "eeprom");
     model_timer_init(&c.timer, eeprom_cycle_end);
     if (eeprom_fitted()) {
         c.mem = (uint8_t *)state_map(STATE_EEPROM, EEPROM_SIZE, 0xFF, nullptr, true, nullptr);

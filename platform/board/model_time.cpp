@@ -18,6 +18,7 @@ uint64_t clock_time_of(uint64_t count, uint32_t hz) {
 }
 
 static void timer_alarm(cyg_handle_t, cyg_addrword_t data) { ((model_timer *)data)->fn(); }
+static void timer_exact(void *ctx) { ((model_timer *)ctx)->fn(); }
 
 void model_timer_init(model_timer *t, void (*fn)()) {
     if (t->handle)  // a second board_init in one process: never link the alarm twice
@@ -26,10 +27,22 @@ void model_timer_init(model_timer *t, void (*fn)()) {
     cyg_handle_t counter;
     cyg_clock_to_counter(cyg_real_time_clock(), &counter);
     cyg_alarm_create(counter, timer_alarm, (cyg_addrword_t)t, &t->handle, &t->alarm);
+    cpu_timer_init(&t->exact, timer_exact, t);
 }
 
+// Replaces an earlier setting, whichever clock it was made on (a model may arm its timer at
+// attach, before the CPU is told to run in real time).
 void model_timer_at(model_timer *t, uint64_t ns) {
-    cyg_alarm_initialize(t->handle, (ns + NS_PER_TICK - 1) / NS_PER_TICK, 0);
+    if (cpu_is_realtime()) {
+        cyg_alarm_disable(t->handle);
+        cpu_timer_at(&t->exact, ns);
+    } else {
+        cpu_timer_stop(&t->exact);
+        cyg_alarm_initialize(t->handle, (ns + NS_PER_TICK - 1) / NS_PER_TICK, 0);
+    }
 }
 
-void model_timer_stop(model_timer *t) { cyg_alarm_disable(t->handle); }
+void model_timer_stop(model_timer *t) {
+    cyg_alarm_disable(t->handle);
+    cpu_timer_stop(&t->exact);
+}

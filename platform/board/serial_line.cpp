@@ -23,15 +23,21 @@
 // when the source is set so. The -m32 build makes PDC addresses real pointers.
 //
 // Event times: every register access runs the events due, and the unit's timer (cpu_timer)
-// runs the next one at its own time in virtual time, so a byte takes its frame time whatever
-// the 1 ms tick and a peer that answers each byte (a co-processor's pacing) runs at the line's
-// rate. In real time the timer runs at the next tick, so there a service routine may run up to
-// a tick after the event that asked for it, where the part's runs within microseconds (as it
-// may anywhere while the CPU has interrupts off). When a receive event raises the interrupt,
-// later receive events (bytes arriving, the time-out) therefore wait, keeping their times,
-// until the interrupt output falls (the routine gave the PDC its next buffer, cleared the
-// time-out) or SERIAL_ANSWER_NS have passed; a driver that answers at once then loses nothing
-// at a buffer's end, as on the part. Transmit events never wait.
+// runs the next one that shows outside at its own time, so a byte takes its frame time
+// whatever the 1 ms tick and a peer that answers each byte (a co-processor's pacing) runs at
+// the line's rate. Bytes the PDC channel takes one after another show only in memory and in
+// its counter, so the timer skips them: it runs at the byte that ends the buffer, the run of
+// bytes sent back to back, or the line, and the bytes before it arrive then, each at its own
+// time (a driver that reads a register meanwhile sees them arrive as they would); virtual time,
+// where an idle CPU costs nothing, keeps a timer event per byte. A service
+// routine may run well after the event that asked for it (on a CPU with interrupts off, or in
+// real time on a host that falls behind), where the part's runs within microseconds. When a
+// receive event raises the interrupt, later receive events (bytes arriving, the time-out)
+// therefore wait, keeping their times, until the interrupt output falls (the routine gave the
+// PDC its next buffer, cleared the time-out) or SERIAL_ANSWER_NS have passed since the CPU
+// could first see it (in real time, an event run late after a stall of the host raises it only
+// then); a driver that answers at once then loses nothing at a buffer's end, as on the part.
+// Transmit events never wait.
 #include <algorithm>
 #include <cmath>
 #include "serial_unit.h"
@@ -224,10 +230,24 @@ static void serial_rx_take(serial_unit *u, uint8_t v, uint64_t t) {
     }
 }
 
+static serial_byte &serial_line_byte(serial_unit *u, int i) {
+    return u->line[(u->line_head + i) % SERIAL_LINE_MAX];
+}
+
+// The run of bytes sent back to back from the head on (line_run), once the one before is over.
+static void serial_run_measure(serial_unit *u) {
+    int run = u->line_count ? 1 : 0;
+    while (run < u->line_count && serial_line_byte(u, run).joined)
+        run++;
+    u->line_run = run;
+}
+
 static void serial_rx_arrive(serial_unit *u) {
     serial_byte b = u->line[u->line_head];
     u->line_head = (u->line_head + 1) % SERIAL_LINE_MAX;
     u->line_count--;
+    if (--u->line_run <= 0)
+        serial_run_measure(u);
     if (u->rx_on && !u->loopback && serial_pin_given(u, u->rxd)) {
         bool framed = serial_rates_agree(serial_rate(u), b.rate) &&
                       (!b.fixed || serial_is_8n1(u->format));
@@ -277,8 +297,33 @@ static uint64_t serial_next_rx_event(const serial_unit *u) {
     return t;
 }
 
-static uint64_t serial_next_event(serial_unit *u, uint64_t now) {
+// How many bytes from the head on the receiver takes without showing it outside: bytes the PDC
+// channel takes, framed, sent back to back (so that the time-out cannot fall between two), up
+// to the one that ends its buffer. At least 1: the head byte itself.
+static int serial_quiet_bytes(serial_unit *u) {
+    const serial_byte &b = u->line[u->line_head];
+    double rate = serial_rate(u);
+    if (!cpu_is_realtime() || !serial_pdc_rx_active(u) || !u->rx_on || u->loopback ||
+        !serial_pin_given(u, u->rxd) || !serial_rates_agree(rate, b.rate) ||
+        (b.fixed && !serial_is_8n1(u->format)))
+        return 1;
+    serial_format f = b.fixed ? serial_format{b.rate, 8, 'N', 2} : u->format;
+    if (u->timeout_bits &&
+        serial_span(rate, 2.0 * u->timeout_bits) <= serial_span(b.rate, serial_frame_halves(f)))
+        return 1;
+    return std::max(1, std::min(u->line_run, (int)u->rcr));
+}
+
+// The next receive event the timer must run: the time-out, or the last of the quiet bytes.
+static uint64_t serial_next_rx_shown(serial_unit *u) {
     uint64_t t = serial_next_rx_event(u);
+    if (!u->line_count || t != u->line[u->line_head].at)
+        return t;
+    return serial_line_byte(u, serial_quiet_bytes(u) - 1).at;
+}
+
+static uint64_t serial_next_event(serial_unit *u, uint64_t now) {
+    uint64_t t = serial_next_rx_shown(u);
     if (t != SERIAL_NEVER && serial_rx_waits(u, now))
         t = std::max(t, u->rx_raised + SERIAL_ANSWER_NS);
     return u->shifting ? std::min(t, u->shift_end) : t;
@@ -295,7 +340,7 @@ static void serial_rx_event(serial_unit *u, uint64_t t) {
         u->timeout = serial_timeout::waiting;  // the next byte reloads the counter
     }
     if (!asked && serial_rx_asks(u))
-        u->rx_raised = t;
+        u->rx_raised = cpu_is_realtime() ? std::max(t, cpu_now_ns()) : t;  // seen from now on
 }
 
 // Runs every event due by now in time order (receive events while none waits for an answer).
@@ -429,12 +474,16 @@ int serial_send(serial_port p, const uint8_t *data, int n, uint64_t from_ns) {
     if (frame == SERIAL_NEVER)
         return n;  // no rate on the line: nothing can be framed
     uint64_t t = std::max(from_ns, u->line_count ? u->line_end : 0);
+    const serial_byte *last = u->line_count ? &serial_line_byte(u, u->line_count - 1) : nullptr;
+    bool joined = last && t == u->line_end && last->rate == (float)rate && last->fixed == fixed;
+    bool extends_run = u->line_run == u->line_count;
     for (int i = 0; i < n; i++) {
         t = serial_after(t, frame);
-        u->line[(u->line_head + u->line_count) % SERIAL_LINE_MAX] = {t, (float)rate, data[i],
-                                                                     fixed};
+        serial_line_byte(u, u->line_count) = {t, (float)rate, data[i], fixed, joined || i > 0};
         u->line_count++;
     }
+    if (extends_run && (joined || u->line_run == 0))
+        u->line_run = u->line_count;
     u->line_end = t;
     serial_signal(u);
     return n;

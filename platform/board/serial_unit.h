@@ -4,9 +4,11 @@
 //
 // A unit's state moves only at its events (a byte leaving the shift register, a byte arriving,
 // the time-out running out). serial_update brings a unit up to the CPU's now by running every
-// event that is due, in time order; every register access does so first, and the unit's timer
-// is armed for the next event's exact time, so a polling driver and an idle CPU see the same
-// sequence at the same times.
+// event that is due, in time order; every register access does so first, so a polling driver
+// sees each event at its time. The unit's timer is armed for the next event that changes what
+// the unit shows outside (its interrupt output, the peer's line): bytes the PDC channel takes
+// one after another change nothing but memory and its counter, which only the registers show,
+// so an idle CPU sleeps through them until the byte that ends the buffer or the line.
 #pragma once
 #include "board.h"
 #include "serial.h"
@@ -33,6 +35,7 @@ struct serial_byte {
     float rate;   // the rate it was sent at, bit/s
     uint8_t value;
     bool fixed;   // sent by a fixed-rate peer, framed 8N1
+    bool joined;  // sent right after the byte before it, as it was: no gap between the two
 };
 
 enum class serial_timeout { off, waiting, counting };
@@ -58,6 +61,7 @@ struct serial_unit {
     uint8_t rhr;
     serial_byte *line;  // SERIAL_LINE_MAX bytes from the peer in flight, oldest at head
     int line_head, line_count;
+    int line_run;       // bytes from the head on that arrive back to back (the head included)
     uint64_t line_end;  // when the last byte in flight ends
     // receiver time-out (bit periods; 0 off)
     uint32_t timeout_bits;

@@ -21,6 +21,7 @@ bool cpu_is_ready(const cyg_thread *t);
 uint64_t cpu_next_event();
 void cpu_advance_to(uint64_t tick);
 void cpu_jump(uint64_t next_tick);  // virtual time, all idle: to the next event
+uint64_t cpu_idle_deadline_ns();     // real time, all idle: when the next event is due (wall)
 void cpu_service_time();
 void cpu_time_init();
 
@@ -28,4 +29,6 @@ void cpu_time_init();
 bool cpu_irq_is_due();
 void cpu_service_irqs();
 void cpu_run_dsrs();
-void cpu_io_wait(uint64_t until_tick);   // idle: sleep until an interrupt request or the tick
+// Idle: sleeps until an interrupt request or the monotonic wall clock's until_wall_ns
+// (CPU_NO_EVENT: until a request, or until no host I/O helper is left).
+void cpu_io_wait(uint64_t until_wall_ns);

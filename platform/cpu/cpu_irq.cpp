@@ -13,8 +13,6 @@
 static std::mutex s_io_m;  // only for the idle wait and the host I/O wake-up
 static std::condition_variable s_io_cv;
 
-uint64_t cpu_tick_deadline_ns(uint64_t tick);
-
 uint32_t cpu_irq_pending_bits() { return g_cpu.irq_latched.load() | g_cpu.irq_lines.load(); }
 uint32_t cpu_irq_mask_bits() { return g_cpu.irq_masked; }
 
@@ -101,17 +99,31 @@ void cpu_run_dsrs() {
     g_cpu.sched_lock = keep;
 }
 
-void cpu_io_wait(uint64_t until_tick) {
+// An event this close is waited for by spinning: sleeping and waking a host thread costs more
+// (tens of microseconds on a loaded host), and a line at 512000 bit/s moves a byte every 20 us.
+constexpr uint64_t CPU_IDLE_SPIN_NS = 50000;
+
+void cpu_io_wait(uint64_t until_wall_ns) {
+    if (until_wall_ns != CPU_NO_EVENT) {
+        int64_t left = (int64_t)(until_wall_ns - cpu_wall_ns());
+        if (left <= 0)
+            return;
+        if (left < (int64_t)CPU_IDLE_SPIN_NS) {
+            while (!cpu_irq_is_due() && (int64_t)(until_wall_ns - cpu_wall_ns()) > 0) {
+            }
+            return;
+        }
+    }
     std::unique_lock<std::mutex> lk(s_io_m);
-    auto pred = [until_tick] {
-        return cpu_irq_is_due() || (until_tick == CPU_NO_EVENT && g_cpu.io_sources.load() == 0);
+    auto pred = [until_wall_ns] {
+        return cpu_irq_is_due() ||
+               (until_wall_ns == CPU_NO_EVENT && g_cpu.io_sources.load() == 0);
     };
-    if (until_tick == CPU_NO_EVENT) {
+    if (until_wall_ns == CPU_NO_EVENT) {
         s_io_cv.wait(lk, pred);
         return;
     }
-    auto deadline = std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(cpu_tick_deadline_ns(until_tick)));
+    auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until_wall_ns));
     s_io_cv.wait_until(lk, deadline, pred);
 }
 

@@ -206,7 +206,8 @@ static void idle_entry(cyg_addrword_t) {
                 continue;
             }
         } else if (next != CPU_NO_EVENT || g_cpu.io_sources.load() > 0) {
-            cpu_io_wait(next);  // until the wall clock reaches next, or I/O
+            cpu_io_wait(cpu_idle_deadline_ns());  // the next event's exact time, or I/O
+            cpu_service_time();  // the clock as the sleep left it: what fell due runs
             continue;
         }
         cpu_switch_to(&g_cpu.host);  // quiescent: nothing can ever happen again
@@ -221,7 +222,7 @@ static void thread_tramp(void *p) {
     t->saved_frame = nullptr;
     reap();
     if (g_cpu.trace_threads)
-        fprintf(stderr, "cpu: thread \"%s\" starts\n", t->name);
+        fprintf(stderr, "cpu: thread \"%s\" starts at %.3f ms\n", t->name, cpu_now_ns() / 1e6);
     t->entry(t->arg);
     cyg_thread_exit();
 }

@@ -1,21 +1,43 @@
 // cpu_time.cpp - the 1 ms system clock, virtual and real time, alarms and ns timers.
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
-// busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the tick
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE, and between ticks the time
-// goes on by what register accesses cost, as far as the wall clock has gone; preemption points
-// read that clock when about 1% of a tick has passed by the time-stamp counter
-// (CPU_CLOCK_READ_CYCLES).
+// busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the time
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE. Preemption points with
+// interrupts enabled catch the time up with the wall clock (an interrupt may take the CPU
+// there on the part too), and so does the idle CPU, which sleeps until the exact time of the
+// next timer or tick event or until host I/O: after a stall of the host (a loaded machine, a
+// stopped process) everything that fell due meanwhile runs, in time order, as on a part whose
+// CPU was held. In between, register accesses pay for the time as in virtual mode, so that
+// two accesses of a driver with interrupts disabled lie as far apart as on the part (a host
+// slower than the part, such as the emulator, never lets the hardware race ahead of such a
+// driver); but the time never gets ahead of the wall clock, and never falls more than
+// CPU_REALTIME_LAG_NS behind it, so that the hardware keeps its pace however slowly the CPU
+// runs. A driver that polls a register (cpu_poll_again) waits for the part: there the time
+// catches up wholly, so that a status polled in a service routine shows the part's own pace.
+// The wall clock is looked at when the time paid has passed the last look, and at least once
+// per time-stamp counter interval (CPU_CLOCK_READ_CYCLES); within that interval a look is an
+// estimate from the time-stamp counter.
 //
-// The ns timers count as events of the tick they fall in (rounded up) for the idle wait; in
-// virtual mode the idle jump goes to a timer's exact time when it comes before the next tick
-// event, and the ns the busy threads pay bring due timers on at their preemption points (in
-// real time too, up to the wall clock).
+// The ns timers count as events of the tick they fall in (rounded up) for the virtual idle
+// jump, which goes to a timer's exact time when it comes before the next tick event; the ns
+// the busy threads pay bring due timers on at their preemption points.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <sys/prctl.h>
 #include "cpu_internal.h"
 
 static cyg_clock s_rtc;
+// In real time, how far the time may fall behind the wall clock between preemption points
+// (ns of emulated time): one tick, as long as a tick may wait for a CPU with interrupts off.
+constexpr uint64_t CPU_REALTIME_LAG_NS = CPU_NS_PER_TICK;
+// Real time: the scaled wall clock (ns) as far as it has been seen, read or estimated; the last
+// reading and the time-stamp counter then; the counter's rate in scaled ns per count (0: not
+// known yet), measured between two readings at least CPU_RATE_CYCLES apart.
+constexpr uint64_t CPU_RATE_CYCLES = 20000000;  // about 10 ms
+static uint64_t s_wall_seen, s_wall_read_ns, s_wall_read_tsc;
+static double s_ns_per_count;
+static uint64_t s_rate_tsc, s_rate_ns;
 
 uint64_t cpu_wall_ns() {
     timespec ts;
@@ -23,7 +45,13 @@ uint64_t cpu_wall_ns() {
     return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
+// Real time: the CPU thread's sleeps end at their time, not up to the host's default slack
+// (50 us) later.
+constexpr unsigned long CPU_TIMER_SLACK_NS = 1000;
+
 void cpu_time_init() {
+    if (g_cpu.realtime)
+        prctl(PR_SET_TIMERSLACK, CPU_TIMER_SLACK_NS);
     const char *s = getenv("KORVEX_TIME_SCALE");
     double scale = s ? atof(s) : 1.0;
     g_cpu.time_scale = scale > 0 ? scale : 1.0;
@@ -31,6 +59,8 @@ void cpu_time_init() {
     g_cpu.tick_base = g_cpu.tick;
     double cycles = (double)CPU_CLOCK_READ_CYCLES * (g_cpu.time_scale < 1 ? g_cpu.time_scale : 1);
     g_cpu.clock_read_cycles = (uint64_t)cycles;
+    s_wall_seen = s_wall_read_ns = s_wall_read_tsc = s_rate_tsc = s_rate_ns = 0;
+    s_ns_per_count = 0;
     g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
 
@@ -81,16 +111,22 @@ void cpu_timer_stop(cpu_timer *t) {
 }
 
 // ---------------------------------------------------------------- the clock
-uint64_t cpu_next_event() {
+// The first tick at which a wait times out or an alarm is due (CPU_NO_EVENT: none).
+static uint64_t next_tick_event() {
     uint64_t n = CPU_NO_EVENT;
-    if (g_cpu.timer_due != CPU_NO_EVENT)
-        n = (g_cpu.timer_due + CPU_NS_PER_TICK - 1) / CPU_NS_PER_TICK;
     for (cyg_thread *t = g_cpu.threads; t; t = t->all_next)
         if (t->sleeping && t->timeout && t->timeout < n)
             n = t->timeout;
     for (cyg_alarm *a = g_cpu.alarms; a; a = a->next)
         if (a->enabled && a->trigger < n)
             n = a->trigger;
+    return n;
+}
+
+uint64_t cpu_next_event() {
+    uint64_t n = next_tick_event();
+    if (g_cpu.timer_due != CPU_NO_EVENT)
+        n = std::min(n, (g_cpu.timer_due + CPU_NS_PER_TICK - 1) / CPU_NS_PER_TICK);
     if (n != CPU_NO_EVENT && n <= g_cpu.tick)
         n = g_cpu.tick + 1;
     return n;
@@ -115,8 +151,8 @@ static void fire_due() {
     fire_timers();
 }
 
-// Moves the tick to n. In real time what register accesses have paid beyond the tick stays as
-// far as it reaches past the new one, so that the time never steps back.
+// Moves the tick to n. In real time the time already reached beyond the tick stays as far as
+// it reaches past the new one, so that the time never steps back.
 static void tick_to(uint64_t n) {
     uint64_t paid = g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns, tick_ns = n * CPU_NS_PER_TICK;
     g_cpu.tick = n;
@@ -141,21 +177,56 @@ bool cpu_clock_is_due() {
     return __builtin_ia32_rdtsc() - g_cpu.clock_read_tsc >= g_cpu.clock_read_cycles;
 }
 
-// Real-time mode: the scaled wall clock since the base, in ns and in whole ticks. A read
-// restarts the time-stamp count after which preemption points read it again.
-static uint64_t realtime_ns() {
-    g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
+// Real-time mode: reads the scaled wall clock since the base (ns) at time-stamp count tsc, and
+// measures the counter's rate against it.
+static uint64_t realtime_read(uint64_t tsc) {
     double ns = (double)(cpu_wall_ns() - g_cpu.wall_base_ns) / g_cpu.time_scale;
-    return g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
+    s_wall_read_ns = g_cpu.tick_base * CPU_NS_PER_TICK + (uint64_t)ns;
+    s_wall_read_tsc = tsc;
+    if (!s_rate_tsc || tsc < s_rate_tsc || s_wall_read_ns < s_rate_ns) {
+        s_rate_tsc = tsc;  // a first reading, or a counter that went back (another host core)
+        s_rate_ns = s_wall_read_ns;
+    } else if (tsc - s_rate_tsc >= CPU_RATE_CYCLES) {
+        s_ns_per_count = (double)(s_wall_read_ns - s_rate_ns) / (double)(tsc - s_rate_tsc);
+        s_rate_tsc = tsc;
+        s_rate_ns = s_wall_read_ns;
+    }
+    return s_wall_read_ns;
 }
 
-static uint64_t realtime_tick() { return realtime_ns() / CPU_NS_PER_TICK; }
+// Real-time mode: the scaled wall clock now, never going back. Within CPU_CLOCK_READ_CYCLES of
+// the last reading it is estimated from the time-stamp counter (a reading is a system call,
+// far dearer under the emulator than a register access); beyond, read.
+static uint64_t realtime_ns() {
+    uint64_t tsc = __builtin_ia32_rdtsc(), since = tsc - s_wall_read_tsc;
+    uint64_t wall = s_ns_per_count > 0 && since < g_cpu.clock_read_cycles
+                        ? s_wall_read_ns + (uint64_t)((double)since * s_ns_per_count)
+                        : realtime_read(tsc);
+    if (wall > s_wall_seen)
+        s_wall_seen = wall;
+    return s_wall_seen;
+}
+
+// Real-time mode: the time paid, held between the wall clock and `lag` ns behind it. The tick
+// stays where it is until a preemption point moves it (cpu_service_time), so that alarms and
+// waits run in the thread contexts they are meant for. The time never steps back: what it
+// showed last was no later than the wall clock then.
+static void realtime_bound(uint64_t lag) {
+    uint64_t wall = realtime_ns(), tick_ns = g_cpu.tick * CPU_NS_PER_TICK;
+    uint64_t paid = tick_ns + g_cpu.sub_ns;
+    if (paid > wall)
+        g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
+    else if (paid + lag < wall)
+        g_cpu.sub_ns = wall - lag - tick_ns;
+}
 
 // A preemption point calls this only when cpu_point_has_work (cpu_state.h) says so: work added
-// here needs its condition there too.
+// here needs its condition there too. The real-time idle thread calls it after each sleep.
 void cpu_service_time() {
     if (g_cpu.realtime) {
-        uint64_t t = realtime_tick();
+        g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
+        realtime_bound(0);
+        uint64_t t = (g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns) / CPU_NS_PER_TICK;
         if (t > g_cpu.tick)
             cpu_advance_to(t);
     } else if (g_cpu.sub_ns >= CPU_NS_PER_TICK) {  // busy-polling threads pay for virtual time
@@ -184,9 +255,17 @@ void cpu_jump(uint64_t next_tick) {
     fire_timers();
 }
 
-// Wall-clock deadline (monotonic ns) of a tick in real-time mode.
-uint64_t cpu_tick_deadline_ns(uint64_t tick) {
-    return g_cpu.wall_base_ns + (uint64_t)((double)(tick - g_cpu.tick_base) * 1e6 * g_cpu.time_scale);
+// Real-time mode, idle: the monotonic wall clock's ns at which the next timer or tick event is
+// due (CPU_NO_EVENT: none; host I/O may still come).
+uint64_t cpu_idle_deadline_ns() {
+    uint64_t due = g_cpu.timer_due, tick = next_tick_event();
+    if (tick != CPU_NO_EVENT)
+        due = std::min(due, tick * CPU_NS_PER_TICK);
+    if (due == CPU_NO_EVENT)
+        return CPU_NO_EVENT;
+    uint64_t base = g_cpu.tick_base * CPU_NS_PER_TICK;
+    double after = due > base ? (double)(due - base) * g_cpu.time_scale : 0;
+    return g_cpu.wall_base_ns + (uint64_t)after;
 }
 
 void cpu_set_realtime(bool on) {
@@ -198,26 +277,30 @@ void cpu_set_realtime(bool on) {
 bool cpu_is_realtime() { return g_cpu.realtime; }
 
 uint64_t cpu_now_ns() {
-    uint64_t tick_ns = g_cpu.tick * CPU_NS_PER_TICK, paid = tick_ns + g_cpu.sub_ns;
+    uint64_t tick_ns = g_cpu.tick * CPU_NS_PER_TICK;
     if (!g_cpu.realtime)
-        return paid;
+        return tick_ns + g_cpu.sub_ns;
     if (!g_cpu.started)
         return tick_ns;  // the wall clock's base is set when the CPU starts
-    // Between ticks, register accesses pay for the time as in virtual mode, up to the wall
-    // clock: a driver that polls a status bit where no tick is taken (interrupts disabled)
-    // sees the model progress, never faster than the real line or card would. What was paid
-    // beyond the wall clock is dropped, so that a host that holds the CPU thread for a while
-    // never lets the time jump under a driver between two of its accesses.
-    uint64_t wall = realtime_ns();
-    if (paid > wall) {
-        g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
-        paid = tick_ns + g_cpu.sub_ns;
-    }
-    return paid;
+    // A counter that went back (another host core) reads as a large advance: due.
+    if (tick_ns + g_cpu.sub_ns > s_wall_seen ||
+        __builtin_ia32_rdtsc() - s_wall_read_tsc >= g_cpu.clock_read_cycles)
+        realtime_bound(CPU_REALTIME_LAG_NS);  // never ahead of the wall clock, nor far behind
+    return tick_ns + g_cpu.sub_ns;
 }
 
 void cpu_poll(uint32_t cost_ns) {
     g_cpu.sub_ns += cost_ns;
+    if (g_cpu.irq_off == 0)
+        cpu_point();
+}
+
+void cpu_poll_again(uint32_t cost_ns) {
+    if (!g_cpu.realtime || !g_cpu.started) {
+        cpu_poll(cost_ns);
+        return;
+    }
+    realtime_bound(0);  // the wall clock is the time: the poll costs nothing of its own
     if (g_cpu.irq_off == 0)
         cpu_point();
 }

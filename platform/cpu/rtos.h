@@ -250,8 +250,9 @@ void cpu_io_source(int delta);
 // A one-shot timer on the CPU's clock at ns resolution, for models whose events fall between
 // ticks (a byte leaving a serial line): `fn` runs in alarm context (scheduler locked) once the
 // clock has reached the time set. In virtual time the idle CPU jumps to it exactly and busy
-// threads reach it through the time their preemption points cost; in real-time mode it runs
-// at the first tick at or after it. cpu_reset forgets every timer.
+// threads reach it through the time their preemption points cost; in real-time mode the idle
+// CPU wakes at its time, and busy threads reach it as their time follows the wall clock.
+// cpu_reset forgets every timer.
 struct __attribute__((visibility("default"))) cpu_timer {  // held inside the models' records
     void (*fn)(void *ctx) = nullptr;
     void *ctx = nullptr;
@@ -264,6 +265,10 @@ void cpu_timer_at(cpu_timer *t, uint64_t ns);  // replaces an earlier setting
 void cpu_timer_stop(cpu_timer *t);
 // Preemption point for register accesses: costs `cost_ns` of virtual time.
 void cpu_poll(uint32_t cost_ns);
+// The same for an access that polls: the register read just before read again, with nothing
+// in between. The driver waits for the part, so in real time the time catches up with the wall
+// clock there, and the part moves at its own pace however slowly the CPU runs.
+void cpu_poll_again(uint32_t cost_ns);
 uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns since start
 uint64_t cpu_switch_count();
 int cpu_irq_disable_depth();      // nesting of cyg_interrupt_disable on the running thread

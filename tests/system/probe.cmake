@@ -2,7 +2,7 @@
 # program is a small command line on the console (probe_image.cpp), korvex-sim started with it
 # as korvex-app, and korvex-app itself where the build puts it (beside korvex-sim).
 add_executable(probe_sim_image ${CMAKE_CURRENT_LIST_DIR}/probe_image.cpp
-               $<TARGET_OBJECTS:korvex_image_main>)
+               ${CMAKE_CURRENT_LIST_DIR}/probe_m16c.cpp $<TARGET_OBJECTS:korvex_image_main>)
 target_link_libraries(probe_sim_image PRIVATE korvex_image_main korvex_os korvex_rootfs_app)
 
 foreach(name console panel)

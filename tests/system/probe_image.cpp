@@ -13,6 +13,14 @@
 //   emit N       writes bytes 0 to N-1 of a burst (N 1 to 2047) in one write and answers on
 //                a line of its own "emit: N bytes in T ms", T the kernel clock across the
 //                write, which returns once the last byte has left the line
+//   m16c in N    asks the measurement co-processor's peer (probe_m16c.h) for N bytes (1 to
+//                65535) on ttys1, its link at 512000 bit/s, reads them and answers "m16c in:
+//                N bytes in T ms" (T the kernel clock from the request's end to the last byte
+//                read), "m16c in: byte K is X, not Y" or, when the link went quiet for
+//                BURST_QUIET first, "m16c in: K bytes only"
+//   m16c out N   writes N bytes (1 to 65535) on ttys1, paced by the co-processor, in writes of
+//                2047 bytes at most, and answers "m16c out: N bytes in T ms" (T the kernel
+//                clock across the writes; each returns once its last byte has left)
 //   draw         fills the panel through /dev/lcd0 with its own palette: the upper left
 //                quarter red, the upper right green, the lower half blue; answers "drawn"
 //   white        paints the whole panel white with that palette; answers "painted"
@@ -33,6 +41,7 @@
 #include "image.h"
 #include "kernel/program.h"
 #include "kernel/startup.h"
+#include "probe_m16c.h"
 #include "rootfs/rootfs.h"
 #include "rtos.h"
 #include "ulib/format.h"
@@ -48,6 +57,7 @@ constexpr int PROBE_LINE_MAX = 80;
 constexpr int PANEL_W = 320, PANEL_H = 240;
 
 static int s_tty = -1;
+static int s_m16c = -1;  // ttys1, opened by the first m16c command
 
 // Byte i of a burst: every value of a byte turns up, none twice in a row.
 static uint8_t burst_byte(int i) { return (uint8_t)(i * 7 + i / 256); }
@@ -78,13 +88,13 @@ static void speed_command(const char *arg) {
     say_line(line);
 }
 
-// Sets the line's read timer in tenths of a second (0: a read waits for data however long).
-static bool set_read_timer(uint8_t tenths) {
+// Sets a line's read timer in tenths of a second (0: a read waits for data however long).
+static bool set_read_timer(int fd, uint8_t tenths) {
     termios t;
-    if (ioctl(s_tty, TTY_GET_ATTR, &t) < 0)
+    if (ioctl(fd, TTY_GET_ATTR, &t) < 0)
         return false;
     t.c_cc[TTY_VTIME] = tenths;
-    return ioctl(s_tty, TTY_SET_ATTR, &t) == 0;
+    return ioctl(fd, TTY_SET_ATTR, &t) == 0;
 }
 
 static void burst_command(const char *arg) {
@@ -94,7 +104,7 @@ static void burst_command(const char *arg) {
     char line[PROBE_LINE_MAX];
     if (n < 1 || n > BURST_MAX)
         return say_line("error: a burst is 1 to 8192 bytes");
-    if (!set_read_timer(BURST_QUIET))
+    if (!set_read_timer(s_tty, BURST_QUIET))
         return say_line("error: read timer");
     snprintf(line, sizeof line, "send %d", n);
     say_line(line);
@@ -108,7 +118,7 @@ static void burst_command(const char *arg) {
         reads[count++] = {r, (uint32_t)cyg_current_time()};
         got += r;
     }
-    set_read_timer(0);
+    set_read_timer(s_tty, 0);
     for (int i = 0; i < count; i++) {
         snprintf(line, sizeof line, "read %d at %u", reads[i].count, (unsigned)(reads[i].at - t0));
         say_line(line);
@@ -139,6 +149,75 @@ static void emit_command(const char *arg) {
         return say_line("\r\nerror: write");
     snprintf(line, sizeof line, "\r\nemit: %d bytes in %u ms", n, (unsigned)(t1 - t0));
     say_line(line);
+}
+
+// ttys1 at the link's rate, opened once. False (said) when it cannot be.
+static bool m16c_open() {
+    if (s_m16c < 0) {
+        s_m16c = open("/dev/ttys1", OPEN_READ | OPEN_WRITE);
+        // the settings record first: it carries a speed code of its own
+        if (s_m16c < 0 || !set_read_timer(s_m16c, BURST_QUIET) ||
+            ioctl(s_m16c, TTY_SET_SPEED, (int)M16C_LINK_RATE) < 0) {
+            say_line("error: ttys1");
+            return false;
+        }
+    }
+    return true;
+}
+
+static void m16c_in(int n) {
+    static uint8_t data[4096];
+    char line[PROBE_LINE_MAX];
+    uint8_t request[] = {PROBE_M16C_SEND, (uint8_t)(n >> 8), (uint8_t)n};
+    if (write(s_m16c, request, sizeof request) != (int)sizeof request)
+        return say_line("error: the request on ttys1");
+    uint32_t t0 = (uint32_t)cyg_current_time();
+    int got = 0, wrong = -1;
+    while (got < n) {
+        int r = read(s_m16c, data, n - got < (int)sizeof data ? n - got : (int)sizeof data);
+        if (r <= 0)
+            break;  // 0: the link stayed quiet for BURST_QUIET
+        for (int i = 0; i < r && wrong < 0; i++)
+            if (data[i] != probe_m16c_byte(got + i))
+                wrong = got + i;
+        got += r;
+    }
+    uint32_t t1 = (uint32_t)cyg_current_time();
+    if (wrong >= 0)
+        snprintf(line, sizeof line, "m16c in: byte %d is wrong", wrong);
+    else if (got < n)
+        snprintf(line, sizeof line, "m16c in: %d bytes only", got);
+    else
+        snprintf(line, sizeof line, "m16c in: %d bytes in %u ms", n, (unsigned)(t1 - t0));
+    say_line(line);
+}
+
+static void m16c_out(int n) {
+    static uint8_t data[TTY_WRITE_MAX];  // zeros: never a request of the peer's
+    char line[PROBE_LINE_MAX];
+    uint32_t t0 = (uint32_t)cyg_current_time();
+    for (int left = n; left > 0;) {
+        int w = write(s_m16c, data, left < TTY_WRITE_MAX ? left : TTY_WRITE_MAX);
+        if (w <= 0)
+            return say_line("error: write on ttys1");
+        left -= w;
+    }
+    uint32_t t1 = (uint32_t)cyg_current_time();
+    snprintf(line, sizeof line, "m16c out: %d bytes in %u ms", n, (unsigned)(t1 - t0));
+    say_line(line);
+}
+
+static void m16c_command(const char *arg) {
+    bool in = !strncmp(arg, "in ", 3);
+    int n = atoi(arg + 3);
+    if ((!in && strncmp(arg, "out ", 4)) || n < 1 || n > 65535)
+        return say_line("error: m16c in|out 1 to 65535");
+    if (!m16c_open())
+        return;
+    if (in)
+        m16c_in(n);
+    else
+        m16c_out(n);
 }
 
 // The colour index of the panel's pixel (x, y) in the drawn picture.
@@ -212,6 +291,8 @@ static void run_command(const char *line) {
         burst_command(line + 6);
     else if (!strncmp(line, "emit ", 5))
         emit_command(line + 5);
+    else if (!strncmp(line, "m16c ", 5))
+        m16c_command(line + 5);
     else if (!strcmp(line, "draw"))
         draw_command();
     else if (!strcmp(line, "white"))
@@ -228,6 +309,7 @@ static void run_command(const char *line) {
 }
 
 static int probe_main(int, char *[]) {
+    probe_m16c_install();
     s_tty = open("/dev/ttys0", OPEN_READ | OPEN_WRITE);
     say_line("probe: up");
     say("probe> ");

@@ -3,12 +3,14 @@
 // shell on the start-up script, whose steps that have no program yet fail visibly, and the
 // shell's prompt then answers commands. Each session is compared with its golden transcript in
 // tests/system/golden; what changes from run to run (the build's date and time, the time of day)
-// is masked first. A fresh instrument's clock starts at 1970-01-01, so the dates it shows before
-// `date` sets the clock are fixed.
+// is masked first. A fresh instrument leaves the factory with its clock set to the host's date
+// and time, so the banner's date and the day name `date` shows are masked too; the banner's
+// date is checked against the host's.
 //
 // The boot is slow under the emulator and a loaded host: every wait is bounded by SIM_WAIT_MS
 // and waits for the next step the console shows, never for the whole start at once.
 #include <gtest/gtest.h>
+#include <ctime>
 #include <memory>
 #include <regex>
 #include <string>
@@ -32,7 +34,12 @@ std::string shell_masked(const std::string &text) {
         {"[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}( - |-)[0-9]{2}:[0-9]{2}:[0-9]{2}", "MMM DD YYYY$1hh:mm:ss"},
         // the build time in /usr/etc/.build
         {"_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}h[0-9]{2}m[0-9]{2}s", "_YYYY-DD-MM_hhhmmmsss"},
-        // the clock's time of day: the banner's and date's lines ("Thu Jan 01 00:00:14 1970")
+        // the clock on the banner's line ("Mon Dec 14 21:04:12 2026"): the host's date
+        {"\n[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n",
+         "\nWww Mmm DD hh:mm:ss YYYY\n"},
+        // setting the clock shows the day name of the day it is set on
+        {"(date [0-9]{12}\n)[A-Z][a-z]{2} ", "$1Www "},
+        // the clock's time of day on date's lines ("Sun Jun 15 09:30:04  2025")
         {"([A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} )[0-9]{2}:[0-9]{2}:[0-9]{2}", "$1hh:mm:ss"},
         // the start times of ps's rows
         {"(\n *[0-9]+ +[0-9]+ +[0-9]+  )[0-9]{2}:[0-9]{2}:[0-9]{2}", "$1hh:mm:ss"},
@@ -41,6 +48,16 @@ std::string shell_masked(const std::string &text) {
     for (auto &m : masks)
         out = std::regex_replace(out, std::regex(m.pattern), m.with);
     return out;
+}
+
+// How the instrument shows the host's time t ("Mon Dec 14 21:04:12 2026"): its local time is
+// universal time.
+std::string shell_clock_text(time_t t, const char *format = "%a %b %d %H:%M:%S %Y") {
+    tm parts;
+    gmtime_r(&t, &parts);
+    char text[64];
+    strftime(text, sizeof text, format, &parts);
+    return text;
 }
 
 struct shell_sim : ::testing::Test {
@@ -61,9 +78,12 @@ struct shell_sim : ::testing::Test {
                                           << con->transcript << sim.said;
     }
 
+    time_t started = 0;  // the host's time when korvex-sim was started
+
     // A fresh instrument switched on: korvex-app, its banner, its start-up script (what its
     // steps print is in the golden transcripts), its prompt.
     void boot_app() {
+        started = time(nullptr);
         sim.start({"--state", state});
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
         ASSERT_NO_FATAL_FAILURE(open_console());
@@ -86,6 +106,16 @@ struct shell_sim : ::testing::Test {
 
 TEST_F(shell_sim, korvex_app_boots_through_its_start_up_script_to_the_shell_and_the_file_utilities_answer) {
     ASSERT_NO_FATAL_FAILURE(boot_app());
+    // The banner shows the clock the new instrument left the factory with: the host's time.
+    std::smatch banner;
+    ASSERT_TRUE(std::regex_search(con->transcript, banner,
+                                  std::regex("\n([A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} "
+                                             "[0-9:]{8} [0-9]{4})\r?\n")))
+        << con->transcript;
+    bool host_time = false;
+    for (time_t t = started - 1; t <= time(nullptr) + 1 && !host_time; t++)
+        host_time = banner[1] == shell_clock_text(t);
+    EXPECT_TRUE(host_time) << banner[1] << " started at " << shell_clock_text(started);
     ASSERT_NO_FATAL_FAILURE(commands({"ls /usr/etc", "ls -a /usr/etc", "cat /usr/etc/.build",
                                       "echo a b > /etc/f", "cat /etc/f", "ls | more",
                                       "mkdir /etc/d", "ls -a /etc/d", "rmdir /etc/d", "rmdir /etc/d",
@@ -118,9 +148,14 @@ TEST_F(shell_sim, korvex_app_runs_scripts_background_jobs_and_the_process_and_cl
                                       "ps", "uname -a"},
                                      APP_PROMPT));
     // The clock set from twelve digits: the line shows the fields as given, with the day name
-    // of the day the command was given (a fresh instrument's 1970-01-01); then the new clock.
+    // of the day the command was given (the host's: a fresh instrument has its clock); then
+    // the new clock.
+    time_t before = time(nullptr);
     ASSERT_TRUE(con->command("date 061509302025", APP_PROMPT, &out)) << out;
-    EXPECT_EQ(out, "date 061509302025\r\nThu Jun 15 09:30:00  2025\n\r\n");
+    std::string answer = " Jun 15 09:30:00  2025\n\r\n";
+    EXPECT_TRUE(out == "date 061509302025\r\n" + shell_clock_text(before, "%a") + answer ||
+                out == "date 061509302025\r\n" + shell_clock_text(time(nullptr), "%a") + answer)
+        << out;
     ASSERT_NO_FATAL_FAILURE(commands({"date"}, APP_PROMPT));
     EXPECT_EQ(text_from(from), sim_golden("shell_app_jobs.txt"));
 }

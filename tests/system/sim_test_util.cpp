@@ -109,6 +109,11 @@ bool sim_process::wait_said(const std::string &text) {
     return true;
 }
 
+void sim_process::read_said() {
+    while (readable_by(out, now_ms() + 1) && read_some(out, said)) {
+    }
+}
+
 int sim_process::wait_exit() {
     // The output ends when korvex-sim and every image it started have gone.
     // Its output closes as it exits, so the wait that follows the end of the output is short.

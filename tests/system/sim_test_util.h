@@ -27,6 +27,8 @@ struct sim_process {
     void start(const std::vector<std::string> &args);
     // Reads the output until it holds text; false when the bound passed or the output ended.
     bool wait_said(const std::string &text);
+    // Reads what the program has printed so far, without waiting.
+    void read_said();
     // Waits for the program to end and returns its exit code (-1: still running at the bound,
     // or killed by a signal).
     int wait_exit();

@@ -1,0 +1,224 @@
+// A host that stalls the simulated instrument: korvex-sim's image stopped (SIGSTOP) and
+// continued (SIGCONT) while a file pasted on the console is written to a volume, and again
+// while files are shown on the console. The wall clock runs on during a stall, so the image's
+// clock, its serial lines and its EEPROM and flash timers all fall behind it and catch up
+// after; the console must lose no byte either way, every file written reads back whole, and
+// the volumes still hold them after the instrument is switched off and on.
+//
+// Each stall lasts until the test has seen every thread of the image stopped and has done its
+// part meanwhile (typed on, read what was on the line, asked korvex-sim's control socket):
+// no wait here is a fixed time.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+#include "sim_test_util.h"
+
+namespace {
+
+const std::string PROMPT = "mireth#3$ ";
+// cat writes the file a byte at a time (a carriage return before each line feed), each byte
+// an EEPROM write cycle on /etc: the files stay small.
+constexpr int FILE_SIZE = 256;
+constexpr int CHUNK = 64;   // the paste is typed in pieces, the image stopped after each
+
+// Text of `size` bytes in numbered lines of 64 (the last byte of each a line feed).
+std::string stall_text(int size, char tag) {
+    std::string t;
+    for (int line = 0; (int)t.size() < size; line++) {
+        char l[80];
+        snprintf(l, sizeof l, "%c%04d pasted before, during and after a stall of the host 0123456",
+                 tag, line);
+        t += std::string(l, 63) + "\n";
+    }
+    t.resize((size_t)size);
+    return t;
+}
+
+// A text pasted into `cat > FILE` as `cat FILE` shows it: cat puts a carriage return before
+// each line feed both times.
+std::string stall_shown(const std::string &text) {
+    std::string shown;
+    for (char c : text)
+        shown += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+    return shown;
+}
+
+// Console output without the shell's reports of background jobs ending ("error: +[5]
+// done(255)"): the start-up script's last steps end whenever they do in real time.
+std::string stall_no_job_ends(const std::string &out) {
+    static const std::regex job_end("error: \\+?\\[[0-9]+\\] done\\([0-9]+\\)\r\n");
+    return std::regex_replace(out, job_end, "");
+}
+
+// The children of a process.
+std::vector<pid_t> stall_children(pid_t pid) {
+    std::vector<pid_t> kids;
+    std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (FILE *f = fopen(path.c_str(), "r")) {
+        int k;
+        while (fscanf(f, "%d", &k) == 1)
+            kids.push_back(k);
+        fclose(f);
+    }
+    return kids;
+}
+
+// Whether every thread of a process is stopped (state T in /proc/PID/task/*/stat).
+bool stall_all_stopped(pid_t pid) {
+    std::string task = "/proc/" + std::to_string(pid) + "/task";
+    DIR *d = opendir(task.c_str());
+    if (!d)
+        return false;
+    bool stopped = true, any = false;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char text[512] = "";
+        if (FILE *f = fopen((task + "/" + e->d_name + "/stat").c_str(), "r")) {
+            size_t n = fread(text, 1, sizeof text - 1, f);
+            text[n] = 0;
+            fclose(f);
+        }
+        const char *p = strrchr(text, ')');  // the command name may hold spaces
+        any = true;
+        stopped = stopped && p && p[1] == ' ' && p[2] == 'T';
+    }
+    closedir(d);
+    return any && stopped;
+}
+
+struct stall_sim : ::testing::Test {
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    sim_process sim;
+    std::unique_ptr<sim_console_conn> con;
+    std::unique_ptr<sim_control_conn> ctl;
+    pid_t image = 0;   // the image's process, the leader of its own group
+    int stalls = 0;
+
+    // A fresh instrument switched on, at its prompt, its image known.
+    void boot() {
+        sim.start({"--state", state});
+        ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+        con.reset(new sim_console_conn(state));
+        ASSERT_GE(con->fd, 0);
+        ctl.reset(new sim_control_conn(state));
+        ASSERT_GE(ctl->fd, 0);
+        ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript << sim.said;
+        std::vector<pid_t> kids = stall_children(sim.pid);
+        ASSERT_EQ(kids.size(), 1u) << "korvex-sim should run one image";
+        image = kids[0];
+    }
+
+    // The image stopped; `meanwhile` done once all its threads are; then it goes on.
+    template <typename F> void stall(F meanwhile) {
+        ASSERT_EQ(kill(-image, SIGSTOP), 0);
+        bool seen = false;
+        for (int i = 0; i < SIM_WAIT_MS * 10 && !(seen = stall_all_stopped(image)); i++)
+            sched_yield();
+        EXPECT_TRUE(seen) << "the image's threads did not all stop";
+        // korvex-sim itself answers while its image stands still.
+        EXPECT_EQ(ctl->ask("status").rfind("ok on: korvex-app", 0), 0u);
+        meanwhile();
+        ASSERT_EQ(kill(-image, SIGCONT), 0);
+        stalls++;
+    }
+
+    // Pastes text into `cat > path`, the image stopped after each piece is typed (while the
+    // line still brings the piece and cat writes what came before), then ends cat.
+    void paste_stalled(const std::string &path, const std::string &text) {
+        ASSERT_TRUE(con->type("cat > " + path + "\r"));
+        ASSERT_TRUE(con->wait_for("cat > " + path + "\r\n")) << con->transcript;
+        for (size_t at = 0; at < text.size(); at += CHUNK) {
+            ASSERT_TRUE(con->type(text.substr(at, CHUNK)));
+            ASSERT_NO_FATAL_FAILURE(stall([] {}));
+        }
+        // The end of cat typed while the image stands: it waits on the line.
+        ASSERT_NO_FATAL_FAILURE(stall([&] { ASSERT_TRUE(con->type("\x18")); }));
+        std::string out;
+        ASSERT_TRUE(con->wait_for(PROMPT, &out)) << out << sim.said;
+    }
+
+    // What the line holds now, taken into the transcript without waiting.
+    void take_waiting() {
+        char b[4096];
+        for (pollfd p{con->fd, POLLIN, 0}; poll(&p, 1, 0) == 1 && (p.revents & POLLIN);) {
+            ssize_t n = read(con->fd, b, sizeof b);
+            if (n <= 0)
+                break;
+            con->transcript.append(b, (size_t)n);
+        }
+    }
+
+    // cat of a file, the image stopped each time another piece of its output has come (and
+    // what was on the line then read during the stall); what the console showed before the
+    // prompt, less the command's echo.
+    std::string show_stalled(const std::string &path, size_t size) {
+        std::string line = "cat " + path;
+        EXPECT_TRUE(con->type(line + "\r"));
+        EXPECT_TRUE(con->wait_for(line + "\r\n")) << con->transcript;
+        size_t from = con->at;
+        for (size_t got = CHUNK; got < size; got += CHUNK) {
+            while (con->transcript.size() - from < got)
+                if (!con->wait_for("\n"))
+                    return "the output stopped at " + std::to_string(con->transcript.size() - from);
+            stall([&] { take_waiting(); });
+        }
+        std::string out;
+        EXPECT_TRUE(con->wait_for(PROMPT, &out)) << out << sim.said;
+        return con->transcript.substr(from, con->at - from - PROMPT.size());
+    }
+};
+
+// A file written before any stall and two pasted through stalls into /etc (the EEPROM), all
+// read back through stalls, and again after the instrument was switched off and on.
+TEST_F(stall_sim, a_stalled_image_loses_no_console_byte_and_every_file_reads_back_whole) {
+    ASSERT_NO_FATAL_FAILURE(boot());
+    const struct {
+        std::string path;
+        std::string text;
+        bool stalled;   // pasted through stalls
+    } files[] = {
+        {"/etc/before", stall_text(FILE_SIZE / 2, 'b'), false},
+        {"/etc/stalled", stall_text(FILE_SIZE, 'e'), true},
+        {"/etc/stalled2", stall_text(FILE_SIZE, 'f'), true},
+    };
+    for (auto &f : files) {
+        SCOPED_TRACE(f.path);
+        if (f.stalled) {
+            ASSERT_NO_FATAL_FAILURE(paste_stalled(f.path, f.text));
+        } else {
+            ASSERT_TRUE(con->type("cat > " + f.path + "\r"));
+            ASSERT_TRUE(con->wait_for("cat > " + f.path + "\r\n")) << con->transcript;
+            ASSERT_TRUE(con->type(f.text + "\x18"));
+            ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript;
+        }
+    }
+    EXPECT_GE(stalls, 2 * FILE_SIZE / CHUNK);
+    for (auto &f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(stall_no_job_ends(show_stalled(f.path, f.text.size())), stall_shown(f.text));
+    }
+
+    // The volumes hold them whole at the next power-on.
+    EXPECT_EQ(ctl->ask("power off"), "ok off");
+    EXPECT_EQ(ctl->ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;
+    ASSERT_TRUE(con->wait_for("mireth shell\r\n")) << con->transcript << sim.said;
+    ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript << sim.said;
+    for (auto &f : files) {
+        SCOPED_TRACE(f.path);
+        std::string out;
+        ASSERT_TRUE(con->command("cat " + f.path, PROMPT, &out)) << out;
+        EXPECT_EQ(stall_no_job_ends(out), "cat " + f.path + "\r\n" + stall_shown(f.text));
+    }
+}
+
+}  // namespace
