@@ -52,14 +52,14 @@ TEST(loop_sim, a_low_current_test_of_a_half_ohm_loop_shows_460_amperes) {
     EXPECT_TRUE(in.until(ctl, [](const png_image &p) {
         return shows(p, "ArialDigit32", "   460") && shows(p, "ArialDigit32", "  0.50") &&
                shows(p, "ArialDigit32", "   0.0");
-    })) << "Ik, Zs and Rs, Ls on page 29\n" << in.sim.said << (ctl.ask("screenshot /tmp/loop_fail29.png"), "");
+    })) << "Ik, Zs and Rs, Ls on page 29\n" << in.sim.said;
 
     // An earth rod at 12 V: OK back to screen 21, which turns into 20 with the rod's row.
     ASSERT_EQ(ctl.ask("set rod.u 12"), "ok");
     ASSERT_EQ(ctl.ask("set rod 1"), "ok");
     ASSERT_EQ(ctl.ask("key ok press"), "ok");
     EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "  12.0"); }))
-        << "the rod's voltage on screen 20\n" << in.sim.said << (ctl.ask("screenshot /tmp/loop_fail20.png"), "");
+        << "the rod's voltage on screen 20\n" << in.sim.said;
 }
 
 }  // namespace
