@@ -6,6 +6,7 @@
 #include "measure/loop/loop_earth_result.h"
 #include "measure/loop/loop_judge.h"
 #include "measure/loop/loop_result.h"
+#include "measure/loop/loop_screens.h"
 #include "mgr/mgr_power.h"
 #include "outside.h"
 #include "pages_test_util.h"
@@ -324,6 +325,79 @@ TEST(loop_earth, clamp_kinds_give_their_codes) {
     const int16_t want[] = {0, 0, 1, 2, 3, 1, 1, 0, 0};
     for (uint8_t k = 0; k < 9; k++)
         EXPECT_EQ(loop_earth_clamp_code(k), want[k]) << (int)k;
+}
+
+}  // namespace
+}  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// The monitor of screen 21 with an earth rod: the first two updates stay, the third opens 20.
+TEST_F(loop_result_test, an_earth_rod_turns_the_loop_screen_into_the_earth_screen_at_the_third_update) {
+    pages_run(*this, [] {
+        p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
+        p_state.res_volt.freq = 50;
+        p_state.seq_state = seq::monitoring;
+        ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_MAIN), 0);
+        p_state.res_volt.vpiq_noise_roddet = 1;
+        for (int update = 1; update <= 3; update++) {
+            EXPECT_EQ(gui_state.screen, SCREEN_LOOP_MAIN) << "before update " << update;
+            loop_voltage_monitor(MONITOR_UPDATE, &p_ctx);
+        }
+        EXPECT_EQ(gui_state.screen, SCREEN_EARTH_MAIN);
+        EXPECT_EQ(p_state.restart_monitor, 0) << "screen 20 restarted monitoring as it opened";
+        for (int update = 1; update <= 3; update++)
+            loop_earth_monitor(MONITOR_UPDATE, &p_ctx);
+        EXPECT_EQ(gui_state.screen, SCREEN_EARTH_MAIN) << "the rod is still there";
+        p_state.res_volt.vpiq_noise_roddet = 0;
+        loop_earth_monitor(MONITOR_UPDATE, &p_ctx);
+        EXPECT_EQ(gui_state.screen, SCREEN_LOOP_MAIN) << "and back when it goes";
+    });
+}
+
+// The text of a label of the loop screen.
+const char *label_text(int32_t id) {
+    for (uint32_t i = 0; i < LOOP_MAIN_COUNT; i++)
+        if (loop_main_list[i]->id == id && loop_main_list[i]->type == gui_widget_type::label)
+            return ((const gui_label *)loop_main_list[i])->text;
+    return "";
+}
+
+// The monitor's rows: reversal swaps L-PE and N-PE, a flagged terminal shows the unusable
+// form, a DC mean above 1.5 V is shown with its sign.
+TEST_F(loop_result_test, the_monitor_rows_follow_reversal_flags_and_dc) {
+    pages_run(*this, [] {
+        ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_MAIN), 0);
+        struct {
+            int32_t warning;
+            float lpe, npe, ln, ln_mean;
+            uint16_t code;
+            const char *lpe_text, *npe_text, *ln_text;
+        } cases[] = {
+            {0, 230, 0.3f, 230, 0, VOLT_CODE_AC, " 230.0", "   0.0", " 230.0"},
+            {1, 0.3f, 229, 229, 0, VOLT_CODE_AC, " 229.0", "   0.0", " 229.0"},
+            {0x2, 0, 0, 0, 0, VOLT_CODE_AC, " @@X@@", "   0.0", " @@X@@"},
+            {0, 1.2f, 0, 12, 12, VOLT_CODE_DC, "   1.2", "   0.0", "  12.0"},
+            {1, 0, 12, 12, 12, VOLT_CODE_DC, "  12.0", "   0.0", " -12.0"},
+        };
+        for (auto &c : cases) {
+            res_volt &v = p_state.res_volt;
+            memset(&v, 0, sizeof v);
+            v.warning = c.warning;
+            v.vlpe_rms = c.lpe;
+            v.vnpe_rms = c.npe;
+            v.vln_rms = c.ln;
+            v.vlpe_moy = c.code == VOLT_CODE_DC ? c.lpe : 0;
+            v.vnpe_moy = c.code == VOLT_CODE_DC ? c.npe : 0;
+            v.vln_moy = c.ln_mean;
+            v.vlpe_acdc = v.vnpe_acdc = v.vln_acdc = c.code;
+            loop_voltage_monitor(MONITOR_UPDATE, &p_ctx);
+            EXPECT_STREQ(label_text(210), c.lpe_text) << c.warning;
+            EXPECT_STREQ(label_text(211), c.npe_text) << c.warning;
+            EXPECT_STREQ(label_text(212), c.ln_text) << c.warning;
+        }
+    });
 }
 
 }  // namespace

@@ -211,8 +211,13 @@ bool common_event(gui_ctx *ctx, int32_t code) {
 }
 
 // A voltage block while monitoring: true when one was taken (the monitor then updates).
+// Ticks step the sequencing too, so that a stop the co-processor missed is sent again.
 bool voltage_event(gui_ctx *ctx, uint32_t flags) {
     mgr_state *s = ctx->state;
+    if (flags == GUI_EV_TICK) {
+        mgr_msr_step(ctx);
+        return false;
+    }
     if (!mem_readable(ctx, flags))
         return false;
     mgr_msr_step(ctx);

@@ -180,6 +180,8 @@ void open_earth_page(gui_ctx *ctx, const page &p) {
 
 void tick(gui_ctx *ctx, const page &p, uint32_t count) {
     mgr_state *s = ctx->state;
+    if (s->seq_state == seq::stop_then_measure || s->seq_state == seq::stop_then_monitor)
+        mgr_msr_step(ctx);  // a stop the co-processor missed is sent again
     if (s->seq_state == seq::measure_started && ++start_ticks > START_TICKS_MAX) {
         mgr_goto_screen(ctx, p.main);
         return;
