@@ -10,6 +10,7 @@
 #include "gui/gui_placeholder.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
+#include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
@@ -59,18 +60,25 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  35 line limits */ PLACEHOLDER,
     /*  36 line result */ PLACEHOLDER,
     /*  37 RCD trip-time main */ PLACEHOLDER,
-    /*  38 RCD trip-time summary */ PLACEHOLDER,
-    /*  39 RCD rated residual current (trip time) */ PLACEHOLDER,
-    /*  40 RCD trip-time settings */ PLACEHOLDER,
-    /*  41 RCD network voltage (trip time) */ PLACEHOLDER,
+    /*  38 RCD trip-time summary */
+        {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
+    /*  39 RCD rated residual current (trip time) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_list, rcd_trip_idn_page},
+    /*  40 RCD trip-time settings */
+        {RCD_PARAM_PAGE_COUNT, rcd_param_page_list, rcd_param_page},
+    /*  41 RCD network voltage (trip time) */
+        {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_trip_voltage_page},
     /*  42 RCD trip-time run and result */ PLACEHOLDER,
     /*  43 RCD trip-time impedance page */ PLACEHOLDER,
     /*  44 RCD ramp main with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
-    /*  45 RCD rated residual current (ramp) */ PLACEHOLDER,
-    /*  46 RCD type */ PLACEHOLDER,
-    /*  47 RCD ramp summary */ PLACEHOLDER,
-    /*  48 RCD network voltage (ramp) */ PLACEHOLDER,
+    /*  45 RCD rated residual current (ramp) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_list, rcd_ramp_idn_page},
+    /*  46 RCD type */ {RCD_TYPE_PAGE_COUNT, rcd_type_page_list, rcd_ramp_type_page},
+    /*  47 RCD ramp summary */
+        {RCD_SUMMARY_COUNT, rcd_ramp_summary_list, rcd_ramp_summary_page},
+    /*  48 RCD network voltage (ramp) */
+        {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_ramp_voltage_page},
     /*  49 RCD ramp run with earth rod */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
     /*  50 RCD ramp impedance page with earth rod */ PLACEHOLDER,
@@ -104,7 +112,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ PLACEHOLDER,
     /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
-    /*  81 RCD no-trip fraction */ PLACEHOLDER,
+    /*  81 RCD no-trip fraction */
+        {RCD_CHOICE_PAGE_COUNT, rcd_fraction_page_list, rcd_uf_fraction_page},
     /*  82 RCD limits in milliseconds */ PLACEHOLDER,
     /*  83 RCD ramp main */
         {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
@@ -122,7 +131,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  94 RCD ramp record views with earth rod */ PLACEHOLDER,
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
-    /*  97 RCD option */ PLACEHOLDER,
+    /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
     /*  98 insulation record views */ PLACEHOLDER,
     /*  99 insulation record views */ PLACEHOLDER,
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
@@ -162,8 +171,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 134 voltage-drop record views */ PLACEHOLDER,
     /* 135 voltage-drop record views */ PLACEHOLDER,
     /* 136 protective-device choice */ {PDT_WIDGET_COUNT, pdt_list_widgets, pdt_screen},
-    /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
-    /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
+    /* 137 RCD rated residual current 4 to 500 mA (ramp) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_ramp_idn_dc_page},
+    /* 138 RCD rated residual current 4 to 500 mA (trip time) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_trip_idn_dc_page},
     /* 139 memory tree (tabular mode) */ {MEM_OBJECT_COUNT, mem_object_list, mem_object_screen},
     /* 140 memory record list (tabular mode) */ {MEM_OBJECT_RECORDS_COUNT, mem_object_records_list,
                                                    mem_object_list_screen},
