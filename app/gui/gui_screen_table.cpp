@@ -81,7 +81,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_ramp_voltage_page},
     /*  49 RCD ramp run with earth rod */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
-    /*  50 RCD ramp impedance page with earth rod */ PLACEHOLDER,
+    /*  50 RCD ramp impedance page with earth rod */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_rod_impedance_screen},
     /*  51 clamp main */ PLACEHOLDER,
     /*  52 clamp ratio */ PLACEHOLDER,
     /*  53 phase-rotation main */ PLACEHOLDER,
@@ -121,14 +122,17 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  85 continuity record views */ PLACEHOLDER,
     /*  86 RCD ramp run */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
-    /*  87 RCD ramp impedance page */ PLACEHOLDER,
+    /*  87 RCD ramp impedance page */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_impedance_screen},
     /*  88 RCD trip-time record views */ PLACEHOLDER,
     /*  89 RCD trip-time record views */ PLACEHOLDER,
     /*  90 memory tree */ {MEM_TREE_COUNT, mem_tree_list, mem_tree_screen},
     /*  91 record naming keyboard */ {MEM_NAME_COUNT, mem_name_list, mem_name_screen},
     /*  92 memory record list */ {MEM_LIST_COUNT, mem_list_list, mem_list_screen},
-    /*  93 RCD ramp record views with earth rod */ PLACEHOLDER,
-    /*  94 RCD ramp record views with earth rod */ PLACEHOLDER,
+    /*  93 RCD ramp record views with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_voltage_view_screen},
+    /*  94 RCD ramp record views with earth rod */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_result_view_screen},
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
     /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
@@ -139,8 +143,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 102 earth-by-loop record views */ PLACEHOLDER,
     /* 103 earth-by-loop record views */ PLACEHOLDER,
     /* 104 selective earth resistance with a clamp */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_sel_screen},
-    /* 105 RCD ramp record views */ PLACEHOLDER,
-    /* 106 RCD ramp record views */ PLACEHOLDER,
+    /* 105 RCD ramp record views */
+        {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_voltage_view_screen},
+    /* 106 RCD ramp record views */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_result_view_screen},
     /* 107 earth-by-loop record view */ PLACEHOLDER,
     /* 108 power record views */ PLACEHOLDER,
     /* 109 power record views */ PLACEHOLDER,

@@ -205,6 +205,16 @@ void rcd_ramp_rod_monitor(int init, gui_ctx *ctx) {
     init ? monitor_init(SET_A) : monitor_update(ctx, SET_A);
 }
 
+// The record views 105 and 93: the rows of the main screens from the record's voltage block.
+static void view_voltages(gui_ctx *ctx, const ramp_set &set) {
+    const res_volt &v = ctx->state->cur_record->voltages;
+    rcd_ramp_show_voltages(set, v);
+    gui_set_icon(WIDGET_PLUG_MAIN, rcd_plug_of(v.warning), "");
+}
+
+void rcd_ramp_view_voltages(gui_ctx *ctx) { view_voltages(ctx, SET_B); }
+void rcd_ramp_rod_view_voltages(gui_ctx *ctx) { view_voltages(ctx, SET_A); }
+
 // ---- the screens
 
 void rcd_ramp_show_idn(const mgr_state *s) { rcd_show_rated_current(1, rcd_rated_current_ma(s)); }
@@ -220,7 +230,7 @@ static void open_main(gui_ctx *ctx, const ramp_set &set) {
     if (set.rod)
         rcd_typeb_kind_fixup(s);
     rcd_ramp_show_idn(s);
-    mgr_show_memory_key(s, MEMORY_KEY_STORE);
+    mgr_show_memory_key(s, MEMORY_KEY_RECALL);
     gui_show_widget(WIDGET_ARROWS, 0);
     gui_set_icon(WIDGET_PLUG_MAIN, rcd_plug_pictures[0], "");
     monitor_init(set);

@@ -25,6 +25,33 @@ int rcd_ramp_rod_run_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t fla
 void rcd_ramp_monitor(int init, gui_ctx *ctx);
 void rcd_ramp_rod_monitor(int init, gui_ctx *ctx);
 
+// The record views 105 and 93: the main screens' rows from the current record's voltages.
+void rcd_ramp_view_voltages(gui_ctx *ctx);
+void rcd_ramp_rod_view_voltages(gui_ctx *ctx);
+
+// ---- the record views 105, 106 (no earth rod), 93, 94 (earth rod) and the impedance pages 87
+// and 50; they serve a record just measured and one opened from the results memory.
+
+constexpr uint32_t RCD_IMPEDANCE_COUNT = 19;
+extern gui_widget *const rcd_impedance_list[RCD_IMPEDANCE_COUNT];
+int rcd_ramp_voltage_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                 uint32_t count);
+int rcd_ramp_result_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                uint32_t count);
+int rcd_ramp_impedance_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                              uint32_t count);
+int rcd_ramp_rod_voltage_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                     uint32_t count);
+int rcd_ramp_rod_result_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                    uint32_t count);
+int rcd_ramp_rod_impedance_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                  uint32_t count);
+// The record's ramp result on 106 and 94: Ia, Ta, UF, the waiting time and the judgement.
+void rcd_ramp_view_result(gui_ctx *ctx);
+// Ik and the two impedances of the record on 87 (Zs, Rs) and 50 (Za, Ra).
+void rcd_ramp_impedance_values(gui_ctx *ctx);
+void rcd_ramp_rod_impedance_values(gui_ctx *ctx);
+
 // Soft key 1's caption and picture from the live IΔn (all ramp screens).
 void rcd_ramp_show_idn(const mgr_state *s);
 // TEST held down on an RCD screen: the pre-test (refused: the error page returning to
