@@ -115,7 +115,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
     /*  81 RCD no-trip fraction */
         {RCD_CHOICE_PAGE_COUNT, rcd_fraction_page_list, rcd_uf_fraction_page},
-    /*  82 RCD limits in milliseconds */ PLACEHOLDER,
+    /*  82 RCD limits in milliseconds */
+        {RCD_LIMITS_PAGE_COUNT, rcd_limits_page_list, rcd_limits_page},
     /*  83 RCD ramp main */
         {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
     /*  84 continuity record views */ PLACEHOLDER,

@@ -11,6 +11,7 @@
 #include "measure/rcd/rcd_settings_screens.h"
 #include "measure/rcd/rcd_settings_widgets.h"
 #include "mgr/mgr_seq.h"
+#include "outside.h"
 #include "pages_test_util.h"
 #include "storage/records/test_record.h"
 
@@ -387,6 +388,86 @@ TEST_F(rcd_pages_test, the_beep_page_and_the_summary_keys) {
         open(RCD_SCREEN_RAMP_SUMMARY);
         soft(4);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_RAMP);
+    });
+}
+
+// Tones the buzzer finished so far (after the longest sound could end).
+int tones() {
+    tk_wait(1600);
+    buzzer_tone t[BUZZER_LOG_MAX];
+    return buzzer_tones(t, BUZZER_LOG_MAX);
+}
+
+std::string field(int32_t id) {
+    gui_widget *w = widget(id);
+    return w ? gui_widget_as<gui_edit_field>(w)->text : "?";
+}
+bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
+
+TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stored) {
+    pages_run(*this, [] {
+        board(0);
+        p_ctx.alarm_level = 3;
+        rcd_limits_choice = {-1, -1, -1};
+        choose(0, RCD_KIND_G, RCD_X1, 0, 0.03f);
+        p_state.rcdalarmOn = 3;
+        open(RCD_SCREEN_LIMITS);
+        EXPECT_EQ(field(RCD_WIDGET_EDIT), "010");
+        EXPECT_EQ(field(RCD_WIDGET_MAX), "300");
+        EXPECT_TRUE(shown(RCD_WIDGET_EDIT) && shown(RCD_WIDGET_MAX)) << "mode 3: both fields";
+        EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.01f);
+
+        // mode 3 with a minimum above the maximum: one message sound, nothing stored
+        strcpy(rcd_param.min_text, "300");
+        strcpy(rcd_param.max_text, "040");
+        int before = tones();
+        key(KB_OK);
+        EXPECT_EQ(tones() - before, 1);
+        EXPECT_EQ(gui_state.screen, RCD_SCREEN_LIMITS);
+        EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.01f);
+        // mode 2 (up once in the list) stores both and leaves
+        key(KB_UP);
+        EXPECT_EQ(p_state.page_value, 2);
+        EXPECT_TRUE(!shown(RCD_WIDGET_EDIT) && shown(RCD_WIDGET_MAX)) << "mode 2: the maximum";
+        key(KB_OK);
+        EXPECT_EQ(p_state.rcdalarmOn, 2u);
+        EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.3f);
+        EXPECT_FLOAT_EQ(p_state.rcdalarm1, 0.04f);
+        EXPECT_EQ(gui_state.screen, RCD_SCREEN_TRIP);
+
+        // the same choice again: what OK stored, not the table
+        open(RCD_SCREEN_LIMITS);
+        EXPECT_EQ(field(RCD_WIDGET_EDIT), "300");
+        EXPECT_EQ(field(RCD_WIDGET_MAX), "040");
+        // another choice: the table's; the reset question brings the table back at x2
+        p_state.setup_values.rcd_multiplier = RCD_X2;
+        p_state.rcdalarmOn = 1;
+        open(RCD_SCREEN_LIMITS);
+        EXPECT_EQ(field(RCD_WIDGET_MAX), "150");
+        strcpy(rcd_param.min_text, "123");
+        soft(3);
+        EXPECT_EQ(p_state.info_msg, RCD_INFO_RESET);
+        key(KB_OK);
+        EXPECT_EQ(field(RCD_WIDGET_EDIT), "010");
+        EXPECT_EQ(p_state.rcdalarmOn, 1u) << "the mode stays";
+        EXPECT_EQ(p_state.info_msg, 0);
+
+        // x0.5 (1 s): no trip time to judge; OK only clears the mode again and stays
+        choose(0, 0, RCD_HALF_1S, 0, 0.03f);
+        p_state.rcdalarmOn = 3;
+        open(RCD_SCREEN_LIMITS);
+        EXPECT_EQ(p_state.rcdalarmOn, 0u);
+        p_state.rcdalarmOn = 2;
+        key(KB_OK);
+        EXPECT_EQ(p_state.rcdalarmOn, 0u);
+        EXPECT_EQ(gui_state.screen, RCD_SCREEN_LIMITS);
+
+        // limits a PC wrote past three digits are held to 999 in the fields
+        choose(0, 0, RCD_X1, 0, 0.03f);
+        p_state.setup_values.rcd_limits[1] = 12.5f;
+        rcd_limits_choice = {-1, -1, -1};
+        open(RCD_SCREEN_LIMITS);
+        EXPECT_EQ(field(RCD_WIDGET_MAX), "999");
     });
 }
 

@@ -194,8 +194,9 @@ TEST_F(rcd_views_test, the_impedance_pages_give_ik_at_the_nominal_or_measured_vo
             open(c.screen);
             EXPECT_NE(text(0).find(c.ik), std::string::npos)
                 << c.screen << " uref " << c.uref << ": '" << text(0) << "'";
-            if (c.loop == 0)
+            if (c.loop == 0) {
                 EXPECT_EQ(text(1), " ---.-");
+            }
         }
         p_state.iUref = 0;
         mgr_record.voltages = res_volt{};

@@ -56,8 +56,7 @@ int32_t rcd_current_type(const mgr_state *s) {
     return setup_rcd_type_of_wave(s->prm_rcd.iv_signalcurrent);
 }
 
-// Seconds of the table as whole milliseconds: rounded, held to 0-999 (a NaN is 0).
-static int32_t limit_ms(float seconds) {
+int32_t rcd_limit_ms(float seconds) {
     double ms = (double)(seconds * 1000.0f) + 0.5;
     if (!(ms >= 0))
         return 0;
@@ -77,8 +76,8 @@ rcd_limit_pair rcd_limit_lookup(const mgr_state *s, int32_t kind, int32_t multip
     int p_min = dc && p + 1 < RCD_PAIRS ? p + 1 : p;
     const float *table = s->setup_values.rcd_limits;
     static_assert(RCD_KIND_COUNT * RCD_PAIRS * 2 == SETUP_RCD_LIMITS, "the limit table");
-    return {limit_ms(table[k * 2 * RCD_PAIRS + 2 * p_min]),
-            limit_ms(table[k * 2 * RCD_PAIRS + 2 * p + 1])};
+    return {rcd_limit_ms(table[k * 2 * RCD_PAIRS + 2 * p_min]),
+            rcd_limit_ms(table[k * 2 * RCD_PAIRS + 2 * p + 1])};
 }
 
 void rcd_limits_apply(mgr_state *s, rcd_limit_pair p) {

@@ -58,6 +58,9 @@ struct rcd_limit_pair {
 //     STD x1 -> 0/300;  S x2 -> 60/200;  board, type 4, S x2 -> 60/500, x4 -> 40/200
 rcd_limit_pair rcd_limit_lookup(const mgr_state *s, int32_t kind, int32_t multiplier,
                                 int32_t type);
+// Seconds as whole milliseconds for the three-digit fields: rounded, held to 0-999 (a NaN
+// is 0).
+int32_t rcd_limit_ms(float seconds);
 // rcdalarm0 and rcdalarm1 from a pair (seconds).
 void rcd_limits_apply(mgr_state *s, rcd_limit_pair p);
 

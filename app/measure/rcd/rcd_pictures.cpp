@@ -34,7 +34,8 @@ extern const nx_image_hdr
     rcd_item_idn_1_bits, rcd_item_idn_2_bits, rcd_item_idn_3_bits, rcd_item_idn_4_bits,
     rcd_item_idn_5_bits, rcd_item_idn_6_bits, rcd_item_idn_7_bits, rcd_item_idn_8_bits,
     rcd_item_fraction_0_bits, rcd_item_fraction_1_bits, rcd_item_fraction_2_bits,
-    rcd_item_fraction_3_bits, rcd_item_fraction_4_bits, rcd_item_off_bits, rcd_item_on_bits;
+    rcd_item_fraction_3_bits, rcd_item_fraction_4_bits, rcd_item_off_bits, rcd_item_on_bits,
+    rcd_item_limit_0_bits, rcd_item_limit_1_bits, rcd_item_limit_2_bits, rcd_item_limit_3_bits;
 // The list items: 48 x 18 for pages 40 and 46, 72 x 18 for the others.
 static const gui_image s_type[] = {
     {48, 18, "", &rcd_item_type_0_bits}, {48, 18, "", &rcd_item_type_1_bits},
@@ -59,6 +60,9 @@ static const gui_image s_fraction[] = {
     {72, 18, "", &rcd_item_fraction_4_bits}};
 static const gui_image s_off_on[] = {
     {72, 18, "", &rcd_item_off_bits}, {72, 18, "", &rcd_item_on_bits}};
+static const gui_image s_limit[] = {
+    {72, 18, "", &rcd_item_limit_0_bits}, {72, 18, "", &rcd_item_limit_1_bits},
+    {72, 18, "", &rcd_item_limit_2_bits}, {72, 18, "", &rcd_item_limit_3_bits}};
 static const gui_image *const s_type_p[] = {
     &s_type[0], &s_type[1], &s_type[2], &s_type[3], &s_type[4], &s_type[5]};
 static const gui_image *const s_kind_p[] = {&s_kind[0], &s_kind[1], &s_kind[2]};
@@ -78,6 +82,8 @@ const gui_image_items rcd_items_idn = {RCD_IDN_ITEMS, s_idn_p};
 const gui_image_items rcd_items_idn_dc = {RCD_IDN_ITEMS - 2, s_idn_p};
 const gui_image_items rcd_items_fraction = {RCD_FRACTION_ITEMS, s_fraction_p};
 const gui_image_items rcd_items_off_on = {2, s_off_on_p};
+static const gui_image *const s_limit_p[] = {&s_limit[0], &s_limit[1], &s_limit[2], &s_limit[3]};
+const gui_image_items rcd_items_limit_mode = {4, s_limit_p};
 
 const gui_image *rcd_plug_of(uint32_t warning) {
     return rcd_plug_pictures[(warning >> 10 & 1) + 2 * (warning >> 11 & 1)];

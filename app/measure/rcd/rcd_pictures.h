@@ -31,5 +31,6 @@ extern const gui_image_items rcd_items_multiplier;                  // x1 ... UF
 extern const gui_image_items rcd_items_idn, rcd_items_idn_dc;       // free, 6 ... 1000 / 500 mA
 extern const gui_image_items rcd_items_fraction;                    // off, 0.2 ... 0.5 IΔn
 extern const gui_image_items rcd_items_off_on;
+extern const gui_image_items rcd_items_limit_mode;  // none, minimum, maximum, both
 
 }  // namespace korvex

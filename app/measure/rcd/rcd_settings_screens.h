@@ -45,6 +45,23 @@ extern gui_widget *const rcd_param_page_list[RCD_PARAM_PAGE_COUNT];
 // Always 0: the page repaints its lists itself.
 int rcd_param_page(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 
+// ---- page 82: the trip-time limits in milliseconds and the limit mode
+
+// The choice (kind, multiplier, type) whose table limits rcdalarm0 and rcdalarm1 last took:
+// page 82 proposes the table's limits again only for another choice.
+struct rcd_limit_choice {
+    int32_t kind, multiplier, type;
+};
+extern rcd_limit_choice rcd_limits_choice;
+// The remembered choice becomes the settings' current one (the trip-time main screen's
+// opening).
+void rcd_limits_remember(const mgr_state *s);
+
+constexpr uint32_t RCD_LIMITS_PAGE_COUNT = 11;
+constexpr int32_t RCD_WIDGET_MAX = 102;
+extern gui_widget *const rcd_limits_page_list[RCD_LIMITS_PAGE_COUNT];
+int rcd_limits_page(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+
 // ---- page 46 and the menus, fraction, beep and network-voltage pages
 
 constexpr uint32_t RCD_TYPE_PAGE_COUNT = 9;
