@@ -168,7 +168,8 @@ TEST_F(rcd_pages_test, page_40_ok_caps_the_rated_current_and_leaves_soft_key_3_r
             p_state.rcdalarmOn = 3;
             open(RCD_SCREEN_PARAMS);
             key(KB_OK);
-            EXPECT_FLOAT_EQ(p_state.prm_rcd.iv_ratedcurrent, c.want) << c.type << " " << c.multiplier;
+            EXPECT_FLOAT_EQ(p_state.prm_rcd.iv_ratedcurrent, c.want)
+                << c.type << " " << c.multiplier;
             EXPECT_EQ(p_state.prm_rcd.iv_signalcurrent, rcd_wave_code(c.type));
             EXPECT_EQ(p_state.rcdalarmOn, c.alarm_on);
             EXPECT_EQ(gui_state.screen, RCD_SCREEN_TRIP) << "back to the trip-time test";
@@ -232,7 +233,13 @@ TEST_F(rcd_pages_test, a_setup_with_codes_outside_the_lists_opens_at_their_first
 TEST_F(rcd_pages_test, the_rated_current_pages_open_at_the_list_or_the_free_entry) {
     pages_run(*this, [] {
         board(0);
-        struct { int32_t screen; float idn; int32_t index; bool edit; const char *text; } cases[] = {
+        struct {
+            int32_t screen;
+            float idn;
+            int32_t index;
+            bool edit;
+            const char *text;
+        } cases[] = {
             {RCD_SCREEN_RAMP_IDN, 0.03f, 3, false, "030"},
             {RCD_SCREEN_TRIP_IDN, 0.03f, 3, false, "030"},
             {RCD_SCREEN_RAMP_IDN, 0.025f, 0, true, "025"},
@@ -324,7 +331,8 @@ TEST_F(rcd_pages_test, the_fraction_page_opens_at_its_step_and_off_gives_x1_for_
             key(KB_OK);
             EXPECT_EQ(p_state.setup_values.rcd_uf_check, 0.0f);
             EXPECT_EQ(p_state.setup_values.rcd_multiplier, RCD_X1);
-            EXPECT_EQ(gui_state.screen, rotary == 34 ? RCD_SCREEN_PARAMS : RCD_SCREEN_RAMP_SUMMARY);
+            EXPECT_EQ(gui_state.screen,
+                      rotary == 34 ? RCD_SCREEN_PARAMS : RCD_SCREEN_RAMP_SUMMARY);
         }
         // down to 0.4 of IΔn
         p_state.setup_values.rcd_uf_check = 0;

@@ -144,7 +144,8 @@ TEST_F(rcd_views_test, the_views_keys_go_between_views_and_back_to_the_test) {
             p_state.seq_state = seq::idle;
             open(c.from);
             key(c.kb);
-            EXPECT_EQ(gui_state.screen, c.to) << c.from << " key " << (int)c.kb << " label " << c.label;
+            EXPECT_EQ(gui_state.screen, c.to)
+                << c.from << " key " << (int)c.kb << " label " << c.label;
         }
         p_state.setup_values.debug = 0;
         // TEST on a live record with a voltage block starts the next test on the run page

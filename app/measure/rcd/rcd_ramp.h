@@ -50,6 +50,8 @@ double rcd_ramp_fault_voltage(const mgr_state *s);
 void rcd_ramp_judge_run(gui_ctx *ctx, int init, bool rod_page);
 void rcd_ramp_judge(int init, gui_ctx *ctx);
 void rcd_ramp_rod_judge(int init, gui_ctx *ctx);
+// The RCD judges' debug dump of prm_rcd and res_rcd to log_fd, then the log's size guard.
+void rcd_debug_dump(mgr_state *s);
 // Prepares the current record for a ramp test: label 0, type 15 or 16 by the earth rod, UL
 // code, kind, type and board, prm_rcd; clears the four message words of mgr_state.
 void rcd_ramp_fill_record(gui_ctx *ctx);

@@ -124,7 +124,7 @@ static void log_text(mgr_state *s, const char *fmt, ...) {
         write(s->log_fd, line, n);
 }
 
-static void judge_dump(mgr_state *s) {
+void rcd_debug_dump(mgr_state *s) {
     const prm_rcd &p = s->prm_rcd;
     const res_rcd &r = result_of(s);
     log_text(s, "\r\nRodSelect= %d ", p.iv_groundrodselected);
@@ -160,7 +160,7 @@ void rcd_ramp_judge_run(gui_ctx *ctx, int init, bool rod_page) {
     gui_set_icon(WIDGET_VERDICT, s->error_msg ? &icon_no_result : &icon_pass, "");
     s->cur_record->pass_mark[0] = s->error_msg ? MARK_FAIL_2 : MARK_PASS_2;
     if (s->setup_values.debug)
-        judge_dump(s);
+        rcd_debug_dump(s);
     if (s->error_msg == RCD_MSG_NO_UF)
         return;
     rcd_ramp_row &uf = rcd_ramp_rows[RCD_ROW_UF];
