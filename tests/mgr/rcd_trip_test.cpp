@@ -14,6 +14,7 @@
 #include "outside.h"
 #include "pages_test_util.h"
 #include "storage/records/test_record.h"
+#include "ulib/syscalls.h"
 
 namespace korvex {
 namespace {
@@ -245,6 +246,81 @@ TEST_F(rcd_trip_test, the_fault_voltage_at_the_rated_current_is_checked_against_
         rcd_notrip_judge(0, &p_ctx);
         EXPECT_EQ(p_state.error_msg, 117);
         EXPECT_EQ(result().error, 0x80000);
+    });
+}
+
+TEST_F(rcd_trip_test, the_record_type_follows_the_multiple_and_the_fill_writes_its_fields) {
+    pages_run(*this, [] {
+        struct { uint8_t board, rod; int32_t multiplier, type; } cases[] = {
+            {0, 0, 2, 11}, {0, 1, 2, 12}, {0, 0, 3, 13}, {0, 1, 3, 14},   // K = 2: x5, x0.5/1s
+            {1, 0, 3, 11}, {1, 1, 3, 12}, {1, 0, 4, 13}, {1, 0, 0, 11},   // K = 3: x5, x0.5/1s
+            {0, 0, 5, 13},                                                // UF
+        };
+        for (auto &c : cases) {
+            memset(&mgr_record, 0x5A, sizeof mgr_record);
+            p_state.rcdb_board = c.board;
+            p_state.res_volt.vpiq_noise_roddet = c.rod;
+            p_state.setup_values.rcd_multiplier = (int16_t)c.multiplier;
+            rcd_trip_fill_record(&p_ctx);
+            EXPECT_EQ(mgr_record.test_type, c.type)
+                << "board " << (int)c.board << " rod " << (int)c.rod << " x" << c.multiplier;
+        }
+        p_state.res_volt.vpiq_noise_roddet = 0;
+
+        // the fields, at their offsets in the record file
+        p_state.rcdb_board = 1;
+        p_state.UlCode = 2;
+        p_state.setup_values.rcd_kind = RCD_KIND_G;
+        p_state.setup_values.rcd_multiplier = RCD_X2;
+        p_state.setup_values.rcd_type = 5;
+        p_state.rcdalarm0 = 0.01f;
+        p_state.rcdalarm1 = 0.15f;
+        p_state.rcdalarmOn = 3;
+        p_state.prm_rcd.iv_ratedcurrent = 0.1f;
+        p_state.error_msg = 61;
+        p_state.msr_error = 7;
+        memset(&mgr_record, 0x5A, sizeof mgr_record);
+        rcd_trip_fill_record(&p_ctx);
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(&mgr_record);
+        auto i16 = [&](int at) { int16_t v; memcpy(&v, b + at, 2); return (int)v; };
+        auto f32 = [&](int at) { float v; memcpy(&v, b + at, 4); return v; };
+        EXPECT_EQ(i16(100), RCD_KIND_G);
+        EXPECT_EQ(i16(102), RCD_X2);
+        EXPECT_EQ(b[104], 5);
+        EXPECT_EQ(b[105], 1);
+        EXPECT_EQ(i16(118), 2);
+        EXPECT_FLOAT_EQ(f32(120), 0.01f);
+        EXPECT_FLOAT_EQ(f32(124), 0.15f);
+        EXPECT_EQ(b[132], 3);
+        EXPECT_FLOAT_EQ(f32(337), 0.1f);
+        EXPECT_EQ(b[614], 255);
+        EXPECT_EQ(b[615], 255);
+        EXPECT_EQ(i16(612), 0);
+        EXPECT_EQ(p_state.error_msg, 0);
+        EXPECT_EQ(p_state.msr_error, 0u);
+        // the no-trip fill: the type by the rod selected in prm_rcd, the kind left alone
+        memset(&mgr_record, 0x5A, sizeof mgr_record);
+        p_state.prm_rcd.iv_groundrodselected = 1;
+        rcd_notrip_fill_record(&p_ctx);
+        EXPECT_EQ(mgr_record.test_type, 14);
+        EXPECT_EQ(i16(100), 0x5A5A);
+        p_state.prm_rcd.iv_groundrodselected = 0;
+        p_state.rcdb_board = 0;
+    });
+}
+
+TEST_F(rcd_trip_test, the_wait_countdown_shows_the_seconds_left) {
+    pages_run(*this, [] {
+        uint32_t now = (uint32_t)korvex::time(nullptr);
+        struct { uint32_t deadline; const char *text; } cases[] = {
+            {now + 12, " 12 s"}, {now + 1, "  1 s"}, {now, "     "}, {0, "     "}};
+        for (auto &c : cases) {
+            rcd_wait_countdown(c.deadline);
+            EXPECT_STREQ(rcd_ramp_rows[RCD_ROW_WAIT].text, c.text) << c.deadline - now;
+        }
+        tk_wait(2500);  // a deadline passed
+        rcd_wait_countdown(now + 1);
+        EXPECT_STREQ(rcd_ramp_rows[RCD_ROW_WAIT].text, "     ");
     });
 }
 

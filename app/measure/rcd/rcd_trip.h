@@ -23,6 +23,17 @@ int32_t rcd_x5_step(const mgr_state *s);
 // The message of a trip-time result by its error and warning bits (0: none, or judge the trip).
 //     error bit 14 -> 114;  warning bit 0 at x5 -> 121, else 120;  warning bit 2 -> 61
 int16_t rcd_trip_message(const mgr_state *s);
+// K, the last trip-time multiplier index: 3 with the type-B board (x5), else 2 (x5); an index
+// above it is the no-trip test or UF.
+int32_t rcd_last_trip_index(const mgr_state *s);
+// The current record prepared for a trip-time test (types 11, 12 with an earth rod; 13, 14
+// when the multiplier is a no-trip one) or a no-trip test (13, 14 by the rod selected in
+// prm_rcd, the kind left for the run screen): settings, limits, prm_rcd, both marks 255.
+void rcd_trip_fill_record(gui_ctx *ctx);
+void rcd_notrip_fill_record(gui_ctx *ctx);
+// Widget 213: "%3ld s" of the seconds left to deadline, five blanks for none (0) or past.
+void rcd_wait_countdown(uint32_t deadline);
+
 // mode 1: every value in its no-value form; mode 0: the result in mgr_state judged, the marks,
 // messages, alarm output, beep and texts set.
 void rcd_trip_judge(int mode, gui_ctx *ctx);
