@@ -11,6 +11,7 @@
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
+#include "storage/setup/setup_screens.h"
 
 namespace korvex {
 
@@ -135,7 +136,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 113 loop record views */ PLACEHOLDER,
     /* 114 loop record views */ PLACEHOLDER,
     /* 115 loop record views */ PLACEHOLDER,
-    /* 116 PC link active */ PLACEHOLDER,
+    /* 116 PC link active */ {SETUP_PCLINK_COUNT, setup_pclink_list, setup_pclink_screen},
     /* 117 line record view */ PLACEHOLDER,
     /* 118 earth-by-loop record views */ PLACEHOLDER,
     /* 119 earth-by-loop record views */ PLACEHOLDER,

@@ -1,0 +1,57 @@
+// setup_screens.h - the screens of the setup position: the menu (62), the option pages of the
+// touch-voltage limit (25), the automatic power-off (67), the backlight delay (68) and the key
+// beep (69), the service readings (127), the date and time page (65), restore default (70),
+// the language page (66) and the PC-link screen (116). The information and summary pages (63,
+// 64) are with the memory screens (storage/screens/setup_info_screens.h).
+//
+// The pages change setup_values or the manager's state only; the setup record is written at
+// power-off, on the PC-link screen and after a restore default. Every page goes back to the
+// menu with the focus on its own icon (SETUP_FOCUS_*: steps from the first icon). Everything
+// runs on mgrd's screen-loop thread.
+#pragma once
+#include <cstdint>
+#include "gui/gui_screen.h"
+
+namespace korvex {
+
+struct mgr_state;
+
+constexpr int32_t SETUP_SCREEN_MENU = 62, SETUP_SCREEN_PC_LINK = 116;
+constexpr int32_t SETUP_LIST_ID = 107;  // the choice list of the option pages
+
+// Focus steps from the menu's first icon to a page's icon.
+constexpr uint16_t SETUP_FOCUS_DATE = 1, SETUP_FOCUS_BEEP = 2, SETUP_FOCUS_UL = 3,
+                   SETUP_FOCUS_BACKLIGHT = 4, SETUP_FOCUS_AUTOOFF = 5, SETUP_FOCUS_RESTORE = 8,
+                   SETUP_FOCUS_LANGUAGE = 9, SETUP_FOCUS_SERVICE = 11;
+
+// Back to the menu with the focus steps of a page's icon.
+void setup_back_to_menu(gui_ctx *ctx, uint16_t steps);
+
+// ---------------------------------------------------------------- the PC-link screen
+// The automatic power-off delay the user had when the session began: the screen stops the
+// power-off for the session only.
+extern int32_t setup_pclink_user_autooff;
+// The end of a PC session (the PC link closed it, or the instrument is switched off during
+// it): the user's own power-off delay back in setup_values, then "/etc/.setup" as the PC left
+// it validated (setup_validate). Only while the PC-link screen is the return screen.
+void setup_pclink_finish(gui_ctx *ctx);
+
+// ---------------------------------------------------------------- handlers and widget lists
+int setup_menu_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_ul_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_autooff_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_backlight_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                           uint32_t count);
+int setup_beep_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_service_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_pclink_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_datetime_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                          uint32_t count);
+int setup_restore_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int setup_language_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                          uint32_t count);
+
+extern gui_widget *const setup_pclink_list[];
+extern const uint32_t SETUP_PCLINK_COUNT;
+
+}  // namespace korvex
