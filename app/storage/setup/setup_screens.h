@@ -51,6 +51,20 @@ int setup_restore_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
 int setup_language_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
                           uint32_t count);
 
+// The choice word of the option pages' lists (and of the restore and language pages).
+extern int32_t setup_choice;
+
+// Screen 127: the readings into the value and unit texts, and those texts into the widgets.
+void setup_service_format(gui_ctx *ctx);
+void setup_service_show();
+
+extern gui_widget *const setup_menu_list[];
+extern const uint32_t SETUP_MENU_COUNT;
+extern gui_widget *const setup_ul_list[], *const setup_autooff_list[],
+    *const setup_backlight_list[], *const setup_beep_list[];
+extern const uint32_t SETUP_OPTION_COUNT;
+extern gui_widget *const setup_service_list[];
+extern const uint32_t SETUP_SERVICE_COUNT;
 extern gui_widget *const setup_pclink_list[];
 extern const uint32_t SETUP_PCLINK_COUNT;
 
