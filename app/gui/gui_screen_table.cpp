@@ -85,7 +85,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  62 setup menu */ {SETUP_MENU_COUNT, setup_menu_list, setup_menu_screen},
     /*  63 setup pages */ PLACEHOLDER,
     /*  64 setup pages */ PLACEHOLDER,
-    /*  65 setup pages */ PLACEHOLDER,
+    /*  65 date and time */ {SETUP_DATETIME_COUNT, setup_datetime_list, setup_datetime_screen},
     /*  66 setup pages */ PLACEHOLDER,
     /*  67 automatic power-off */ {SETUP_OPTION_COUNT, setup_autooff_list, setup_autooff_screen},
     /*  68 backlight delay */ {SETUP_OPTION_COUNT, setup_backlight_list, setup_backlight_screen},

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include "gui/gui_screen.h"
+#include "ulib/timelib.h"
 
 namespace korvex {
 
@@ -35,6 +36,14 @@ extern int32_t setup_pclink_user_autooff;
 // it): the user's own power-off delay back in setup_values, then "/etc/.setup" as the PC left
 // it validated (setup_validate). Only while the PC-link screen is the return screen.
 void setup_pclink_finish(gui_ctx *ctx);
+
+// ---------------------------------------------------------------- the date and time page
+// The page field of a widget index of the current screen: 1 year, 2 month, 3 day, 4 hour,
+// 5 minute; 0 for the format list and any other widget.
+int32_t setup_datetime_field(int index);
+// Normalises the edited calendar time (mktime's carries) and refills the page's six
+// two-digit texts "YY" "MM" "DD" "hh" "mm" "ss" from it.
+void setup_datetime_split(tm *edit);
 
 // ---------------------------------------------------------------- handlers and widget lists
 int setup_menu_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
@@ -65,6 +74,8 @@ extern gui_widget *const setup_ul_list[], *const setup_autooff_list[],
 extern const uint32_t SETUP_OPTION_COUNT;
 extern gui_widget *const setup_service_list[];
 extern const uint32_t SETUP_SERVICE_COUNT;
+extern gui_widget *const setup_datetime_list[];
+extern const uint32_t SETUP_DATETIME_COUNT;
 extern gui_widget *const setup_pclink_list[];
 extern const uint32_t SETUP_PCLINK_COUNT;
 
