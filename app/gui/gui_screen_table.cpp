@@ -11,6 +11,7 @@
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
+#include "storage/screens/setup_info_screens.h"
 #include "storage/setup/setup_screens.h"
 
 namespace korvex {
@@ -83,8 +84,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  60 harmonics network voltage */ PLACEHOLDER,
     /*  61 harmonics bar graph */ PLACEHOLDER,
     /*  62 setup menu */ {SETUP_MENU_COUNT, setup_menu_list, setup_menu_screen},
-    /*  63 setup pages */ PLACEHOLDER,
-    /*  64 setup pages */ PLACEHOLDER,
+    /*  63 information */ {SETUP_INFO_COUNT, setup_info_list, setup_info_screen},
+    /*  64 setup summary */ {SETUP_SUMMARY_COUNT, setup_summary_list, setup_summary_screen},
     /*  65 date and time */ {SETUP_DATETIME_COUNT, setup_datetime_list, setup_datetime_screen},
     /*  66 setup pages */ PLACEHOLDER,
     /*  67 automatic power-off */ {SETUP_OPTION_COUNT, setup_autooff_list, setup_autooff_screen},

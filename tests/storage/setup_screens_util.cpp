@@ -8,6 +8,7 @@
 #include "drivers/device.h"
 #include "kernel/startup.h"
 #include "mgr/mgr_blocks.h"
+#include "toolkit_test_util.h"
 #include "ulib/syscalls.h"
 
 // A blank EEPROM in the state folder, written by the host (outside the firmware's namespace,
@@ -28,10 +29,16 @@ void setup_screens_fixture::SetUp() {
     ASSERT_TRUE(host_blank_eeprom(path(::STATE_EEPROM)));
 }
 
-void ss_start() {
-    ASSERT_NO_FATAL_FAILURE(ms_start());
+void ss_start(bool memory) {
+    if (memory) {
+        ASSERT_NO_FATAL_FAILURE(ms_start());
+    } else {
+        tk_open_display();
+        ASSERT_NO_FATAL_FAILURE(ms_start_context());
+    }
     // The EEPROM's partition as the kernel makes it at start (its I2C bus first), with a new
     // volume of the factory's geometry on /etc.
+    mkdir("/dev/hd", 0);
     kernel_i2c_init();
     for (int n = 0; n < DEVICE_COUNT; n++) {
         const device_desc *d = device_table[n];

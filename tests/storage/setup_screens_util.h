@@ -16,7 +16,10 @@ struct setup_screens_fixture : gui_fixture {
     void SetUp() override;
 };
 
-void ss_start();
+// The board ready. Without the results memory (memory false) the RAM disk stays the ufs
+// volume on /mnt that gui_run made, where the data image's files can be put (the RAM root
+// takes names of 8 characters at most).
+void ss_start(bool memory = true);
 // The PC link's side of "/dev/mem", and its two flags written there.
 int ss_pc_open();
 void ss_pc_flags(int pc, uint8_t session_active, uint8_t write_inhibit);

@@ -17,7 +17,12 @@ extern const nx_image_hdr setup_choice_ul_25_bits, setup_choice_ul_50_bits,
     setup_choice_lang_1_bits, setup_choice_lang_2_bits, setup_choice_lang_3_bits,
     setup_choice_lang_4_bits, setup_choice_lang_5_bits;
 
+extern const nx_image_hdr setup_info_icon_bits, setup_hint_right_bits, setup_hint_left_bits;
+
 const gui_image setup_pclink_picture = {200, 100, "", &setup_pclink_picture_bits};
+const gui_image setup_info_icon = {24, 24, "", &setup_info_icon_bits};
+const gui_image setup_hint_right = {40, 16, "", &setup_hint_right_bits};
+const gui_image setup_hint_left = {40, 16, "", &setup_hint_left_bits};
 
 const gui_image setup_menu_icons[SETUP_MENU_ICONS] = {
     {67, 36, "", &setup_icon_info_bits},      {67, 36, "", &setup_icon_date_bits},

@@ -7,6 +7,10 @@ namespace korvex {
 
 extern const gui_image setup_pclink_picture;  // 200 x 100: the instrument linked to a PC
 
+extern const gui_image setup_info_icon;   // 24 x 24: the information pages' icon
+extern const gui_image setup_hint_right;  // 40 x 16: the right key leads on
+extern const gui_image setup_hint_left;   // 40 x 16: the left key leads back
+
 // 67 x 36: the menu's icons 150 to 161, in that order.
 constexpr int SETUP_MENU_ICONS = 12;
 extern const gui_image setup_menu_icons[SETUP_MENU_ICONS];
