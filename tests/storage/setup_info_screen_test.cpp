@@ -170,8 +170,9 @@ TEST_F(setup_info_test, the_keys_move_between_the_two_pages_and_back_to_the_menu
             gui_switch_screen(&ms_ctx, c.from);
             ms_key(c.key);
             EXPECT_EQ(gui_state.screen, c.to) << c.from << " key " << (int)c.key;
-            if (c.to == 62)
+            if (c.to == 62) {
                 EXPECT_EQ(gui_focused_index(), 1) << "the menu's first icon";
+            }
         }
     });
 }

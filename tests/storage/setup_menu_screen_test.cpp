@@ -64,8 +64,9 @@ TEST_F(setup_menu_test, ok_opens_the_page_of_the_focused_icon) {
             EXPECT_EQ(gui_state.screen, c.screen) << "icon index " << c.index;
             EXPECT_EQ(mem_mode_active, c.mem_mode_after < 0 ? 7 : c.mem_mode_after)
                 << "icon index " << c.index;
-            if (c.index == 11)
+            if (c.index == 11) {
                 EXPECT_EQ(gui_focused_index(), 12) << "icon 160 only moves the focus on";
+            }
         }
     });
 }

@@ -45,6 +45,16 @@ int32_t setup_datetime_field(int index);
 // two-digit texts "YY" "MM" "DD" "hh" "mm" "ss" from it.
 void setup_datetime_split(tm *edit);
 
+// ---------------------------------------------------------------- restore default
+// The PC port's speed code: 115200 bit/s.
+constexpr uint16_t SETUP_PC_SPEED = 4098;
+// The PC serial port of the state (when open) set to 115200 bit/s in and out, 8 data bits, no
+// parity, one stop bit; SETUP_PC_SPEED into setup_values.pc_speed.
+void setup_pc_port_init(mgr_state *s);
+// A format with one argument written to fd when it makes 1 to 79 characters; otherwise the
+// text "oneParmWrite strlen crash\r\n" instead.
+void oneParmWrite(int fd, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 // ---------------------------------------------------------------- handlers and widget lists
 int setup_menu_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int setup_ul_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
@@ -76,6 +86,8 @@ extern gui_widget *const setup_service_list[];
 extern const uint32_t SETUP_SERVICE_COUNT;
 extern gui_widget *const setup_datetime_list[];
 extern const uint32_t SETUP_DATETIME_COUNT;
+extern gui_widget *const setup_restore_list[], *const setup_language_list[];
+extern const uint32_t SETUP_RESTORE_COUNT, SETUP_LANGUAGE_COUNT;
 extern gui_widget *const setup_pclink_list[];
 extern const uint32_t SETUP_PCLINK_COUNT;
 
