@@ -33,9 +33,10 @@ gui_icon_button s_icons[SETUP_MENU_ICONS] = {
 
 const gui_image *s_memory_key_holder;
 char s_memory_key_caption[8];
-gui_softkey s_memory_key = {{MEMORY_KEY, gui_widget_type::softkey, 3, 174},
+// Above the grid, at the right: the grid's bottom row takes the place of the other screens'.
+gui_softkey s_memory_key = {{MEMORY_KEY, gui_widget_type::softkey, 272, 21},
                             s_memory_key_caption, sizeof s_memory_key_caption,
-                            &s_memory_key_holder, 3, 162, "Terminal_6x8"};
+                            &s_memory_key_holder, 226, 38, "Terminal_6x8"};
 
 // The id of the icon at a widget index; 0 for anything else.
 int32_t icon_at(int index) {
