@@ -1,7 +1,8 @@
 // mgr_power.cpp - power-off in its four modes, the resume from standby and the debug widget.
 //
 // The power-off sequence: the results memory written back, the co-processor stopped, the
-// shutdown picture, the setup saved, the battery monitor told (empty, or its charge saved), the
+// shutdown picture, the setup saved (during a PC session: the PC's setup validated first, with
+// the user's own power-off delay back), the battery monitor told (empty, or its charge saved), the
 // standby files written (standby) or deleted (any other mode), the LCD and the co-processors
 // off, then the board. At OFF it gives up twice (after 50 ms and after the battery request)
 // when the switch has left OFF meanwhile.
