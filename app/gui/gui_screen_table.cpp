@@ -92,7 +92,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  69 setup pages */ PLACEHOLDER,
     /*  70 restore defaults */ PLACEHOLDER,
     /*  71 memory erase */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
-    /*  72 low battery */ PLACEHOLDER,
+    /*  72 low battery */ {GUI_EMPTY_COUNT, gui_empty_list, mgr_alert_screen},
     /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
     /*  74 loop smoothing option */ PLACEHOLDER,
     /*  75 harmonics display choices */ PLACEHOLDER,
@@ -159,10 +159,11 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 136 protective-device choice */ {PDT_WIDGET_COUNT, pdt_list_widgets, pdt_screen},
     /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
     /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
-    /* 139 memory tree (tabular mode) */ PLACEHOLDER,
-    /* 140 memory record list (tabular mode) */ PLACEHOLDER,
+    /* 139 memory tree (tabular mode) */ {MEM_OBJECT_COUNT, mem_object_list, mem_object_screen},
+    /* 140 memory record list (tabular mode) */ {MEM_OBJECT_RECORDS_COUNT, mem_object_records_list,
+                                                   mem_object_list_screen},
     /* 141 memory erase (tabular mode) */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
-    /* 142 record sort order */ PLACEHOLDER,
+    /* 142 record sort order */ {REC_SORT_COUNT, rec_sort_list, rec_sort_screen},
 };
 
 }  // namespace korvex

@@ -18,6 +18,7 @@
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_start.h"
 #include "programs/programs.h"
+#include "storage/records/mem_tree.h"
 #include "storage/records/rec_image.h"
 #include "storage/setup/setup.h"
 #include "storage/setup/setup_date.h"
@@ -172,6 +173,9 @@ static int32_t start_records(gui_ctx *ctx, mgr_state *s) {
     setup_load(&s->setup_values, s->rcdb_board);
     mgr_mem_mode = s->setup_values.mem_mode;
     mgr_sort_order = s->setup_values.sort_order;
+    // The results memory's own copies: the mode it is organised in and its folder order.
+    mem_mode_active = s->setup_values.mem_mode;
+    mem_sort_order = s->setup_values.sort_order;
     return rcdb;
 }
 

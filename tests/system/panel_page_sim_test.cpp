@@ -218,7 +218,8 @@ TEST_F(panel_page, requests_that_are_not_the_pages_own_are_refused_and_change_no
         EXPECT_EQ(r.body.find("ok"), std::string::npos) << c.what;
     }
     std::string v = view();
-    EXPECT_EQ(field(v, "switch"), "5") << "the switch never moved from the loop position: " << v;
+    EXPECT_EQ(field(v, "switch"), "5") << "the switch never moved from a new instrument's loop "
+                                          "position: " << v;
     struct stat st;
     EXPECT_NE(stat(shot.c_str(), &st), 0) << "a file was written for the page";
     sim_control_conn ctl(state);
@@ -244,14 +245,14 @@ TEST_F(panel_page, a_crowd_of_clients_and_pages_closed_mid_picture_are_harmless)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_GE(answered.load(), CLIENTS - 4);
     sim_control_conn ctl(state);
-    EXPECT_EQ(ctl.ask("switch 7"), "ok");  // from the loop position, where a new one stands
+    EXPECT_EQ(ctl.ask("switch 8"), "ok");
     for (std::thread &t : clients)
         t.join();
     int refused = 0, told = 0;
     for (http_reply &r : replies) {
         if (r.status == 503)
             refused++;
-        else if (r.status == 200 && field(r.body, "switch") == "7")
+        else if (r.status == 200 && field(r.body, "switch") == "8")
             told++;
         else
             ADD_FAILURE() << r.status << " " << r.error << r.body;

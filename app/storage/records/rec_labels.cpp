@@ -5,6 +5,8 @@
 // characters and the rest of it is passed over, so no line length reaches past a buffer.
 #include <cstring>
 #include "mgr/mgr_state.h"
+#include "mgr/msg_pages.h"
+#include "mgr/sbar.h"
 #include "storage/records/rec_labels.h"
 #include "storage/records/test_record.h"
 #include "ulib/format.h"
@@ -106,22 +108,12 @@ const rec_label_family *rec_label_family_of(int32_t type) {
     return &FAMILIES[type >= 1 && type <= REC_TYPE_COUNT ? type : 0];
 }
 
-char *rec_language_folder(int32_t language, char *out) {
-    if (language >= 1 && language <= 5)
-        snprintf(out, 24, "/mnt/share/locale/l%d/", (int)language);
-    else if (language == 6)
-        strcpy(out, "/mnt/share/locale/usr/");
-    else
-        out[0] = '\0';
-    return out;
-}
-
 void rec_load_labels(int32_t type, int32_t language) {
     const rec_label_family *fam = rec_label_family_of(type);
     memset(rec_labels, 0, sizeof rec_labels);
-    char path[64];
-    rec_language_folder(language, path);
-    strncat(path, fam->file, sizeof path - strlen(path) - 1);
+    char path[MSG_PATH_SIZE];
+    msg_language_folder(language, path, sizeof path);
+    msg_path_append(path, sizeof path, fam->file);
     int slot = fam->title_code ? 1 : 0;
     FILE *f = fopen(path, "r");
     if (f) {
@@ -137,8 +129,8 @@ void rec_load_labels(int32_t type, int32_t language) {
         slot = 1;
     }
     rec_label_count = slot < MAX_SLOT ? slot : MAX_SLOT;
-    // Slot 0 of a titled type is the function title: the status bar's title texts (not in
-    // this build yet) fill it; until then it stays empty.
+    if (fam->title_code)
+        strncpy(rec_labels[0], sbar_function_title(fam->title_code, 0), REC_LABEL_WIDTH);
 }
 
 const char *rec_label_text_of(int32_t label, int32_t type) {

@@ -27,10 +27,6 @@ struct rec_label_family {
 };
 const rec_label_family *rec_label_family_of(int32_t type);
 
-// "/mnt/share/locale/l1/" ... "l5/" for languages 1 to 5, "/mnt/share/locale/usr/" for 6, ""
-// for any other, into out (at least 24 bytes). out.
-char *rec_language_folder(int32_t language, char *out);
-
 // Fills rec_labels and rec_label_count for a record type in a language. A line is cut to 14
 // characters; a character outside ' ' to 'z' ends the list.
 void rec_load_labels(int32_t type, int32_t language);

@@ -7,7 +7,9 @@
 // after which the record stays in the image, to be written with the next one.
 #include <cstring>
 #include "fs/vfs.h"
+#include "mgr/mgr_helpers.h"
 #include "mgr/mgr_state.h"
+#include "mgr/msg_pages.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_save.h"
 #include "storage/records/test_record.h"
@@ -21,8 +23,9 @@ namespace korvex {
 namespace {
 
 constexpr int REC_PATH_SIZE = MEM_PATH_SIZE + 8;
+static_assert(REC_PATH_SIZE <= MSG_PATH_SIZE, "a record's path fits the manager's path text");
 constexpr float MEM_FULL_PERCENT = 99.75f;
-constexpr int16_t MSG_CARD_ERROR = 6, MSG_MEMORY_FULL = 206, MSG_STORED = 207;
+constexpr int16_t MSG_CARD_ERROR = 6, MSG_STORED = 207;
 
 char next_index(char c) { return c == '9' ? 'A' : (char)(c + 1); }
 char prev_index(char c) { return c == 'A' ? '9' : (char)(c - 1); }
@@ -38,6 +41,7 @@ int rec_name_search(gui_ctx *ctx, char *index) {
     rec_selected_path(path);
     if (level == 4)
         strncat(path, "/-", REC_PATH_SIZE - strlen(path) - 1);
+    msg_store_display_number(ctx);
     char six[REC_NAME_LENGTH];
     test_record_name(s, six);
     size_t n = strlen(path);
@@ -91,7 +95,7 @@ void update_status(const char *name) {
         return;
     }
     mem_object_mark_saved(name);
-    int n = mem_node_number(mem_work);
+    int n = mem_node_number(mem_save_folder());
     if (n >= 0 && n < MEM_OBJECTS)
         mem_objects.current = (uint16_t)n;
     mem_object_state_write();
@@ -138,7 +142,7 @@ int rec_save(gui_ctx *ctx) {
     memset(r->user_header, 0, sizeof r->user_header);
     if (index == '1')
         rec_copy_placeholder_header(s, (int)strlen(path) - 1);
-    if (mem_fill_percent("/mem1") > MEM_FULL_PERCENT) {
+    if (mgr_memory_fill(s, "/mem1") > MEM_FULL_PERCENT) {
         mem_show_message(ctx, MSG_MEMORY_FULL);
         usleep(1000000);
         name_keyboard_flags = (name_keyboard_flags & ~KEYS_ACCEPTED) | KEYS_NO_NAME;
@@ -165,6 +169,7 @@ int rec_save(gui_ctx *ctx) {
         mem_show_message(ctx, MSG_STORED);
         usleep(100000);
     } else {
+        r->label = -1;  // not stored: the result can be stored again
         mem_show_message(ctx, MSG_CARD_ERROR);
     }
     s->info_msg = 0;

@@ -24,7 +24,8 @@ int rec_save(gui_ctx *ctx);
 // Formats "/dev/ram" as an empty results memory for mode 0 (tree) or 1 (tabular): mkfs's
 // result; another mode formats nothing and gives 0.
 int rec_ramdisk_format(uint8_t mode);
-// The fill of a volume in percent, from its block counts; -1 when its statistics cannot be read.
+// The fill of a volume in percent from its block counts, as a folder creation judges it; -1
+// when its statistics cannot be read.
 float mem_fill_percent(const char *path);
 
 }  // namespace korvex

@@ -4,6 +4,7 @@
 // seven-character file name followed by its test-location label.
 #include <cstring>
 #include "fs/vfs.h"
+#include "mgr/msg_pages.h"
 #include "storage/records/rec_labels.h"
 #include "storage/screens/mem_screens.h"
 #include "ulib/syscalls.h"
@@ -122,9 +123,9 @@ int mem_group_refresh_icon(mem_node *first) {
 int mem_load_measure_names(int32_t language, char (*table)[MEM_MEASURE_WIDTH]) {
     if (language == 0)
         return 0;
-    char path[64];
-    rec_language_folder(language, path);
-    strcat(path, "meas_name.rc");
+    char path[MSG_PATH_SIZE];
+    msg_language_folder(language, path, sizeof path);
+    msg_path_append(path, sizeof path, "meas_name.rc");
     int fd = open(path, (int)OPEN_READ, 0);
     if (fd < 0)
         return -1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include "gui/sbar_areas.h"
 #include "mgr/mgr_state.h"
+#include "mgr/sbar.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_save.h"
 #include "storage/records/test_record.h"
@@ -57,18 +58,14 @@ int mem_open_selected_record(gui_ctx *ctx) {
     return 0;
 }
 
-// Builds the list of mem_path below a new top node and selects its first group.
-void mem_list_build(gui_ctx *ctx, const char *caption_head) {
+void mem_list_build(gui_ctx *ctx, const char *caption) {
     mgr_state *s = mem_state(ctx);
     mem_set_list_mode(mem_basename(mem_path), 1);
     if (!mem_top)
         return;
-    size_t len = strlen(caption_head) + strlen(mem_path) + 1;
-    mem_top->caption = (char *)malloc(len);
-    if (mem_top->caption) {
-        strcpy(mem_top->caption, caption_head);
-        strcat(mem_top->caption, mem_path);
-    }
+    mem_top->caption = (char *)malloc(strlen(caption) + 1);
+    if (mem_top->caption)
+        strcpy(mem_top->caption, caption);
     mem_load_measure_names(s->setup_values.language, mem_measure_names);
     mem_build_record_list(mem_path, mem_top, s->setup_values.language);
     mem_work = mem_top->first_child;
@@ -133,32 +130,8 @@ static int list_ok(gui_ctx *ctx) {
     return 0;
 }
 
-int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) {
-    if (code == GUI_OPEN) {
-        mem_show_busy(0);
-        if (mem_screen_state == MEM_BUILDING) {
-            mem_list_right_flag = 0;
-            mem_work = selection();
-            if (mem_work)
-                mem_node_path(mem_path, mem_work);
-            mem_screen_state = 0;
-            mem_tree_view.current = nullptr;
-            mem_show_busy(1);
-        }
-        return 0;
-    }
-    if (flags & GUI_EV_TICK) {
-        if (mem_screen_state == 0) {
-            mem_list_build(ctx, "");
-            mem_show_busy(0);
-            gui_open_screen(ctx, SCREEN_LIST);
-        }
-        int32_t label = mem_state(ctx)->cur_record->label;
-        mem_show_ok_hint(label == -1 || rec_current_level() == 5);
-        if (ctx->modal_mode == GUI_MODAL_NONE)
-            gui_repaint_screen(ctx);
-        return 0;
-    }
+int mem_list_screen_keys(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_t,
+                         int32_t tree_screen) {
     switch (code) {
     case GUI_KEY_UP:
     case GUI_KEY_DOWN:
@@ -174,7 +147,7 @@ int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_
             mem_list_right_flag = 0;
         } else if (rec_current_level() == 4) {
             mem_screen_state = MEM_BACK;
-            gui_open_screen(ctx, SCREEN_TREE);
+            gui_open_screen(ctx, tree_screen);
         }
         break;
     case GUI_KEY_OK: return list_ok(ctx);
@@ -192,7 +165,7 @@ int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_
             gui_repaint_screen(ctx);
         } else {
             mem_screen_state = MEM_BACK;
-            gui_open_screen(ctx, SCREEN_TREE);
+            gui_open_screen(ctx, tree_screen);
         }
         break;
     case GUI_KEY_HELP:
@@ -202,6 +175,35 @@ int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_
     default: break;
     }
     return 0;
+}
+
+int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count) {
+    if (code == GUI_OPEN) {
+        mem_show_busy(0);
+        if (mem_screen_state == MEM_BUILDING) {
+            mem_list_right_flag = 0;
+            mem_work = selection();
+            if (mem_work)
+                mem_node_path(mem_path, mem_work);
+            mem_screen_state = 0;
+            mem_tree_view.current = nullptr;
+            mem_show_busy(1);
+        }
+        return 0;
+    }
+    if (flags & GUI_EV_TICK) {
+        if (mem_screen_state == 0) {
+            mem_list_build(ctx, mem_path);
+            mem_show_busy(0);
+            gui_open_screen(ctx, SCREEN_LIST);
+        }
+        int32_t label = mem_state(ctx)->cur_record->label;
+        mem_show_ok_hint(label == -1 || rec_current_level() == 5);
+        if (ctx->modal_mode == GUI_MODAL_NONE)
+            gui_repaint_screen(ctx);
+        return 0;
+    }
+    return mem_list_screen_keys(ctx, code, kb, flags, count, SCREEN_TREE);
 }
 
 void rec_view_previous(gui_ctx *ctx, int32_t screen) {
@@ -221,6 +223,8 @@ void rec_view_previous(gui_ctx *ctx, int32_t screen) {
     mem_view_select(prev);
     if (mem_open_selected_record(ctx) < 0)
         mem_view_select(kept);
+    else
+        sbar_update(ctx, 1);
 }
 
 }  // namespace korvex

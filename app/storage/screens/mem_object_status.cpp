@@ -15,7 +15,7 @@ static uint8_t *mem_status_byte(const mem_node *object) {
 }
 
 void mem_object_mark_saved(const char *name) {
-    mem_node *o = mem_work;
+    mem_node *o = mem_save_folder();  // the object, also when saved from its record list
     if (!o || strlen(name) < 6)
         return;
     uint8_t *status = mem_status_byte(o);

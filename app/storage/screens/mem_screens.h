@@ -1,6 +1,7 @@
 // mem_screens.h - the memory screens: the folder tree (90), the naming keyboard (91), a
-// folder's record list (92), the label choice (100) and the memory erase (71, 141); the
-// object-status helpers of object mode.
+// folder's record list (92), the object list and an object's records in object mode (139,
+// 140), the label choice (100), the sort order (142), the memory erase (71, 141) and the
+// full-screen alert page (72).
 //
 // The screens share one state, kept between visits: the memory tree (mem_root), the node the
 // tree view draws below (mem_top: the root, or a record list's own top node), the working node,
@@ -60,6 +61,9 @@ int rec_current_level();
 // The selection's path (tree), or mem_path "/" the selected record's name (list), or mem_path;
 // into out (MEM_PATH_SIZE + 8 bytes). out.
 char *rec_selected_path(char *out);
+// The folder a save goes into: the working node in the tree or the object list, else (a
+// record list is shown) the listed folder's node.
+mem_node *mem_save_folder();
 // The grandparent, the parent and the folder a save goes into (any may be null).
 void rec_current_folders(mem_node *folders[3]);
 // After a save in tree mode: the folder's icon only rises (empty -> pass or fail, pass -> fail).
@@ -84,11 +88,11 @@ void mem_view_select(mem_node *selection);
 // The busy icon and the OK hint shown or hidden.
 void mem_show_busy(int on);
 void mem_show_ok_hint(int on);
-// A message of the memory screens shown over the screen: an information message (204-210) as
-// mgr_state.info_msg, the card error (6) as error_msg; the modal overlay mode; its picture
-// from the language folder's message folders ("m/", "r/") centred in the message box.
+// A message of the memory screens shown over the screen in the modal overlay mode: an
+// information message (204-210) as mgr_state.info_msg, silently; the card error (6) as
+// error_msg, with the alarm sound (the manager's message pages draw them).
 void mem_show_message(gui_ctx *ctx, int16_t code);
-// Leaves the memory screens for the main screen of the switch position.
+// Leaves the memory screens for the main screen of the switch position (the manager's).
 void mem_leave(gui_ctx *ctx);
 // Closes a modal message: modal mode 0, message cleared.
 void mem_close_message(gui_ctx *ctx);
@@ -117,9 +121,12 @@ int mem_group_refresh_icon(mem_node *first);
 // The group titles from the language folder's "meas_name.rc" (the first 14 characters of each
 // of 18 lines). 0; -1 (table kept) when it does not open; language 0 does nothing.
 int mem_load_measure_names(int32_t language, char (*table)[MEM_MEASURE_WIDTH]);
-// The list of mem_path built below a new top node whose caption is caption_head followed by
-// mem_path; its first group selected, state ready.
-void mem_list_build(gui_ctx *ctx, const char *caption_head);
+// The list of mem_path built below a new top node with this caption (the list's header shows
+// it from its sixth character); its first group selected, state ready.
+void mem_list_build(gui_ctx *ctx, const char *caption);
+// The keys of a record list (screens 92 and 140); tree_screen is where back and exit go.
+int mem_list_screen_keys(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count,
+                         int32_t tree_screen);
 // The confirmed deletion of the list's selected record or group; the group's and the folder's
 // icons follow the files left.
 void mem_list_delete(gui_ctx *ctx);
@@ -144,6 +151,7 @@ int mem_object_has_type(gui_ctx *ctx);
 // the label screen 100 opened.
 void rec_open_save_screen(gui_ctx *ctx);
 extern int32_t rec_label_choice;
+extern int32_t rec_sort_choice;   // screen 142: 0 directory order, 1 name order
 extern uint8_t rec_save_state;   // 0 nothing pending, 1 no free name, 2 save on the next tick
 
 // ---------------------------------------------------------------- handlers and widget lists
@@ -153,14 +161,26 @@ extern gui_widget *const mem_name_list[];
 extern const uint32_t MEM_NAME_COUNT;
 extern gui_widget *const mem_list_list[];
 extern const uint32_t MEM_LIST_COUNT;
+extern gui_widget *const mem_object_list[];
+extern const uint32_t MEM_OBJECT_COUNT;
+extern gui_widget *const mem_object_records_list[];
+extern const uint32_t MEM_OBJECT_RECORDS_COUNT;
 extern gui_widget *const rec_save_list[];
 extern const uint32_t REC_SAVE_COUNT;
+extern gui_widget *const rec_sort_list[];
+extern const uint32_t REC_SORT_COUNT;
 extern gui_widget *const rec_erase_list[];
 extern const uint32_t REC_ERASE_COUNT;
 int rec_save_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int rec_erase_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int rec_sort_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+// Screen 72, the full-screen alert page (the status areas only).
+int mgr_alert_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_tree_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_name_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
 int mem_list_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int mem_object_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
+int mem_object_list_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                           uint32_t count);
 
 }  // namespace korvex

@@ -2,9 +2,11 @@
 // and path, the tree view, the busy icon and OK hint, the level of the selection and the
 // paths a save uses, the wait picture, the messages and the reset after an erase.
 #include <cstring>
-#include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_pictures.h"
+#include "mgr/mgr_helpers.h"
+#include "mgr/mgr_start.h"
 #include "mgr/mgr_state.h"
+#include "mgr/msg_pages.h"
 #include "storage/records/rec_labels.h"
 #include "storage/records/test_record.h"
 #include "storage/screens/mem_pictures.h"
@@ -72,9 +74,7 @@ char *rec_selected_path(char *out) {
     return out;
 }
 
-// The folder a save goes into: the working node in the tree or the object list, else (a
-// record list is shown) the listed folder's node.
-static mem_node *mem_save_folder() {
+mem_node *mem_save_folder() {
     if (mem_top == mem_root)
         return mem_work;
     return mem_root ? mem_find_folder(mem_root->first_child, mem_path) : nullptr;
@@ -105,67 +105,28 @@ void mem_set_list_mode(const char *name, int mode) {
     mem_list_mode = (uint8_t)mode;
 }
 
-// Draws a BMP file centred in a box; -1 when it cannot be read.
-static int mem_draw_centred(const char *path, int x, int y, int w, int h) {
-    gui_image image{};
-    if (gui_read_bmp_info(path, &image) != 0)
-        return -1;
-    int ix = x + (w - image.width) / 2, iy = y + (h - image.height) / 2;
-    return gui_draw_bmp_file(path, &image, ix > 0 ? ix : 0, iy > 0 ? iy : 0);
-}
-
-static void mem_draw_or_not_found(const char *path, int x, int y, int w, int h) {
-    if (mem_draw_centred(path, x, y, w, h) != 0)
-        mem_draw_centred("/mnt/share/locale/fnotfound.bmp", 48, 24, 272, 192);
-}
-
 void mem_show_wait_picture(mgr_state *s) {
-    char path[64];
-    rec_language_folder(s->setup_values.language, path);
-    strcat(path, "w_tree.bmp");
-    mem_draw_or_not_found(path, 0, 0, 320, 240);
-    ioctl(1, (int)LCD_REFRESH);
-}
-
-// The message pictures of the codes the memory screens show.
-static const char *mem_message_picture(int16_t code) {
-    switch (code) {
-    case 6: return "r/Esd.bmp";
-    case 204: return "m/E65.bmp";
-    case 205: return "m/E66.bmp";
-    case 206: return "m/E69.bmp";
-    case 207: return "m/E68.bmp";
-    case 208: return "m/E73.bmp";
-    case 209: return "m/E70.bmp";
-    case 210: return "m/E91.bmp";
-    default: return nullptr;
-    }
+    char path[MSG_PATH_SIZE];
+    msg_language_folder(s->setup_values.language, path, sizeof path);
+    msg_path_append(path, sizeof path, "w_tree.bmp");
+    if (mgr_draw_bmp_centered(path, 0, 0, GUI_SCREEN_WIDTH, GUI_SCREEN_HEIGHT) < 0)
+        msg_show_file_not_found(s);
+    msg_refresh_lcd();
 }
 
 void mem_show_message(gui_ctx *ctx, int16_t code) {
     mgr_state *s = mem_state(ctx);
-    if (code > 200)
-        s->info_msg = code;
-    else
-        s->error_msg = code;
     gui_set_modal(ctx, GUI_MODAL_OVERLAY);
-    const char *picture = mem_message_picture(code);
-    if (!picture)
-        return;
-    char path[64];
-    rec_language_folder(s->setup_values.language, path);
-    strcat(path, picture);
-    mem_draw_or_not_found(path, 48, 24, 272, 192);
-    ioctl(1, (int)LCD_REFRESH);
+    if (code > 200) {
+        s->info_msg = code;
+        msg_show_info(ctx);
+    } else {
+        s->error_msg = code;
+        msg_show_pending(ctx);
+    }
 }
 
-void mem_leave(gui_ctx *ctx) {
-    // The main screens of the switch positions 28 to 38 this family of screens knows; the
-    // measurement manager's own choice replaces this once it is built in.
-    static const int32_t MAIN[] = {3, 11, 15, 0, 0, 0, 0, 51, 53, 55, 59};
-    int32_t pos = mem_state(ctx)->rotary_code - 28;
-    gui_switch_screen(ctx, pos >= 0 && pos < 11 ? MAIN[pos] : 0);
-}
+void mem_leave(gui_ctx *ctx) { mgr_goto_main_screen(ctx); }
 
 void mem_close_message(gui_ctx *ctx) {
     mem_state(ctx)->info_msg = 0;
@@ -248,9 +209,9 @@ static int mem_load_names(const char *etc_file, const char *file, int32_t langua
         return 0;
     if (mem_read_words(etc_file, table))
         return 0;
-    char path[64];
-    rec_language_folder(language, path);
-    strcat(path, file);
+    char path[MSG_PATH_SIZE];
+    msg_language_folder(language, path, sizeof path);
+    msg_path_append(path, sizeof path, file);
     return mem_read_words(path, table) ? 0 : -1;
 }
 

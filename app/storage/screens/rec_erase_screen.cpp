@@ -9,7 +9,9 @@
 #include "drivers/sd/dev_sd.h"
 #include "fs/vfs.h"
 #include "gui/sbar_areas.h"
+#include "mgr/mgr_start.h"
 #include "mgr/mgr_state.h"
+#include "mgr/msg_pages.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_labels.h"
 #include "storage/records/rec_save.h"
@@ -43,18 +45,21 @@ gui_text_list s_choice_list = {{LIST_ID, gui_widget_type::text_list, 100, 60}, &
                                14, &s_choice, "Terminal_6x8"};
 
 void show_picture(mgr_state *s) {
-    char path[64];
-    rec_language_folder(s->setup_values.language, path);
-    strcat(path, mem_mode_active ? "cp_mem_tab.bmp" : "cp_mem.bmp");
-    gui_image image{};
-    if (gui_read_bmp_info(path, &image) == 0)
-        gui_draw_bmp_file(path, &image, 48 + (272 - image.width) / 2, 24 + (192 - image.height) / 2);
-    ioctl(1, (int)LCD_REFRESH);
+    char path[MSG_PATH_SIZE];
+    msg_language_folder(s->setup_values.language, path, sizeof path);
+    msg_path_append(path, sizeof path, mem_mode_active ? "cp_mem_tab.bmp" : "cp_mem.bmp");
+    if (mgr_draw_bmp_centered(path, MSG_BOX_X, MSG_BOX_Y, MSG_BOX_WIDTH, MSG_BOX_HEIGHT) < 0)
+        msg_show_file_not_found(s);
+    msg_refresh_lcd();
 }
 
-// The new volume on the RAM disk, mounted on /mem1, with its first files.
-void make_volume(mgr_state *s) {
+// The new volume on the RAM disk, mounted on /mem1, with its first files. The card's mount
+// leaves too (it comes back after the write-back): every mounted volume holds a range of the
+// global inode numbers, and a tabular volume needs a larger one than a tree volume left.
+// Whether the card was mounted.
+bool make_volume(mgr_state *s) {
     pthread_mutex_lock(&sd_image_lock);
+    bool card_mounted = umount("/mem") == 0;
     umount("/mem1");
     int fd = open("/dev/ram", (int)(OPEN_WRITE | OPEN_TRUNC), 0);
     if (fd >= 0) {
@@ -82,13 +87,16 @@ void make_volume(mgr_state *s) {
     }
     rec_image_dirty = 1;
     pthread_mutex_unlock(&sd_image_lock);
+    return card_mounted;
 }
 
 void erase(gui_ctx *ctx) {
     mgr_state *s = mem_state(ctx);
     show_picture(s);
-    make_volume(s);
+    bool card_mounted = make_volume(s);
     rec_ramdisk_flush();
+    if (card_mounted)
+        mount(FS_UFSX, "/dev/hd/sd0", "/mem");
     s->info_msg = 0;
     s->setup_values.mem_mode = mem_mode_active ? 1 : 0;
     int card = open("/dev/hd/sd0", (int)(OPEN_READ | OPEN_WRITE), 0);

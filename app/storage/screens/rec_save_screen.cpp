@@ -7,6 +7,8 @@
 #include <cstring>
 #include "drivers/board/dev_board.h"
 #include "gui/sbar_areas.h"
+#include "mgr/mgr_helpers.h"
+#include "mgr/mgr_seq.h"
 #include "mgr/mgr_state.h"
 #include "storage/records/rec_labels.h"
 #include "storage/records/rec_save.h"
@@ -122,7 +124,10 @@ void tick(gui_ctx *ctx) {
         return;
     rec_save_state = 0;
     const rec_type_screen_row *row = rec_type_screens(ctx);
+    uint32_t openings = gui_open_count;
     rec_save(ctx);
+    if (gui_open_count != openings)
+        return;  // refused, memory full: the label screen is back and tries again
     mem_touch_time("/mem1/.time");
     if (!row)
         return;
@@ -159,7 +164,10 @@ int rec_save_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_
     else if (code == GUI_KEY_OK)
         ok_key(ctx);
     else if (code == GUI_KEY_SOFT1 + 3)
-        gui_switch_screen(ctx, mem_mode_active == 1 ? 139 : 90);
+        mgr_enter_memory(ctx, 0);
+    else if ((flags & GUI_EV_FD) && mem_state(ctx)->mem_fd >= 0 &&
+             (ctx->working >> mem_state(ctx)->mem_fd & 1))
+        mgr_msr_step(ctx);
     return 0;
 }
 
