@@ -61,7 +61,7 @@ void open_page(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     gui_set_icon(LEAD_STEP, &lead_hint_test, "");
     gui_blink_widget(LEAD_STEP, 0);
-    gui_set_icon(LEAD_PROGRESS, nullptr, "");
+    gui_set_icon(LEAD_PROGRESS, &icon_none, "");
     for (int32_t key = 1; key <= 3; key++)
         gui_set_softkey(key, &key_blank, "");
     gui_set_softkey(MEMORY_KEY, &mgr_key_exit, "");
@@ -95,7 +95,7 @@ void descriptor_event(gui_ctx *ctx) {
     if (s->lead_comp_pending == 1 && s->seq_state == seq::monitoring) {
         gui_blink_widget(LEAD_STEP, 0);
         gui_set_icon(LEAD_STEP, &lead_hint_ok, "");
-        gui_set_icon(LEAD_PROGRESS, nullptr, "");
+        gui_set_icon(LEAD_PROGRESS, &icon_none, "");
         res_cont r = measured(s);
         const float leads[LEADS] = {r.rcomppe, r.rcompn, r.rcompl};
         s->lead_comp_pending = 0;

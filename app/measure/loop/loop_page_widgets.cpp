@@ -20,7 +20,7 @@ extern const nx_image_hdr key_alarm_on_bits, key_alarm_off_bits, key_fuse_a_bits
     icon_ohm_bits, icon_kohm_bits, lead_instructions_bits, lead_hint_test_bits, lead_hint_ok_bits,
     item_current_6_bits, item_current_9_bits, item_current_12_bits, item_current_trip_bits,
     item_no_limit_bits, item_z_bits, item_ik_bits, item_isc_bits, item_a_bits, item_ka_bits,
-    settings_menu_bits;
+    settings_menu_bits, icon_none_bits;
 const gui_image key_alarm_on = {42, 42, "", &key_alarm_on_bits};
 const gui_image key_alarm_off = {42, 42, "", &key_alarm_off_bits};
 const gui_image key_fuse_a = {42, 42, "", &key_fuse_a_bits};
@@ -30,6 +30,7 @@ const gui_image icon_kohm = {24, 24, "", &icon_kohm_bits};
 const gui_image lead_instructions = {200, 40, "", &lead_instructions_bits};
 const gui_image lead_hint_test = {40, 20, "", &lead_hint_test_bits};
 const gui_image lead_hint_ok = {40, 20, "", &lead_hint_ok_bits};
+const gui_image icon_none = {32, 32, "", &icon_none_bits};
 
 namespace {
 

@@ -37,6 +37,8 @@ constexpr float LEAD_CAP = 2.5f;  // ohm: a lead of this or more is refused
 // Pictures of the pages.
 extern const gui_image key_alarm_on, key_alarm_off, key_fuse_a, key_fuse_ka, icon_ohm, icon_kohm,
     lead_instructions, lead_hint_test, lead_hint_ok;
+// An empty 32 x 32 place (white), for a picture taken away.
+extern const gui_image icon_none;
 
 // ---- settings (loop_settings.cpp)
 int loop_settings_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags, uint32_t count);
