@@ -179,6 +179,7 @@ void earth_open(gui_ctx *ctx) {
     limit_page &p = limit_page_state;
     p.mode = earth_limit_mode(s);
     s->page_value = (int16_t)p.mode;
+    loop_limit_clear_key1();  // the earth page offers no device
     gui_set_softkey(LOOP_KEY_LEADS, &key_blank, "");
     gui_set_softkey(LOOP_KEY_SETTINGS, &key_blank, "");
     gui_set_softkey(MEMORY_KEY, &mgr_key_exit, "");

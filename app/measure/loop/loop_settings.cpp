@@ -38,6 +38,14 @@ void go_back(gui_ctx *ctx) {
 
 void repaint_list() { gui_repaint_widget(list_index); }
 
+// Opening a list page: its list's index, soft keys 1-3 blank and the memory key.
+void open_list_page(mgr_state *s) {
+    list_index = gui_widget_index(PAGE_LIST);
+    for (int32_t key = 1; key <= 3; key++)
+        gui_set_softkey(key, &key_blank, "");
+    mgr_show_memory_key(s, MEMORY_KEY_RECALL);
+}
+
 }  // namespace
 
 int loop_settings_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_t) {
@@ -66,8 +74,7 @@ int loop_current_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_t)
     mgr_state *s = ctx->state;
     switch (code) {
     case GUI_OPEN:
-        list_index = gui_widget_index(PAGE_LIST);
-        mgr_show_memory_key(s, MEMORY_KEY_RECALL);
+        open_list_page(s);
         loop_page_choice = CURRENT_DEFAULT;
         for (int i = 0; i < CURRENT_CHOICES; i++)
             if (CURRENTS[i] == s->prm_loop.iv_current)
@@ -92,8 +99,7 @@ int loop_smoothing_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_
     int32_t back = s->rotary_code == ROTARY_LOOP_CODE ? SCREEN_LOOP_SETTINGS : SCREEN_LINE_SETTINGS;
     switch (code) {
     case GUI_OPEN:
-        list_index = gui_widget_index(PAGE_LIST);
-        mgr_show_memory_key(s, MEMORY_KEY_RECALL);
+        open_list_page(s);
         loop_page_choice = s->prm_loop.iv_smoothvalue < 2 ? 0 : 1;
         return 0;
     case GUI_KEY_OK:
@@ -112,6 +118,7 @@ int loop_network_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_t)
     mgr_state *s = ctx->state;
     switch (code) {
     case GUI_OPEN:
+        open_list_page(s);
         unom_edit_choice = s->iUref < UNOM_CHOICES ? s->iUref : 0;
         mgr_mains_range(s);
         loop_network_bind_items();
