@@ -10,7 +10,9 @@
 #include "measure/loop/loop_result.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/loop/pdt_table.h"
+#include "mgr/mgr_callbacks.h"
 #include "mgr/mgr_helpers.h"
+#include "mgr/mgr_start.h"
 #include "mgr/mgr_mains.h"
 #include "mgr/mgr_power.h"
 #include "mgr/mgr_r8c.h"
@@ -529,6 +531,22 @@ TEST_F(loop_pages_test, the_device_mode_shows_the_minimum_fault_current_on_soft_
         EXPECT_FLOAT_EQ(p_state.setup_values.loop_limits[2], 9500);
         key(KB_SOFT4);
         EXPECT_EQ(screen(), SCREEN_LOOP_LIMITS) << "and back";
+        gui_set_widget_list(SCREEN_LOOP_LIMITS, loop_limits_list, loop_limits_count);
+    });
+}
+
+TEST_F(loop_pages_test, the_switch_at_the_loop_gives_page_27_the_device_list_with_the_option) {
+    pages_run(*this, [] {
+        struct { uint8_t option, position; bool device_list; } cases[] = {
+            {0, 31, false}, {1, 32, false}, {1, 31, true}};
+        for (auto &c : cases) {
+            gui_set_widget_list(SCREEN_LOOP_LIMITS, loop_limits_list, loop_limits_count);
+            p_state.device_option = c.option;
+            backlight_on = 1;
+            mgr_event(&p_ctx, c.position, GUI_EV_PRESS, 0);
+            EXPECT_EQ(gui_screens[SCREEN_LOOP_LIMITS].widgets == mgr_rcdb_list_27, c.device_list)
+                << "option " << (int)c.option << " position " << (int)c.position;
+        }
         gui_set_widget_list(SCREEN_LOOP_LIMITS, loop_limits_list, loop_limits_count);
     });
 }
