@@ -150,6 +150,27 @@ TEST_F(loop_pages_test, smoothing_on_sends_4_and_returns_to_the_positions_settin
     });
 }
 
+// Page 28's stopwatch (period 50 ticks at 50 Hz, step 1 + tick / 100): 2 steps for a quick
+// test, 6 smoothed, so at tick 225 (step 3) only the smoothed test still turns it.
+TEST_F(loop_pages_test, smoothing_lengthens_the_high_current_tests_progress) {
+    pages_run(*this, [] {
+        struct { int16_t smooth; uint32_t tick; bool shown; } cases[] = {
+            {1, 75, true}, {1, 225, false}, {4, 225, true}, {4, 525, true}, {4, 625, false}};
+        for (auto &c : cases) {
+            healthy(&p_state);
+            p_state.prm_loop.iv_smoothvalue = c.smooth;
+            p_state.prm_loop.iv_current = 0;
+            ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_HIGH), 0);
+            p_state.seq_state = seq::measuring;
+            gui_set_icon(LOOP_WIDGET_VERDICT, nullptr, "");
+            gui_dispatch(&p_ctx, 0, GUI_EV_TICK, c.tick);
+            const gui_icon *w = (const gui_icon *)widget(LOOP_WIDGET_VERDICT, gui_widget_type::icon);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(*w->holder != nullptr, c.shown) << c.smooth << " at " << c.tick;
+        }
+    });
+}
+
 // The lead page's stopwatch: quick measurements turn it every 30 ticks (14 steps), smoothed
 // ones every 50 (28 steps); a 60 Hz supply shortens the period.
 TEST_F(loop_pages_test, smoothing_lengthens_the_lead_measurements_progress) {
