@@ -140,8 +140,13 @@ void m16c_build_cont(const prm_cont &p, res_cont *out) {
                      : scenario_value("continuity.r") + 2 * leads() - p.iv_complead_cont;
     out->rx = out->rxp = out->rxm = (float)rx;
     out->current = (float)(p.iv_curent / 1000.0);
-    if (lead)
+    if (p.iv_polar == CONT_POLAR_LEAD_LOOP) {  // the three loop leads shorted at their tips
+        out->rcompl = (float)scenario_value("leads.l");
+        out->rcompn = (float)scenario_value("leads.n");
+        out->rcomppe = (float)scenario_value("leads.pe");
+    } else if (lead) {
         out->rcompl = out->rcompn = out->rcomppe = (float)leads();
+    }
     out->error = (int32_t)m16c_fault("res_cont", "error");
     out->warning = (int32_t)m16c_fault("res_cont", "warning");
 }

@@ -323,6 +323,39 @@ TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_c
     });
 }
 
+// The loop and line positions' lead block: each of the three leads from its own key, the
+// continuity's and the earth's blocks from leads.r, the words from the fault keys.
+TEST_F(mgr_model_test, the_loop_lead_block_answers_each_lead_and_the_fault_words) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[120];
+        struct { const char *key, *value; } leads[] = {
+            {"leads.pe", "0.2"}, {"leads.n", "0.1"}, {"leads.l", "0.25"}, {"leads.r", "0.04"}};
+        for (auto &l : leads)
+            ASSERT_EQ(scenario_set(l.key, l.value, err, sizeof err), 0) << err;
+        struct { uint8_t polar; const char *fault, *value; float pe, n, l; int32_t error, warning; } cases[] = {
+            {CONT_POLAR_LEAD_LOOP, nullptr, nullptr, 0.2f, 0.1f, 0.25f, 0, 0},
+            {CONT_POLAR_LEAD_CONT, nullptr, nullptr, 0.04f, 0.04f, 0.04f, 0, 0},
+            {CONT_POLAR_LEAD_3P, nullptr, nullptr, 0.04f, 0.04f, 0.04f, 0, 0},
+            {CONT_POLAR_LEAD_LOOP, "fault.res_cont.error", "2", 0.2f, 0.1f, 0.25f, 2, 0},
+            {CONT_POLAR_LEAD_LOOP, "fault.res_cont.warning", "8", 0.2f, 0.1f, 0.25f, 2, 8},
+        };
+        for (auto &c : cases) {
+            if (c.fault)
+                ASSERT_EQ(scenario_set(c.fault, c.value, err, sizeof err), 0) << err;
+            prm_cont lead{};
+            lead.iv_polar = c.polar;
+            res_cont r{};
+            run(msr_type::continuity, MGR_ADDR_PRM_CONT, lead, MGR_ADDR_RES_CONT, &r);
+            EXPECT_NEAR(r.rcomppe, c.pe, 1e-6) << (int)c.polar;
+            EXPECT_NEAR(r.rcompn, c.n, 1e-6) << (int)c.polar;
+            EXPECT_NEAR(r.rcompl, c.l, 1e-6) << (int)c.polar;
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(r.warning, c.warning);
+        }
+    });
+}
+
 TEST_F(mgr_model_test, a_silent_co_processor_answers_nothing_until_cleared) {
     mgr_run(*this, [] {
         start_road();

@@ -331,6 +331,31 @@ TEST(locale_image_test, the_impedance_messages_say_what_refused_the_test) {
     }
 }
 
+// The loop position's lead compensation and clamp refusals (English folder).
+TEST(locale_image_test, the_lead_and_clamp_messages_say_what_to_do) {
+    image &img = data_image();
+    ASSERT_TRUE(img.ok) << img.error;
+    struct {
+        int code;
+        const char *picture, *number, *words;
+    } cases[] = {
+        {44, "p/E17", "1017", "Voltage between L and PE"},
+        {45, "p/E18", "1018", "Voltage between N and PE"},
+        {64, "p/E48", "1048", "With a current clamp the earth"},
+    };
+    for (auto &c : cases) {
+        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
+        bmp p = bmp_decode(img.read(path));
+        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
+        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
+        int x, y;
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not read \"" << c.words << "\"";
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.number, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not show " << c.number;
+    }
+}
+
 TEST(locale_image_test, the_users_folder_starts_as_the_english_set) {
     image &img = data_image();
     ASSERT_TRUE(img.ok) << img.error;
