@@ -8,6 +8,7 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/cont/cont.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
@@ -22,14 +23,14 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   0 empty screen */ EMPTY,
     /*   1 help pages */ {GUI_EMPTY_COUNT, gui_empty_list, msg_help_screen},
     /*   2 error and warning page */ {MSG_ERROR_COUNT, msg_error_list, msg_error_screen},
-    /*   3 continuity main */ PLACEHOLDER,
-    /*   4 continuity settings pages */ PLACEHOLDER,
-    /*   5 continuity settings pages */ PLACEHOLDER,
-    /*   6 continuity settings pages */ PLACEHOLDER,
-    /*   7 continuity settings pages */ PLACEHOLDER,
-    /*   8 continuity settings pages */ PLACEHOLDER,
-    /*   9 continuity settings pages */ PLACEHOLDER,
-    /*  10 continuity result */ PLACEHOLDER,
+    /*   3 continuity main */ {CONT_MAIN_COUNT, cont_main_list, cont_screen},
+    /*   4 continuity settings pages */ {CONT_CHOICE_COUNT, cont_current_list, cont_current_screen},
+    /*   5 continuity settings pages */ {CONT_LEAD_COUNT, cont_lead_list, cont_lead_screen},
+    /*   6 continuity settings pages */ {CONT_MENU_COUNT, cont_menu_list, cont_menu_screen},
+    /*   7 continuity settings pages */ {CONT_CHOICE_COUNT, cont_repeat_list, cont_repeat_screen},
+    /*   8 continuity settings pages */ {CONT_CHOICE_COUNT, cont_polarity_list, cont_polarity_screen},
+    /*   9 continuity settings pages */ {CONT_LIMIT_COUNT, cont_limit_list, cont_limit_screen},
+    /*  10 continuity result */ {CONT_RESULT_COUNT, cont_result_list, cont_result_screen},
     /*  11 insulation main */ PLACEHOLDER,
     /*  12 insulation alarm per test voltage */ PLACEHOLDER,
     /*  13 insulation test voltage */ PLACEHOLDER,
@@ -103,8 +104,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  81 RCD no-trip fraction */ PLACEHOLDER,
     /*  82 RCD limits in milliseconds */ PLACEHOLDER,
     /*  83 RCD ramp main */ PLACEHOLDER,
-    /*  84 continuity record views */ PLACEHOLDER,
-    /*  85 continuity record views */ PLACEHOLDER,
+    /*  84 continuity record views */ {CONT_MAIN_COUNT, cont_main_list, cont_record_screen},
+    /*  85 continuity record views */ {CONT_RESULT_COUNT, cont_result_list, cont_result_record_screen},
     /*  86 RCD ramp run */ PLACEHOLDER,
     /*  87 RCD ramp impedance page */ PLACEHOLDER,
     /*  88 RCD trip-time record views */ PLACEHOLDER,
