@@ -9,6 +9,7 @@
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
 #include "measure/cont/cont.h"
+#include "measure/insul/insul.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
@@ -31,10 +32,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   8 continuity settings pages */ {CONT_CHOICE_COUNT, cont_polarity_list, cont_polarity_screen},
     /*   9 continuity settings pages */ {CONT_LIMIT_COUNT, cont_limit_list, cont_limit_screen},
     /*  10 continuity result */ {CONT_RESULT_COUNT, cont_result_list, cont_result_screen},
-    /*  11 insulation main */ PLACEHOLDER,
-    /*  12 insulation alarm per test voltage */ PLACEHOLDER,
-    /*  13 insulation test voltage */ PLACEHOLDER,
-    /*  14 insulation result */ PLACEHOLDER,
+    /*  11 insulation main */ {INSUL_MAIN_COUNT, insul_main_list, insul_screen},
+    /*  12 insulation alarm per test voltage */ {INSUL_ALARM_COUNT, insul_alarm_list, insul_alarm_screen},
+    /*  13 insulation test voltage */ {INSUL_VOLTAGE_COUNT, insul_voltage_list, insul_voltage_screen},
+    /*  14 insulation result */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_screen},
     /*  15 three-pole earth main */ PLACEHOLDER,
     /*  16 earth network voltage */ PLACEHOLDER,
     /*  17 earth lead compensation */ PLACEHOLDER,
@@ -118,8 +119,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
     /*  97 RCD option */ PLACEHOLDER,
-    /*  98 insulation record views */ PLACEHOLDER,
-    /*  99 insulation record views */ PLACEHOLDER,
+    /*  98 insulation record views */ {INSUL_MAIN_COUNT, insul_main_list, insul_record_screen},
+    /*  99 insulation record views */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_record_screen},
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
     /* 101 RCD no-trip run and result */ PLACEHOLDER,
     /* 102 earth-by-loop record views */ PLACEHOLDER,
