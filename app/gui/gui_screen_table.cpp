@@ -9,6 +9,7 @@
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
 #include "measure/cont/cont.h"
+#include "measure/earth/earth.h"
 #include "measure/insul/insul.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
@@ -36,11 +37,11 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  12 insulation alarm per test voltage */ {INSUL_ALARM_COUNT, insul_alarm_list, insul_alarm_screen},
     /*  13 insulation test voltage */ {INSUL_VOLTAGE_COUNT, insul_voltage_list, insul_voltage_screen},
     /*  14 insulation result */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_screen},
-    /*  15 three-pole earth main */ PLACEHOLDER,
-    /*  16 earth network voltage */ PLACEHOLDER,
-    /*  17 earth lead compensation */ PLACEHOLDER,
-    /*  18 earth limit */ PLACEHOLDER,
-    /*  19 earth result */ PLACEHOLDER,
+    /*  15 three-pole earth main */ {EARTH_MAIN_COUNT, earth_main_list, earth_screen},
+    /*  16 earth mode */ {EARTH_MODE_COUNT, earth_mode_list, earth_mode_screen},
+    /*  17 earth lead compensation */ {EARTH_LEAD_COUNT, earth_lead_list, earth_lead_screen},
+    /*  18 earth limit */ {EARTH_LIMIT_COUNT, earth_limit_list, earth_limit_screen},
+    /*  19 earth result */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_screen},
     /*  20 loop main with earth rod */ PLACEHOLDER,
     /*  21 loop main */ PLACEHOLDER,
     /*  22 loop test current */ PLACEHOLDER,
@@ -132,8 +133,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 108 power record views */ PLACEHOLDER,
     /* 109 power record views */ PLACEHOLDER,
     /* 110 harmonics record view */ PLACEHOLDER,
-    /* 111 earth record views */ PLACEHOLDER,
-    /* 112 earth record views */ PLACEHOLDER,
+    /* 111 earth record views */ {EARTH_MAIN_COUNT, earth_main_list, earth_record_screen},
+    /* 112 earth record views */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_record_screen},
     /* 113 loop record views */ PLACEHOLDER,
     /* 114 loop record views */ PLACEHOLDER,
     /* 115 loop record views */ PLACEHOLDER,
