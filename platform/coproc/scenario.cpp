@@ -48,6 +48,8 @@ const scenario_key s_keys[] = {
     {"mains.unpe", 0.3, 0, 1000, key_kind::number, nullptr},
     {"mains.freq", 50, 0, 500, key_kind::number, nullptr},
     {"rod", 0, 0, 1, key_kind::integer, nullptr},  // an earth rod (probe) is connected
+    {"circuit.dead", 0, 0, 1, key_kind::integer, nullptr},  // the terminals are near 0 V
+    {"term.n", 1, 0, 1, key_kind::integer, nullptr},  // a test lead is on the N terminal
     // the installation (ohm; rcd.trip as a fraction of the rated residual current)
     {"loop.z", 0.45, 0.001, 1e6, key_kind::number, nullptr},
     {"line.z", 0.30, 0.001, 1e6, key_kind::number, nullptr},
@@ -55,8 +57,11 @@ const scenario_key s_keys[] = {
     {"rcd.ms", 25, 0, 10000, key_kind::number, nullptr},
     {"earth.ra", 20, 0.001, 1e6, key_kind::number, nullptr},
     {"continuity.r", 0.15, 0, 1e7, key_kind::number, nullptr},
+    // R- (the reversed current's reading) apart from R+; below 0 it follows continuity.r
+    {"continuity.rm", -1, -1, 1e7, key_kind::number, nullptr},
     {"leads.r", 0.03, 0, 100, key_kind::number, nullptr},  // each test lead
     {"insulation.r", 250e6, 1, 1e12, key_kind::number, nullptr},
+    {"insulation.uf", 0.05, 0, 100, key_kind::number, nullptr},  // the insulation's capacitance
     {"earth.re", 25, 0.001, 1e6, key_kind::number, nullptr},
     {"earth.rh", 1200, 0.001, 1e6, key_kind::number, nullptr},
     {"earth.rs", 1000, 0.001, 1e6, key_kind::number, nullptr},
