@@ -282,3 +282,25 @@ TEST_F(earth_test, the_limit_page_shows_ohms_below_10_kohm_and_clamps_past_40_ko
 
 }  // namespace
 }  // namespace korvex
+
+namespace korvex {
+namespace {
+
+TEST_F(earth_test, the_arrow_keys_reach_the_limit_digits_from_the_alarm_choice) {
+    pages_run(*this, [] {
+        p_state.limit_enable = EARTH_LIMIT_BIT;
+        p_state.alarm_3p = 50;
+        gui_switch_screen(&p_ctx, EARTH_SCREEN_LIMIT);
+        ASSERT_STREQ(earth_limit_text, "0050.0");
+        ASSERT_EQ(gui_focused_index(), gui_widget_index(107));
+        for (uint8_t k : {KB_RIGHT, KB_RIGHT, KB_UP, KB_RIGHT, KB_DOWN, KB_DOWN, KB_DOWN, KB_DOWN,
+                          KB_DOWN})
+            key(k);
+        EXPECT_STREQ(earth_limit_text, "0100.0");
+        EXPECT_FLOAT_EQ(p_state.alarm_3p, 100);
+        EXPECT_EQ(earth_choice, 1);
+    });
+}
+
+}  // namespace
+}  // namespace korvex

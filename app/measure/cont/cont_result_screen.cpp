@@ -56,6 +56,10 @@ void open_result(gui_ctx *ctx) {
     for (int i = 0; i < 3; i++)
         cont_slots[i].row = fmt_ohms(cont_slots[i].text, cont_slots[i].unit, 0, FMT_NO_VALUE, 0, 0);
     cont_slots[3].row = fmt_amps(cont_slots[3].text, cont_slots[3].unit, 0, FMT_NO_VALUE, 0);
+    for (int i = 0; i < CONT_SLOTS; i++) {
+        gui_set_text(CONT_TEXT_A + i, cont_slots[i].text);
+        gui_set_text(CONT_UNIT_A + i, cont_slots[i].unit);
+    }
     gui_set_softkey(CONT_KEY_CURRENT, &cont_key_current, cont_mode_caption(mode));
     gui_set_softkey(CONT_KEY_MENU, &cont_key_menu, "");
     gui_set_icon(CONT_ICON, nullptr, "");

@@ -160,6 +160,8 @@ void earth_compute(int reset, gui_ctx *ctx) {
             display_slot &slot = earth_slots[i];
             slot.value = 0;
             slot.row = fmt_ohms(slot.text, slot.unit, 0, FMT_NO_VALUE, 0, i == RE ? 8 : 10);
+            gui_set_text(EARTH_TEXT_A + i, slot.text);
+            gui_set_text(EARTH_UNIT_A + i, slot.unit);
         }
         return;
     }

@@ -142,10 +142,11 @@ void insul_compute(gui_ctx *ctx) {
         format_elapsed();
     }
     if (insul_elapsed != 0) {
-        for (int i = A; i <= C; i++)
+        snprintf(insul_slots[C].unit, sizeof insul_slots[C].unit, " s");
+        for (int i = A; i <= C; i++) {
             gui_set_text(INSUL_TEXT_A + i, insul_slots[i].text);
-        gui_set_text(INSUL_UNIT_A, a.unit);
-        gui_set_text(INSUL_UNIT_A + 1, b.unit);
+            gui_set_text(INSUL_UNIT_A + i, insul_slots[i].unit);
+        }
     }
     float q = insul_previous2 != 0 ? a.value / insul_previous2 : a.value == 0 ? 1.0f : 0.0f;
     insul_previous2 = insul_previous1;

@@ -121,6 +121,10 @@ void open_result(gui_ctx *ctx) {
     snprintf(sl[2].unit, sizeof sl[2].unit, " s");
     snprintf(sl[1].text, sizeof sl[1].text, "----");
     snprintf(sl[1].unit, sizeof sl[1].unit, " V");
+    for (int i = 0; i <= 2; i++) {
+        gui_set_text(INSUL_TEXT_A + i, sl[i].text);
+        gui_set_text(INSUL_UNIT_A + i, sl[i].unit);
+    }
     gui_set_icon(INSUL_ICON, nullptr, "");
     insul_reset_readings();
     gui_repaint_gauge(INSUL_GAUGE);
