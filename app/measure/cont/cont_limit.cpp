@@ -5,7 +5,7 @@
 // five-character text of the edit field 101. Every up and down step writes V and E into the
 // threshold and enable bit of the mode at once; a step past the mode's maximum wraps up to 0,
 // or down to the largest value the cursor's digit allows (cont_limit_down_value).
-#include <cstdio>
+#include "ulib/format.h"
 #include <cstdlib>
 #include "measure/cont/cont.h"
 #include "mgr/mgr_helpers.h"

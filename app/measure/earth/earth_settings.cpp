@@ -6,7 +6,7 @@
 // kilo-ohms above, and never lets a value past 40 kohm stand: up wraps it to 0, down clamps it
 // by the caret's digit (earth_limit_down_value).
 #include <cmath>
-#include <cstdio>
+#include "ulib/format.h"
 #include <cstdlib>
 #include <cstring>
 #include "gui/fmt_value.h"

@@ -7,7 +7,7 @@
 // A reading that is not a finite number (a faulty block) shows the no-value text and is never
 // judged.
 #include <cmath>
-#include <cstdio>
+#include "ulib/format.h"
 #include <cstring>
 #include "gui/fmt_value.h"
 #include "measure/insul/insul.h"

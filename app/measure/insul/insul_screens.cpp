@@ -8,7 +8,7 @@
 // record). msr_done is the page's result state (1 once completed); page_value is 1 right after
 // a completed result, until a voltage block has been shown while monitoring.
 #include <cmath>
-#include <cstdio>
+#include "ulib/format.h"
 #include <cstring>
 #include "drivers/board/dev_board.h"
 #include "gui/fmt_value.h"

@@ -8,7 +8,7 @@
 // for, and the unit choice follows it, so that OK reads the text in the unit it is shown in.
 // The arrows already set the threshold in force and the alarm bit; only OK stores the
 // threshold of the test voltage in the setup values.
-#include <cstdio>
+#include "ulib/format.h"
 #include <cstdlib>
 #include "measure/insul/insul.h"
 #include "mgr/mgr_helpers.h"
