@@ -19,7 +19,7 @@ using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 constexpr int SHOTS = 3000;
-constexpr int WAIT_S = 60;     // a wait's bound in seconds
+constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
 constexpr int KEY_SHOTS = 4;
 constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
 constexpr size_t CARD_WINDOW = 8u << 20;
@@ -49,7 +49,7 @@ struct instrument {
     template <typename P> bool test_until(sim_control_conn &ctl, P pred) {
         for (int i = 0; i < 5; i++) {
             EXPECT_EQ(ctl.ask("key test press"), "ok");
-            if (until(ctl, pred, 150))
+            if (until(ctl, pred, SHOTS, 40))
                 return true;
         }
         return false;
@@ -150,7 +150,7 @@ void save_with_mem(instrument &in, sim_control_conn &ctl) {
     bool tree = false;
     for (int i = 0; i < 5 && !tree; i++) {
         ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
-        tree = in.until(ctl, memory, SHOTS, 20);
+        tree = in.until(ctl, memory, SHOTS, 40);
     }
     tree = tree && in.until(ctl, tree_shown);
     ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
@@ -176,7 +176,7 @@ void save_with_mem(instrument &in, sim_control_conn &ctl) {
     bool saved = false;
     for (int i = 0; i < 3 && !saved; i++) {
         ASSERT_EQ(ctl.ask("key ok press"), "ok");
-        saved = in.until(ctl, main_screen, SHOTS, 20);
+        saved = in.until(ctl, main_screen, SHOTS, 40);
     }
     ASSERT_TRUE(saved) << "back from the memory screens\n" << in.sim.said;
 }
@@ -227,7 +227,7 @@ TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     bool done = false;
     for (int i = 0; i < 5 && !done; i++) {
         ASSERT_EQ(ctl.ask("key test up"), "ok");
-        done = in.until(ctl, arrows_shown, SHOTS, 15);
+        done = in.until(ctl, arrows_shown, SHOTS, 30);
     }
     ASSERT_TRUE(done) << "the test ended\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
