@@ -71,6 +71,9 @@ void m16c_build_volt(res_volt *out) {
     bool rod = scenario_value("rod") != 0;
     out->vpiq_noise_roddet = rod ? 1 : 0;
     out->rpi = rod ? (float)scenario_value("earth.rs") : 0.0f;
+    double rod_u = rod ? scenario_value("rod.u") : 0.0;
+    out->vpiq_rms = (float)rod_u;
+    out->vpiq_moy = dc_mean(rod_u);
     out->freq = dead ? 0.0f : (float)measured_hz();
     if (dead)
         out->vlpe_acdc = out->vnpe_acdc = out->vln_acdc = VOLT_CODE_AC;
