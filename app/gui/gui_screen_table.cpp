@@ -8,6 +8,9 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/cont/cont.h"
+#include "measure/earth/earth.h"
+#include "measure/insul/insul.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
@@ -28,23 +31,23 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   0 empty screen */ EMPTY,
     /*   1 help pages */ {GUI_EMPTY_COUNT, gui_empty_list, msg_help_screen},
     /*   2 error and warning page */ {MSG_ERROR_COUNT, msg_error_list, msg_error_screen},
-    /*   3 continuity main */ PLACEHOLDER,
-    /*   4 continuity settings pages */ PLACEHOLDER,
-    /*   5 continuity settings pages */ PLACEHOLDER,
-    /*   6 continuity settings pages */ PLACEHOLDER,
-    /*   7 continuity settings pages */ PLACEHOLDER,
-    /*   8 continuity settings pages */ PLACEHOLDER,
-    /*   9 continuity settings pages */ PLACEHOLDER,
-    /*  10 continuity result */ PLACEHOLDER,
-    /*  11 insulation main */ PLACEHOLDER,
-    /*  12 insulation alarm per test voltage */ PLACEHOLDER,
-    /*  13 insulation test voltage */ PLACEHOLDER,
-    /*  14 insulation result */ PLACEHOLDER,
-    /*  15 three-pole earth main */ PLACEHOLDER,
-    /*  16 earth network voltage */ PLACEHOLDER,
-    /*  17 earth lead compensation */ PLACEHOLDER,
-    /*  18 earth limit */ PLACEHOLDER,
-    /*  19 earth result */ PLACEHOLDER,
+    /*   3 continuity main */ {CONT_MAIN_COUNT, cont_main_list, cont_screen},
+    /*   4 continuity settings pages */ {CONT_CHOICE_COUNT, cont_current_list, cont_current_screen},
+    /*   5 continuity settings pages */ {CONT_LEAD_COUNT, cont_lead_list, cont_lead_screen},
+    /*   6 continuity settings pages */ {CONT_MENU_COUNT, cont_menu_list, cont_menu_screen},
+    /*   7 continuity settings pages */ {CONT_CHOICE_COUNT, cont_repeat_list, cont_repeat_screen},
+    /*   8 continuity settings pages */ {CONT_CHOICE_COUNT, cont_polarity_list, cont_polarity_screen},
+    /*   9 continuity settings pages */ {CONT_LIMIT_COUNT, cont_limit_list, cont_limit_screen},
+    /*  10 continuity result */ {CONT_RESULT_COUNT, cont_result_list, cont_result_screen},
+    /*  11 insulation main */ {INSUL_MAIN_COUNT, insul_main_list, insul_screen},
+    /*  12 insulation alarm per test voltage */ {INSUL_ALARM_COUNT, insul_alarm_list, insul_alarm_screen},
+    /*  13 insulation test voltage */ {INSUL_VOLTAGE_COUNT, insul_voltage_list, insul_voltage_screen},
+    /*  14 insulation result */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_screen},
+    /*  15 three-pole earth main */ {EARTH_MAIN_COUNT, earth_main_list, earth_screen},
+    /*  16 earth mode */ {EARTH_MODE_COUNT, earth_mode_list, earth_mode_screen},
+    /*  17 earth lead compensation */ {EARTH_LEAD_COUNT, earth_lead_list, earth_lead_screen},
+    /*  18 earth limit */ {EARTH_LIMIT_COUNT, earth_limit_list, earth_limit_screen},
+    /*  19 earth result */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_screen},
     /*  20 loop main with earth rod */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_screen},
     /*  21 loop main */ {LOOP_MAIN_COUNT, loop_main_list, loop_screen},
     /*  22 loop test current */ {loop_current_count, loop_current_list, loop_current_screen},
@@ -122,8 +125,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_LIMITS_PAGE_COUNT, rcd_limits_page_list, rcd_limits_page},
     /*  83 RCD ramp main */
         {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
-    /*  84 continuity record views */ PLACEHOLDER,
-    /*  85 continuity record views */ PLACEHOLDER,
+    /*  84 continuity record views */ {CONT_MAIN_COUNT, cont_main_list, cont_record_screen},
+    /*  85 continuity record views */ {CONT_RESULT_COUNT, cont_result_list, cont_result_record_screen},
     /*  86 RCD ramp run */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
     /*  87 RCD ramp impedance page */
@@ -140,8 +143,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
     /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
-    /*  98 insulation record views */ PLACEHOLDER,
-    /*  99 insulation record views */ PLACEHOLDER,
+    /*  98 insulation record views */ {INSUL_MAIN_COUNT, insul_main_list, insul_record_screen},
+    /*  99 insulation record views */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_record_screen},
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
     /* 101 RCD no-trip run and result */ PLACEHOLDER,
     /* 102 earth-by-loop record views */ {earth_ufk_view_count, earth_ufk_view_list, loop_earth_ufk_view_screen},
@@ -155,8 +158,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 108 power record views */ PLACEHOLDER,
     /* 109 power record views */ PLACEHOLDER,
     /* 110 harmonics record view */ PLACEHOLDER,
-    /* 111 earth record views */ PLACEHOLDER,
-    /* 112 earth record views */ PLACEHOLDER,
+    /* 111 earth record views */ {EARTH_MAIN_COUNT, earth_main_list, earth_record_screen},
+    /* 112 earth record views */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_record_screen},
     /* 113 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_high_view_screen},
     /* 114 loop record views */ {LOOP_MAIN_COUNT, loop_main_list, loop_view_screen},
     /* 115 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_view_screen},
