@@ -103,10 +103,6 @@ struct mdbfs_server {
 };
 extern mdbfs_server mdbfs_server_state;
 
-// Back to the state of a fresh start: nothing held, no session, /dev/mem not open (a held
-// descriptor is closed).
-void mdbfs_server_reset();
-
 // Runs procedure proc with the reply payload area out (MDBFS_PAYLOAD_MAX bytes), the call
 // payload in and its length. The result length, or -1 for a procedure number of 16 or more,
 // procedures 3 and 14 and a call that cannot be coded. Caller holds sd_image_lock.

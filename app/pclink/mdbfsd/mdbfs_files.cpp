@@ -55,13 +55,13 @@ int mdbfs_open(uint8_t *out, const uint8_t *in, int length) {
     r.status = mdbfs_session_check(a.handle, true);
     if (r.status != MDBFS_OK)
         return mdbfs_results(out, &r, sizeof r, mdbfs_node_results_list);
-    mdbfs_close_held();
     r.ref = a.ref;
     mdbfs_reach reach = mdbfs_path_reach(a.path);
-    if (reach == mdbfs_reach::refused) {
+    if (reach == mdbfs_reach::refused) {  // refused before anything changes
         r.status = MDBFS_NOT_PERMITTED;
         return mdbfs_results(out, &r, sizeof r, mdbfs_node_results_list);
     }
+    mdbfs_close_held();
     mdbfs_open_node(reach == mdbfs_reach::card_raw ? MDBFS_CARD_DEVICE : a.path, &r);
     return mdbfs_results(out, &r, r.status == MDBFS_OK ? consumed : (int32_t)sizeof r,
                          mdbfs_node_results_list);
@@ -104,8 +104,8 @@ int mdbfs_read(uint8_t *out, const uint8_t *in, int length) {
     if (r.status != MDBFS_OK)
         return mdbfs_results(out, &r, sizeof r, read_results_list);
     uint32_t want = std::min(a.count, (uint32_t)MDBFS_READ_MAX);
-    int n = -1;
-    if (lseek(s.fd, a.offset, 0) < 0 || (n = read(s.fd, s.read_buf, (int)want)) < 0) {
+    int n = 0;  // a count of 0 reads nothing: read itself refuses it
+    if (lseek(s.fd, a.offset, 0) < 0 || (want && (n = read(s.fd, s.read_buf, (int)want)) < 0)) {
         r.status = mdbfs_errno_status();
         return mdbfs_results(out, &r, sizeof r, read_results_list);
     }
@@ -165,13 +165,13 @@ int mdbfs_create(uint8_t *out, const uint8_t *in, int length) {
     r.status = mdbfs_session_check(a.handle, true);
     if (r.status != MDBFS_OK)
         return mdbfs_results(out, &r, sizeof r, mdbfs_node_results_list);
-    mdbfs_close_held();
     r.ref = mdbfs_ref{0, -1};
     mdbfs_reach reach = mdbfs_path_reach(a.path);
     if ((reach != mdbfs_reach::mem && reach != mdbfs_reach::setup) || mdbfs_write_inhibited()) {
-        r.status = MDBFS_NOT_PERMITTED;
+        r.status = MDBFS_NOT_PERMITTED;  // refused before anything changes
         return mdbfs_results(out, &r, sizeof r, mdbfs_node_results_list);
     }
+    mdbfs_close_held();
     int fd = open(a.path, (int)(OPEN_READ | OPEN_WRITE | OPEN_CREATE | OPEN_EXCL));
     stat_record st;
     if (fd < 0) {

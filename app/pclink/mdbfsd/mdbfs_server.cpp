@@ -39,18 +39,6 @@ const mdbfs_field mdbfs_ref_path_args_list[] = {MDBFS_F_U32, mdbfs_list(mdbfs_re
                                                 MDBFS_F_STRING, MDBFS_F_END};
 const mdbfs_field mdbfs_status_list[] = {MDBFS_F_I32, MDBFS_F_END};
 
-void mdbfs_server_reset() {
-    mdbfs_close_held();
-    if (s.mem_fd >= 0)
-        close(s.mem_fd);
-    s.initialised = 0;
-    s.handle = 0;
-    s.handle_seq = 0;
-    s.version = mdbfs_version{{0, 1, 1, 1}};
-    s.mem_fd = -1;
-    s.flags[0] = s.flags[1] = 0;
-}
-
 int mdbfs_args(void *record, int size, const uint8_t *in, int length, const mdbfs_field *list,
                int32_t *consumed) {
     memset(record, 0, (size_t)size);
