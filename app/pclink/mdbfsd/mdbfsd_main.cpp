@@ -166,9 +166,9 @@ int mdbfsd_main(int, char *[]) {
         return 0;
     }
     signal(SIG_PIPE, nullptr);  // an ended mdbd must not end the PC link
-    mdbfsd_relay relay = mdbfsd_start_mdbd();
     ioctl(slip_in, (int)DEV_LINK, 0);
     ioctl(slip_out, (int)DEV_LINK, 1);
+    mdbfsd_relay relay = mdbfsd_start_mdbd();
     int mem_fd = open("/dev/mem", (int)(OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK));
     for (;;) {
         int got = read(slip_in, s_rx, MDBFS_PACKET_MAX);
