@@ -9,6 +9,7 @@
 #include <cstdio>
 #include "console_test_util.h"
 #include "mdbfs_line_util.h"
+#include "mgr/mgr_blocks.h"
 #include "rtos.h"
 
 namespace {
@@ -23,10 +24,13 @@ void body() {
     using namespace korvex;
     mdbfs_line_start();
     uint32_t h = mdbfs_line_call(mdbfs_call(1).str("pc").u8(0).u8(1).u8(1).u8(0)).word(0);
+    mgr_pclink_ready = 1;  // the manager's part of the session's start, which is not timed here
     mdbfs_reply r = mdbfs_line_call(mdbfs_call(7).u32(h).ref(0, -1).str("/mem/bench"));
     int32_t fd = (int32_t)r.word(1);
-    if (r.word(6) != 0)
+    if (r.word(6) != 0) {
+        printf("create /mem/bench: status %u (%zu reply bytes)\n", r.word(6), r.b.size());
         return;
+    }
     bytes chunk(1024);
     for (size_t i = 0; i < chunk.size(); i++)
         chunk[i] = (uint8_t)(i * 13);

@@ -48,8 +48,12 @@ TEST_F(mdbfsd_line, a_session_on_the_line_ends_after_four_silent_seconds_and_mod
         ASSERT_EQ(r.word(5), 0u);
         EXPECT_EQ(mdbfs_line_block(MGR_ADDR_PCLINK_FLAGS, 2)[0], 1) << "session_active";
         EXPECT_EQ(line_settings().second, 40) << "4 s read time-out in the session";
-        // the manager takes the session over within its tick; then the card is the PC's
-        r = mdbfs_line_call(mdbfs_call(7).u32(h).ref(0, -1).str("/mem/pc"));
+        // the card is the PC's once the manager has taken the session over (10 until then)
+        for (int i = 0; i < 20; i++) {
+            r = mdbfs_line_call(mdbfs_call(7).u32(h).ref(0, -1).str("/mem/pc"), 5000);
+            if (r.word(6) != (uint32_t)MDBFS_BUSY)
+                break;
+        }
         EXPECT_EQ(r.word(6), 0u) << "create after the handover";
         EXPECT_EQ(mgr_pclink_ready, 1);
         for (int i = 0; i < 3; i++) {  // calls 3 s apart keep it open
