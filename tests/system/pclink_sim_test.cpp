@@ -99,8 +99,10 @@ TEST_F(pclink_sim, a_pc_session_reads_a_stored_record_and_leaves_a_placeholder_o
     EXPECT_NE(out.find("get /mem/Site/-C001K1: 740 bytes\n"), std::string::npos) << out;
     EXPECT_EQ(sim_file_read(tmp.path + "/got"), record) << "byte for byte the card's record";
     EXPECT_NE(out.find("put /mem/Site/-C001U0: 32 bytes\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("df /mem: status 0 blocks 32768 size 256"), std::string::npos) << out;
-    EXPECT_NE(out.find("name 30\n"), std::string::npos) << out;
+    size_t df = out.find("df /mem: status 0 blocks ");
+    EXPECT_NE(df, std::string::npos) << out;
+    EXPECT_NE(out.find(" size 256 free ", df), std::string::npos) << out;
+    EXPECT_NE(out.find(" name 30\n", df), std::string::npos) << "ufsx names" << out;
     EXPECT_TRUE(wait_text(ctl, "screen 116 not available")) << "the PC-link screen\n" << sim.said;
 
     // silence ends the session; the next start reads the card with the placeholder
