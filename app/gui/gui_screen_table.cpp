@@ -11,6 +11,8 @@
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
+#include "storage/screens/setup_info_screens.h"
+#include "storage/setup/setup_screens.h"
 
 namespace korvex {
 
@@ -44,7 +46,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  22 loop test current */ PLACEHOLDER,
     /*  23 loop lead compensation */ PLACEHOLDER,
     /*  24 loop settings */ PLACEHOLDER,
-    /*  25 setup page */ PLACEHOLDER,
+    /*  25 touch-voltage limit */ {SETUP_OPTION_COUNT, setup_ul_list, setup_ul_screen},
     /*  26 loop network voltage */ PLACEHOLDER,
     /*  27 loop limits */ PLACEHOLDER,
     /*  28 loop results */ PLACEHOLDER,
@@ -81,15 +83,15 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  59 harmonics main */ PLACEHOLDER,
     /*  60 harmonics network voltage */ PLACEHOLDER,
     /*  61 harmonics bar graph */ PLACEHOLDER,
-    /*  62 setup menu */ PLACEHOLDER,
-    /*  63 setup pages */ PLACEHOLDER,
-    /*  64 setup pages */ PLACEHOLDER,
-    /*  65 setup pages */ PLACEHOLDER,
-    /*  66 setup pages */ PLACEHOLDER,
-    /*  67 setup pages */ PLACEHOLDER,
-    /*  68 setup pages */ PLACEHOLDER,
-    /*  69 setup pages */ PLACEHOLDER,
-    /*  70 restore defaults */ PLACEHOLDER,
+    /*  62 setup menu */ {SETUP_MENU_COUNT, setup_menu_list, setup_menu_screen},
+    /*  63 information */ {SETUP_INFO_COUNT, setup_info_list, setup_info_screen},
+    /*  64 setup summary */ {SETUP_SUMMARY_COUNT, setup_summary_list, setup_summary_screen},
+    /*  65 date and time */ {SETUP_DATETIME_COUNT, setup_datetime_list, setup_datetime_screen},
+    /*  66 language */ {SETUP_LANGUAGE_COUNT, setup_language_list, setup_language_screen},
+    /*  67 automatic power-off */ {SETUP_OPTION_COUNT, setup_autooff_list, setup_autooff_screen},
+    /*  68 backlight delay */ {SETUP_OPTION_COUNT, setup_backlight_list, setup_backlight_screen},
+    /*  69 key beep */ {SETUP_OPTION_COUNT, setup_beep_list, setup_beep_screen},
+    /*  70 restore defaults */ {SETUP_RESTORE_COUNT, setup_restore_list, setup_restore_screen},
     /*  71 memory erase */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
     /*  72 low battery */ {GUI_EMPTY_COUNT, gui_empty_list, mgr_alert_screen},
     /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
@@ -135,7 +137,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 113 loop record views */ PLACEHOLDER,
     /* 114 loop record views */ PLACEHOLDER,
     /* 115 loop record views */ PLACEHOLDER,
-    /* 116 PC link active */ PLACEHOLDER,
+    /* 116 PC link active */ {SETUP_PCLINK_COUNT, setup_pclink_list, setup_pclink_screen},
     /* 117 line record view */ PLACEHOLDER,
     /* 118 earth-by-loop record views */ PLACEHOLDER,
     /* 119 earth-by-loop record views */ PLACEHOLDER,
@@ -146,7 +148,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 124 phase-rotation record views */ PLACEHOLDER,
     /* 125 phase-rotation record views */ PLACEHOLDER,
     /* 126 earth-by-loop record view */ PLACEHOLDER,
-    /* 127 setup page */ PLACEHOLDER,
+    /* 127 service readings */ {SETUP_SERVICE_COUNT, setup_service_list, setup_service_screen},
     /* 128 voltage-drop main */ PLACEHOLDER,
     /* 129 voltage-drop reference impedance */ PLACEHOLDER,
     /* 130 voltage-drop result */ PLACEHOLDER,

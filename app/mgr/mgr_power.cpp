@@ -26,12 +26,12 @@
 #include "storage/records/rec_image.h"
 #include "storage/records/test_record.h"
 #include "storage/setup/setup.h"
+#include "storage/setup/setup_screens.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
 
-constexpr int32_t SCREEN_PC_LINK = 116;
 constexpr int LOCALE_PATH_MAX = 64;
 
 // The switch position as a kb_code (through the context's key table when it has one); 0 when
@@ -86,6 +86,7 @@ void mgr_power_off(gui_ctx *ctx, int mode) {
     s->seq_state = seq::idle;
     mgr_msr_step(ctx);
     shutdown_picture(s);
+    setup_pclink_finish(ctx);  // during a PC session: what the PC wrote is checked first
     setup_pack_measure(s);
     int n = setup_save(&s->setup_values);
     if (n > 0)
