@@ -10,8 +10,10 @@ written from the protocol, not from the firmware.
     python3 mdbfs_client.py PORT get /mem/F OUT     copy a file to the PC
     python3 mdbfs_client.py PORT put IN /mem/F      copy a file to the instrument
     python3 mdbfs_client.py PORT df /mem            block count, size, free blocks, name length
+    python3 mdbfs_client.py PORT patch F AT BYTE    change one byte of a file on the instrument
     python3 mdbfs_client.py PORT script FILE        run one session of commands (one a line:
-                                                    ls, get, put, rm, mkdir, df, format, wait S)
+                                                    ls, get, put, patch, rm, mkdir, df, format,
+                                                    wait S)
 
 PORT is the serial port (korvex-sim's console link). Every command opens a session; the
 client pings while it waits so that the session stays open, and ends by going silent.
@@ -353,6 +355,14 @@ def run_command(s, words, out):
             data = f.read()
         s.put(words[2], data)
         out.write('put %s: %d bytes\n' % (words[2], len(data)))
+    elif cmd == 'patch':
+        data = bytearray(s.get(words[1]))
+        at, value = int(words[2], 0), int(words[3], 0)
+        if at >= len(data):
+            raise LinkError('patch %s: only %d bytes' % (words[1], len(data)))
+        data[at] = value
+        s.put(words[1], bytes(data))
+        out.write('patch %s: byte %d of %d is %d\n' % (words[1], at, len(data), value))
     elif cmd == 'rm':
         out.write('rm %s: status %d\n' % (words[1], s.path_call(REMOVE, words[1])))
     elif cmd == 'mkdir':

@@ -242,6 +242,22 @@ TEST_F(mdbfs_procedures, a_new_sessions_file_access_waits_until_mgrd_has_taken_i
     });
 }
 
+TEST_F(mdbfs_procedures, a_session_opened_while_mgrd_starts_is_raised_once_its_flags_exist) {
+    storage_power_on(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(mdbfs_board_ready(false));  // mgrd still loading its memory
+        mdbfs_reply r = mdbfs_send(mdbfs_call(1).str("pc").u8(0).u8(1).u8(1).u8(0));
+        uint32_t h = r.word(0);
+        ASSERT_EQ(r.word(5), 0u);
+        EXPECT_EQ(open_path(h, "/mem").status, 10u);
+        ASSERT_NO_FATAL_FAILURE(mdbfs_define_flags_zone());
+        EXPECT_EQ(mdbfs_flags_zone[0], 0);
+        EXPECT_EQ(open_path(h, "/mem").status, 10u) << "busy until mgrd takes it over";
+        EXPECT_EQ(mdbfs_flags_zone[0], 1) << "session_active raised for mgrd to see";
+        mgr_pclink_ready = 1;
+        EXPECT_EQ(open_path(h, "/mem").status, 0u);
+    });
+}
+
 TEST_F(mdbfs_procedures, a_held_file_is_dropped_unused_after_the_write_back_remounted_the_card) {
     storage_power_on(*this, [] {
         ASSERT_NO_FATAL_FAILURE(mdbfs_board_ready());

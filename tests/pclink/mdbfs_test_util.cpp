@@ -94,14 +94,19 @@ void mdbfs_fixture::SetUp() {
     storage_fixture::SetUp();
 }
 
-void mdbfs_board_ready() {
-    mdbfs_server_state = mdbfs_server{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, {0, 0}, {}};
+void mdbfs_board_ready(bool flags_zone) {
+    mdbfs_server_state = mdbfs_server{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, 0, {0, 0}, {}};
     mgr_pclink_ready = 0;
     ASSERT_GE(sd_stack(), 0);
     mkfs_params p = {12000, 16384, 256, SD_WINDOW};
     ASSERT_EQ(mkfs(FS_UFSX, "/dev/hd/sd0", &p), 0);
     ASSERT_EQ(mount(FS_UFSX, "/dev/hd/sd0", "/mem"), 0);
     mdbfs_flags_zone[0] = mdbfs_flags_zone[1] = 0;
+    if (flags_zone)
+        mdbfs_define_flags_zone();
+}
+
+void mdbfs_define_flags_zone() {
     int mem = open("/dev/mem", (int)(OPEN_READ | OPEN_WRITE));
     ASSERT_GE(mem, 0);
     ASSERT_EQ(ioctl(mem, (int)MEM_DEFINE_ZONE, (int)MGR_ADDR_PCLINK_FLAGS, 2, mdbfs_flags_zone), 0);

@@ -43,7 +43,9 @@ struct mdbfs_fixture : storage_fixture {
 };
 // The board ready for the server: the card stacked, a new ufsx volume on /mem, the
 // pclink_flags zone defined, the server fresh. To be called first in a power-on.
-void mdbfs_board_ready();
+void mdbfs_board_ready(bool flags_zone = true);
+// Defines the pclink_flags zone of "/dev/mem", as mgrd does once it has started.
+void mdbfs_define_flags_zone();
 extern uint8_t mdbfs_flags_zone[2];  // pclink_flags as mgrd would keep them
 // Opens a session as a PC does and lets mgrd's part be done; the handle.
 uint32_t mdbfs_session();

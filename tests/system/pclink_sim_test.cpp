@@ -1,8 +1,10 @@
-// A PC session through korvex-sim, as a PC program runs it on the instrument's USB serial line:
-// the start-up script has made the console the PC link; the PC-side client opens a session,
-// the instrument shows the PC-link screen, the client lists the card, reads a stored record
-// (byte for byte what the card holds) and writes a placeholder, then goes silent; the
-// placeholder is on the card and in the results memory of the next start.
+// PC sessions through korvex-sim, as a PC program runs them on the instrument's USB serial
+// line: the start-up script has made the console the PC link; the PC-side client opens a
+// session, the instrument shows the PC-link screen, the client lists the card, reads a stored
+// record (byte for byte what the card holds), writes a placeholder and a setup with another
+// date format, then goes silent; the instrument validates the setup and restarts. The next
+// session finds the placeholder and the new date format in use, writes a setup the instrument
+// refuses, and the one after finds it removed and the date format kept.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
@@ -31,18 +33,6 @@ struct pclink_sim : ::testing::Test {
         return png_read(sim_file_read(file));
     }
 
-    bool wait_text(sim_control_conn &ctl, const char *text) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
-        while (std::chrono::steady_clock::now() < until) {
-            png_image p = shot(ctl);
-            int x, y;
-            if (p.error.empty() && korvex::gui_probe_find(p, "Arial", text, BLACK, &x, &y))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
     // A results memory (the card's 8 MiB window) holding one stored record in /Site.
     std::string make_mem() {
         std::string folder = tmp.path + "/mem", volume = tmp.path + "/mem.ufs";
@@ -57,19 +47,41 @@ struct pclink_sim : ::testing::Test {
         return volume;
     }
 
+    // Waits until korvex-app has started n times in all.
+    bool wait_starts(int n) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * SIM_WAIT_MS);
+        for (;;) {
+            sim.read_said();
+            int count = 0;
+            for (size_t at = 0; (at = sim.said.find("korvex-app starts", at)) != std::string::npos; at++)
+                count++;
+            if (count >= n)
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
     // Runs the client on the console link; its output. The first tries may meet the shell
-    // still running the start-up script: the client is run again until a session opens.
-    std::string client(const std::string &args) {
+    // still running the start-up script: the client is run again until a session opens. With
+    // a control connection, a screenshot is taken once the session is open.
+    std::string client(const std::string &args, sim_control_conn *ctl = nullptr,
+                       png_image *during = nullptr) {
         std::string out;
         for (int i = 0; i < CLIENT_TRIES; i++) {
             std::string cmd = std::string(PYTHON3) + " " + PCLINK_CLIENT + " " + state +
                               "/console " + args + " 2>&1";
             FILE *p = popen(cmd.c_str(), "r");
             out.clear();
-            char buf[256];
-            size_t n;
-            while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-                out.append(buf, n);
+            char line[512];
+            while (p && fgets(line, sizeof line, p)) {
+                out += line;
+                if (ctl && during && out.rfind("session ", 0) == 0 && out.find('\n') == out.size() - 1) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    *during = shot(*ctl);
+                }
+            }
             if (p)
                 pclose(p);
             if (out.rfind("session ", 0) == 0)
@@ -84,7 +96,7 @@ TEST_F(pclink_sim, a_pc_session_reads_a_stored_record_and_leaves_a_placeholder_o
     sim.start({"--state", state, "--console", "pclink", "--mem", make_mem()});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
     sim_control_conn ctl(state);
-    ASSERT_TRUE(wait_text(ctl, "screen 21 not available")) << "the manager runs\n" << sim.said;
+    ASSERT_TRUE(wait_starts(1)) << sim.said;
 
     std::string placeholder(32, 'P');
     sim_file_write(tmp.path + "/placeholder", placeholder);
@@ -93,8 +105,14 @@ TEST_F(pclink_sim, a_pc_session_reads_a_stored_record_and_leaves_a_placeholder_o
                            "get /mem/Site/-C001K1 " + tmp.path + "/got\n"
                            "put " + tmp.path + "/placeholder /mem/Site/-C001U0\n"
                            "df /mem\n"
+                           "patch /etc/.setup 5 4\n"
                            "wait 2\n");
-    std::string out = client("script " + script);
+    png_image during;
+    std::string out = client("script " + script, &ctl, &during);
+    int x, y;
+    EXPECT_TRUE(during.error.empty() &&
+                korvex::gui_probe_find(during, "Terminal", "PC link", BLACK, &x, &y))
+        << "the PC-link screen once the session is open: " << korvex::gui_probe_why();
     EXPECT_NE(out.find("ls /mem/Site: -C001K1\n"), std::string::npos) << out << sim.said;
     EXPECT_NE(out.find("get /mem/Site/-C001K1: 740 bytes\n"), std::string::npos) << out;
     EXPECT_EQ(sim_file_read(tmp.path + "/got"), record) << "byte for byte the card's record";
@@ -103,11 +121,32 @@ TEST_F(pclink_sim, a_pc_session_reads_a_stored_record_and_leaves_a_placeholder_o
     EXPECT_NE(df, std::string::npos) << out;
     EXPECT_NE(out.find(" size 256 free ", df), std::string::npos) << out;
     EXPECT_NE(out.find(" name 30\n", df), std::string::npos) << "ufsx names" << out;
-    EXPECT_TRUE(wait_text(ctl, "screen 116 not available")) << "the PC-link screen\n" << sim.said;
+    EXPECT_NE(out.find("patch /etc/.setup: byte 5 of 324 is 4\n"), std::string::npos)
+        << "the date format of the setup in use, written back" << out;
 
-    // silence ends the session; the next start reads the card with the placeholder
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // silence ends the session: the setup validated, the instrument restarts
+    ASSERT_TRUE(wait_starts(2)) << sim.said;
+    sim_file_write(script, "ls /mem/Site\n"
+                           "get /etc/.setup " + tmp.path + "/setup\n"
+                           "patch /etc/.setup 5 9\n"
+                           "wait 1\n");
+    out = client("script " + script);
+    EXPECT_NE(out.find("ls /mem/Site: -C001K1 -C001U0\n"), std::string::npos)
+        << "the placeholder in the results memory" << out << sim.said;
+    std::string setup = sim_file_read(tmp.path + "/setup");
+    ASSERT_EQ(setup.size(), 324u) << out;
+    EXPECT_EQ(setup[5], 4) << "the PC's date format in use, saved again by the PC-link screen";
+    EXPECT_NE(out.find("patch /etc/.setup: byte 5 of 324 is 9\n"), std::string::npos) << out;
+
+    ASSERT_TRUE(wait_starts(3)) << sim.said;
+    sim_file_write(script, "get /etc/.setup " + tmp.path + "/setup\n");
+    out = client("script " + script);
+    setup = sim_file_read(tmp.path + "/setup");
+    ASSERT_EQ(setup.size(), 324u) << out;
+    EXPECT_EQ(setup[5], 4) << "a refused setup is removed and the settings stay";
+    EXPECT_TRUE(wait_starts(4)) << "the session's end restarts it again" << sim.said;
     EXPECT_EQ(ctl.ask("power off"), "ok off");
+
     ufs_host::volume_file vf;
     korvex::ufs_volume vol{};
     std::string error, data;

@@ -98,6 +98,7 @@ struct mdbfs_server {
     uint32_t handle_seq;    // the last directory handle given out
     mdbfs_version version;
     int mem_fd;             // "/dev/mem", opened by the first open session
+    uint8_t raise_pending;  // 1: session_active could not be written yet (mgrd still starting)
     uint8_t flags[2];       // the last copy of pclink_flags
     uint8_t read_buf[MDBFS_READ_BUFFER];
 };
@@ -112,7 +113,8 @@ int mdbfs_dispatch(uint8_t proc, uint8_t *out, const uint8_t *in, int length);
 // procedure that reaches the card or the setup while the session just opened is not yet the
 // manager's (the write-back that starts a session would undo what the call does).
 bool mdbfs_waits_for_handover(uint8_t proc);
-// Whether mgrd has taken the last session over (always true before the first session).
+// Whether mgrd has taken the last session over (always true before the first session). A
+// session opened before mgrd had set up its shared blocks raises session_active here again.
 bool mdbfs_handover_done();
 
 // Handles one received packet of n bytes; fills reply and returns its length (11 or more), or

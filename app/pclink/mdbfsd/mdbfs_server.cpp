@@ -23,7 +23,7 @@
 
 namespace korvex {
 
-mdbfs_server mdbfs_server_state{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, {0, 0}, {}};
+mdbfs_server mdbfs_server_state{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, 0, {0, 0}, {}};
 static mdbfs_server &s = mdbfs_server_state;
 
 const mdbfs_field mdbfs_version_list[] = {MDBFS_F_U8, MDBFS_F_U8, MDBFS_F_U8, MDBFS_F_U8,
@@ -54,7 +54,13 @@ int mdbfs_results(uint8_t *out, const void *record, int32_t budget, const mdbfs_
 }
 
 // ---------------------------------------------------------------- checks
-bool mdbfs_handover_done() { return !s.initialised || mgr_pclink_ready; }
+bool mdbfs_handover_done() {
+    if (!s.initialised || mgr_pclink_ready)
+        return true;
+    if (s.raise_pending)
+        mdbfs_session_raise();
+    return false;
+}
 
 int32_t mdbfs_session_check(uint32_t handle, bool reaches_files) {
     if (!s.handle || handle != s.handle)

@@ -81,6 +81,8 @@ int32_t mdbfs_errno_status();
 // Reads pclink_flags into the server's copy when "/dev/mem" is open.
 void mdbfs_read_flags();
 bool mdbfs_write_inhibited();
+// Raises session_active (the single byte); raise_pending stays 1 while the block is not there.
+void mdbfs_session_raise();
 
 // What a path names for the PC; `refused` when it is outside what the PC may reach or not
 // well formed (relative, ".", "..", empty components, control bytes, too long).

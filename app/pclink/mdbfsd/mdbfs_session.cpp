@@ -40,17 +40,22 @@ static const mdbfs_field session_results_list[] = {
     MDBFS_F_U32, mdbfs_list(mdbfs_version_list), MDBFS_F_I32, MDBFS_F_END};
 
 // Raises session_active, written alone so that write_inhibit stays as mgrd holds it. A session
-// that starts now (none was open) is mgrd's only once mgrd says so.
-static void mdbfs_session_raise() {
+// that starts now (none was open) is mgrd's only once mgrd says so. Until mgrd has defined its
+// shared blocks (it loads the results memory first) the write fails and is made again later.
+void mdbfs_session_raise() {
     if (s.mem_fd < 0)
         s.mem_fd = open("/dev/mem", (int)(OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK));
-    mdbfs_read_flags();
-    if (!s.flags[0])
-        mgr_pclink_ready = 0;
+    if (!s.raise_pending) {
+        mdbfs_read_flags();
+        if (!s.flags[0])
+            mgr_pclink_ready = 0;
+    }
     uint8_t one = 1;
-    if (s.mem_fd >= 0 && lseek(s.mem_fd, MGR_ADDR_PCLINK_FLAGS, 0) >= 0 &&
-        write(s.mem_fd, &one, 1) == 1)
+    bool raised = s.mem_fd >= 0 && lseek(s.mem_fd, MGR_ADDR_PCLINK_FLAGS, 0) >= 0 &&
+                  write(s.mem_fd, &one, 1) == 1;
+    if (raised)
         s.flags[0] = 1;
+    s.raise_pending = !raised;
 }
 
 int mdbfs_open_session(uint8_t *out, const uint8_t *in, int length) {

@@ -118,6 +118,7 @@ mdbfsd_relay mdbfsd_start_mdbd() {
 
 // The line stayed silent for the session's time-out, or failed: the session ends.
 void mdbfsd_line_idle(int mem_fd, int got) {
+    mdbfs_server_state.raise_pending = 0;  // a session never raised is over too
     uint8_t flags[2];
     if (lseek(mem_fd, MGR_ADDR_PCLINK_FLAGS, 0) < 0 || read(mem_fd, flags, 2) != 2 || !flags[0])
         return;
