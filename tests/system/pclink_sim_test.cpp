@@ -33,6 +33,21 @@ struct pclink_sim : ::testing::Test {
         return png_read(sim_file_read(file));
     }
 
+    // Screenshots until the PC-link screen shows (the manager takes the session over at its
+    // next tick once it runs); the last one.
+    png_image wait_pc_link_screen(sim_control_conn &ctl) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
+        png_image p;
+        int x, y;
+        do {
+            p = shot(ctl);
+            if (p.error.empty() && korvex::gui_probe_find(p, "Terminal", "PC link", BLACK, &x, &y))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < until);
+        return p;
+    }
+
     // A results memory (the card's 8 MiB window) holding one stored record in /Site.
     std::string make_mem() {
         std::string folder = tmp.path + "/mem", volume = tmp.path + "/mem.ufs";
@@ -77,10 +92,8 @@ struct pclink_sim : ::testing::Test {
             char line[512];
             while (p && fgets(line, sizeof line, p)) {
                 out += line;
-                if (ctl && during && out.rfind("session ", 0) == 0 && out.find('\n') == out.size() - 1) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    *during = shot(*ctl);
-                }
+                if (ctl && during && out.rfind("session ", 0) == 0 && out.find('\n') == out.size() - 1)
+                    *during = wait_pc_link_screen(*ctl);
             }
             if (p)
                 pclose(p);
@@ -92,7 +105,7 @@ struct pclink_sim : ::testing::Test {
     }
 };
 
-TEST_F(pclink_sim, a_pc_session_reads_a_stored_record_and_leaves_a_placeholder_on_the_card) {
+TEST_F(pclink_sim, pc_sessions_read_a_record_leave_a_placeholder_and_replace_the_setup_as_validated) {
     sim.start({"--state", state, "--console", "pclink", "--mem", make_mem()});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
     sim_control_conn ctl(state);

@@ -117,6 +117,10 @@ bool mdbfs_waits_for_handover(uint8_t proc);
 // session opened before mgrd had set up its shared blocks raises session_active here again.
 bool mdbfs_handover_done();
 
+// Closes the file or directory held for the PC (the session has ended). Caller holds
+// sd_image_lock.
+void mdbfs_release_held();
+
 // Handles one received packet of n bytes; fills reply and returns its length (11 or more), or
 // 0 when the packet is no file-access call. Takes and releases sd_image_lock.
 int mdbfs_packet(const uint8_t *rx, int n, uint8_t *reply);

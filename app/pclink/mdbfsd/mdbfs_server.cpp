@@ -103,6 +103,8 @@ void mdbfs_close_held() {
     s.fd = -1;
 }
 
+void mdbfs_release_held() { mdbfs_close_held(); }
+
 uint32_t mdbfs_hold(void *dir, int fd) {
     s.dir = dir;
     s.fd = fd;

@@ -19,6 +19,8 @@
 #include "kernel/signal.h"
 #include "mgr/mgr_blocks.h"
 #include "pclink/mdbfsd/mdbfs.h"
+#include "storage/records/rec_image.h"
+#include "ulib/pthread.h"
 #include "ulib/select.h"
 #include "ulib/stdio.h"
 #include "ulib/syscalls.h"
@@ -122,6 +124,11 @@ void mdbfsd_line_idle(int mem_fd, int got) {
     uint8_t flags[2];
     if (lseek(mem_fd, MGR_ADDR_PCLINK_FLAGS, 0) < 0 || read(mem_fd, flags, 2) != 2 || !flags[0])
         return;
+    // What the PC holds is let go first: the manager validates "/etc/.setup" (and may remove
+    // it) as soon as it sees the session end.
+    pthread_mutex_lock(&sd_image_lock);
+    mdbfs_release_held();
+    pthread_mutex_unlock(&sd_image_lock);
     uint8_t zero = 0;
     lseek(mem_fd, MGR_ADDR_PCLINK_FLAGS, 0);
     write(mem_fd, &zero, 1);
