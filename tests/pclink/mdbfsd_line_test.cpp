@@ -1,6 +1,6 @@
 // mdbfsd on korvex-app's console line in virtual time: the line at 400000 bit/s carrying SLIP,
-// a session that 4 s of silence ends (session_active cleared, the read time-out back to none),
-// and Modbus packets that the missing mdbd leaves unanswered without ending the link.
+// Modbus packets relayed to mdbd (one it drops frees the relay all the same), and a session
+// that 4 s of silence ends (session_active cleared, the read time-out back to none).
 #include <gtest/gtest.h>
 #include "console_test_util.h"
 #include "drivers/tty/dev_tty.h"
@@ -31,16 +31,22 @@ static void ping_answers(const char *when) {
     EXPECT_EQ(r.length(), 8) << when;
 }
 
-TEST_F(mdbfsd_line, a_session_on_the_line_ends_after_four_silent_seconds_and_modbus_gets_no_answer) {
+TEST_F(mdbfsd_line, modbus_is_relayed_and_a_session_on_the_line_ends_after_four_silent_seconds) {
     run([] {
         mdbfs_line_start();
         EXPECT_EQ(line_settings(), std::make_pair(0x1004u, 0)) << "SLIP at 400000 bit/s";
         ASSERT_NO_FATAL_FAILURE(ping_answers("first"));
 
-        // mdbd is not there: its packets get no answer, the file access goes on
-        bytes modbus{':', '0', '1', '0', '3', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'B', '\r', '\n'};
-        for (int i = 0; i < 3; i++)
-            EXPECT_TRUE(mdbfs_line_call(modbus, 1500).b.empty()) << "no answer " << i;
+        // Modbus frames go to mdbd and its answer comes back as one packet; a frame for
+        // another slave gets none, and the relay goes on with the next packet
+        bytes read_reg{':', '0', '1', '0', '3', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'B', '\r', '\n'};
+        bytes other{':', '0', '2', '0', '3', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'A', '\r', '\n'};
+        for (int i = 0; i < 2; i++) {
+            mdbfs_reply a = mdbfs_line_call(read_reg, 1500);
+            ASSERT_FALSE(a.b.empty()) << "answered " << i;
+            EXPECT_EQ(std::string(a.b.begin(), a.b.begin() + 5), ":0103") << i;
+            EXPECT_TRUE(mdbfs_line_call(other, 1500).b.empty()) << "another slave's frame " << i;
+        }
         ASSERT_NO_FATAL_FAILURE(ping_answers("after the modbus packets"));
 
         mdbfs_reply r = mdbfs_line_call(mdbfs_call(1).str("pc").u8(0).u8(1).u8(1).u8(0));
