@@ -9,6 +9,8 @@
 #include "drivers/mem/dev_mem.h"
 #include "drivers/tty/dev_tty.h"
 #include "fs/vfs.h"
+#include "kernel/process.h"
+#include "kernel/signal.h"
 #include "outside.h"
 #include "storage.h"
 #include "ulib/syscalls.h"
@@ -111,7 +113,12 @@ TEST_F(service_console, vkb_types_a_switch_position_and_a_key_that_tstkb_shows_r
 
 TEST_F(service_console, tstkb_shows_the_switch_at_its_start_then_each_key_and_move) {
     static std::string text;
+    static int stopped = 0;
     run([] {
+        // the manager reads the same key device: each key goes to one reader, so it is stopped
+        for (int pid = 1; pid <= PROCESS_MAX; pid++)
+            if (startup_cmdline(pid).rfind("mgr/mgrd", 0) == 0)
+                stopped += kill(pid, SIG_KILL) == 0;
         switch_set(3);
         cyg_thread_delay(300);
         size_t from = console_line.size();
@@ -126,6 +133,7 @@ TEST_F(service_console, tstkb_shows_the_switch_at_its_start_then_each_key_and_mo
         console_wait(CONSOLE_PROMPT, from);
         text = console_text(from);
     });
+    EXPECT_EQ(stopped, 1);
     EXPECT_EQ(text, "tstkb\nrotary position:0x32 (50)\nkb:0xe4 (228)\nkb:0x64 (100)\nkb:0x33 (51)\n" + CONSOLE_PROMPT);
 }
 
