@@ -16,6 +16,9 @@ constexpr size_t SIM_WHY_MAX = 160;    // what made the loader's choice
 constexpr size_t SIM_NOTE_MAX = SIM_PATH_MAX + SIM_WHY_MAX + 128;
 constexpr const char *SIM_DATA_IMAGE = "korvex-data.ufs";   // the data image, beside korvex-sim
 constexpr const char *SIM_ETC_IMAGE = "korvex-etc.ufs";     // the factory's /etc, beside it too
+// The same /etc holding "/etc/.no_mdbfsd", for --console shell: korvex-app's console then stays
+// the shell instead of becoming the PC link.
+constexpr const char *SIM_ETC_SHELL_IMAGE = "korvex-etc-shell.ufs";
 constexpr const char *SIM_MEM_IMAGE = "korvex-mem.ufs";     // the factory's results memory, too
 
 // ---- messages (sim_log.cpp): "korvex-sim: " and the text; sim_say to stdout, sim_warn to
