@@ -22,6 +22,7 @@ from pymodbus.utilities import computeLRC  # noqa: E402
 ANSWER_WAIT = 3.0    # seconds for an answer that must come
 SILENCE_WAIT = 1.5   # seconds of silence that show a frame unanswered
 READY_WAIT = 90.0    # the start-up script runs before the PC link answers
+READY_IN_A_ROW = 5
 READ_THREE = b':010300000001FB\r\n'
 THREE = b':0103020003F7\r\n'
 
@@ -78,11 +79,16 @@ class Raw:
 
 
 def wait_ready(raw):
+    """Until the link answers READY_IN_A_ROW frames in a row: while the instrument is still
+    starting, answers can come too late for the relay and are dropped."""
     until = time.monotonic() + READY_WAIT
-    while time.monotonic() < until:
-        if raw.ask(READ_THREE) == THREE:
-            return True
-    return False
+    in_a_row = 0
+    while time.monotonic() < until and in_a_row < READY_IN_A_ROW:
+        in_a_row = in_a_row + 1 if raw.ask(READ_THREE) == THREE else 0
+        if not in_a_row:   # answers to slow tries are let pass
+            while raw.read(SILENCE_WAIT, 1000):
+                pass
+    return in_a_row == READY_IN_A_ROW
 
 
 def framing(raw):
