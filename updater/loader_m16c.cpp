@@ -64,7 +64,7 @@ enum class attente { trouve, expiree };
 // `borne` seconds of the clock end it in any case.
 attente attendre(const char *motif, int taille, double borne, bool surveille, char *dernier)
 {
-    double fin = pcrt_now() + borne * pcrt_time_scale();
+    double fin = pcrt_seconds() + borne;
     size_t garde = 0;   // bytes of the read before, kept in front of this one
     dernier[0] = 0;
     for (;;) {
@@ -73,7 +73,7 @@ attente attendre(const char *motif, int taille, double borne, bool surveille, ch
         flag_transfert = 1;
         if (contient(dernier, motif))
             return attente::trouve;
-        if ((surveille && Flag_chrono > 1) || pcrt_now() >= fin)
+        if ((surveille && Flag_chrono > 1) || pcrt_seconds() >= fin)
             return attente::expiree;
         garde = l < QUEUE_MOTIF ? l : QUEUE_MOTIF;
         memmove(dernier, dernier + l - garde, garde);

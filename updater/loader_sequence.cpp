@@ -69,7 +69,7 @@ int attendre_ok(int minutes)
 {
     char cumul[CUMUL_OK + LECTURE_OK + 2] = "";
     int n_cumul = 0;
-    double fin = pcrt_now() + minutes * 60.0 * pcrt_time_scale();
+    double fin = pcrt_seconds() + minutes * 60.0;
     for (;;) {
         char lu[LECTURE_OK + 2] = "";
         int n = ComRd(portCom, lu, LECTURE_OK);
@@ -90,7 +90,7 @@ int attendre_ok(int minutes)
             loader_journal(cumul, "\r");
             return 0;
         }
-        if (pcrt_now() >= fin) {
+        if (pcrt_seconds() >= fin) {
             loader_journal(" ", cumul, "\n");
             return -1;
         }
