@@ -13,7 +13,7 @@ target_compile_definitions(updater_test PRIVATE
 add_dependencies(updater_test korvex-loader)
 korvex_gtest(updater_test "updater.")
 
-add_executable(updater_rx_test loader_test_util.cpp xmodem1k_rx_test.cpp)
+add_executable(updater_rx_test loader_test_util.cpp xmodem1k_rx_test.cpp m16c_rx_test.cpp)
 target_link_libraries(updater_rx_test PRIVATE korvex_updater korvex_pcrt_sanitize)
 target_compile_definitions(updater_rx_test PRIVATE TEST_TIME_SCALE="0.2"
   LOADER_UIR_PATH="${CMAKE_CURRENT_LIST_DIR}/../../updater/Korvex-loader.uir"
