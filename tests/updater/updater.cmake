@@ -22,7 +22,7 @@ korvex_gtest(updater_rx_test "updater.")
 
 # The co-processor's programming against a scripted bootloader, on the run-time's virtual
 # clock: pauses cost nothing, and the real waits of silent reads are scaled down.
-add_executable(updater_m16c_test loader_test_util.cpp m16c_xmodem_test.cpp)
+add_executable(updater_m16c_test loader_test_util.cpp m16c_xmodem_test.cpp sequence_test.cpp)
 target_link_libraries(updater_m16c_test PRIVATE korvex_updater korvex_pcrt_sanitize)
 target_compile_definitions(updater_m16c_test PRIVATE TEST_TIME_SCALE="0.05"
   LOADER_UIR_PATH="${CMAKE_CURRENT_LIST_DIR}/../../updater/Korvex-loader.uir"
