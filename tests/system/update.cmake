@@ -1,0 +1,14 @@
+# A whole update: korvex-loader with the build's version folder against korvex-sim holding an
+# instrument factory-programmed with older images (updater/version.cmake), time-scaled.
+add_executable(update_sim_test ${CMAKE_CURRENT_LIST_DIR}/update_sim_test.cpp)
+target_link_libraries(update_sim_test PRIVATE sim_test_util korvex_sim_sanitize)
+get_target_property(_updater_dir korvex-loader BINARY_DIR)
+target_compile_definitions(update_sim_test PRIVATE
+  KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" LOADER_EXE="$<TARGET_FILE:korvex-loader>"
+  LOADER_HANDS="$<TARGET_FILE:loader_hands>" BOOT_EXE="$<TARGET_FILE:korvex-boot>"
+  LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir"
+  VERSION_DIR="${_updater_dir}/version" FACTORY_DIR="${_updater_dir}/factory"
+  UPDATE_TIME_SCALE="0.25")
+add_dependencies(update_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands
+                 korvex-version-folder)
+korvex_gtest(update_sim_test)
