@@ -11,4 +11,7 @@ target_compile_definitions(update_sim_test PRIVATE
   UPDATE_TIME_SCALE="0.25")
 add_dependencies(update_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands
                  korvex-version-folder)
+# A whole update takes minutes on the line, even time-scaled.
+set(KORVEX_TEST_TIMEOUT 1500)
 korvex_gtest(update_sim_test)
+unset(KORVEX_TEST_TIMEOUT)
