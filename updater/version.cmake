@@ -11,7 +11,7 @@
 #   hddimg_k9347_PlEnCsDeSv.bin       the data image of data/'s tree with a newer identifier
 #   mireth_mixt_stdln-v01r04b20.mot   the co-processor's firmware as S-records (srec_cat): the
 #                                     co-processor model's identifier text at the program area's
-#                                     start
+#                                     start, and a termination record
 #
 # Older images, in factory/: korvex-app built on 2020-09-13, korvex-boot V2.55.5, and the
 # co-processor's flash with firmware v01r04b19 (its state file, m16c_flash.bin); and the small
@@ -66,7 +66,8 @@ endforeach()
 add_custom_command(
   OUTPUT ${_version}/mireth_mixt_stdln-v01r04b20.mot ${_factory}/m16c_flash.bin
   COMMAND ${KORVEX_SREC_CAT_TOOL} ${CMAKE_CURRENT_BINARY_DIR}/m16c-v01r04b20.txt -binary
-          -offset 0x80000 -o ${_version}/mireth_mixt_stdln-v01r04b20.mot -motorola
+          -offset 0x80000 -execution-start-address 0x80000
+          -o ${_version}/mireth_mixt_stdln-v01r04b20.mot -motorola
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/version_m16c_flash.py
           ${CMAKE_CURRENT_BINARY_DIR}/m16c-v01r04b19.txt ${_factory}/m16c_flash.bin
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/version_m16c_flash.py

@@ -56,8 +56,9 @@ struct update_sim : ::testing::Test {
         std::string cp = "cp -r '" VERSION_DIR "' '" + dir + "/version'";
         ASSERT_EQ(system(cp.c_str()), 0);
         // The data image with the newer identifier, without the language folders.
-        sim_file_write(dir + "/version/hddimg_k9347_PlEnCsDeSv.bin",
-                       sim_file_read(FACTORY_DIR "/hddimg_small.bin"));
+        std::string data = dir + "/version/hddimg_k9347_PlEnCsDeSv.bin";
+        unlink(data.c_str());
+        sim_file_write(data, sim_file_read(FACTORY_DIR "/hddimg_small.bin"));
     }
     void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
 
