@@ -8,7 +8,7 @@ target_compile_definitions(update_sim_test PRIVATE
   LOADER_HANDS="$<TARGET_FILE:loader_hands>" BOOT_EXE="$<TARGET_FILE:korvex-boot>"
   LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir"
   VERSION_DIR="${_updater_dir}/version" FACTORY_DIR="${_updater_dir}/factory"
-  UPDATE_TIME_SCALE="0.25")
+  UPDATE_TIME_SCALE="0.25" LOADER_TIME_SCALE="1")
 add_dependencies(update_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands
                  korvex-version-folder)
 # A whole update takes minutes on the line, even time-scaled.

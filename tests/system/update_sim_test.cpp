@@ -97,6 +97,9 @@ struct update_sim : ::testing::Test {
             dup2(fd, 1);
             dup2(fd, 2);
             setenv("KORVEX_DRIVE_C", (dir + "/c").c_str(), 1);
+            // The updater's pauses and time-outs at their full length: the instrument's
+            // restarts take their real time under the emulator whatever its clock's scale.
+            setenv("KORVEX_TIME_SCALE", LOADER_TIME_SCALE, 1);
             std::vector<char *> argv;
             for (std::string &s : a)
                 argv.push_back(&s[0]);
