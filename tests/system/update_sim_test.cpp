@@ -62,7 +62,8 @@ struct update_sim : ::testing::Test {
     }
     void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
 
-    // The factory's setup: serial number and model written with btb in the application.
+    // The factory's setup: the serial number written with btb in the application (the model is
+    // the one the manager writes at every start).
     void factory_setup()
     {
         ask_in_boot("touch /etc/.no_mdbfsd");
@@ -72,9 +73,8 @@ struct update_sim : ::testing::Test {
         sim_console_conn con(state);
         ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
         std::string o;
-        for (const char *c : {"btb -f /usr/share/btb/.fsetup setup.model=37703",
-                              "btb -f /usr/share/btb/.fsetup snum.val=123456"})
-            ASSERT_TRUE(con.command(c, APP_PROMPT, &o)) << o;
+        ASSERT_TRUE(con.command("btb -f /usr/share/btb/.fsetup snum.val=123456", APP_PROMPT, &o))
+            << o;
         ctl.ask("power off");
     }
 
