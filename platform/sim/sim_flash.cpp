@@ -199,7 +199,7 @@ uint32_t elf_length(const char *abs, const flash_partition &p, char *why) {
     Elf32_Ehdr eh;
     if (flash_read(abs, p.chip, p.offset, (uint8_t *)&eh, sizeof eh) < 0 ||
         memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS32) {
-        snprintf(why, SIM_WHY_MAX, "%s holds no sealed image and no ELF program", p.node);
+        why[0] = '\0';   // no program at all
         return 0;
     }
     uint64_t end = sizeof eh;
@@ -244,7 +244,7 @@ int sim_flash_elf(const char *abs, sim_image image, char *path, char *why) {
     const flash_partition &p = partition_of(image);
     uint32_t length = elf_length(abs, p, why);
     if (length == 0)
-        return -1;
+        return why[0] ? -1 : -2;
     char name[32];
     snprintf(name, sizeof name, "%s.elf", p.node + strlen("/dev/hd/"));
     if (!sim_state_path(abs, name, path)) {

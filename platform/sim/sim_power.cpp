@@ -58,9 +58,13 @@ int power_boot(sim_world *w, bool boot_key, char *answer) {
     }
     char flash_why[SIM_WHY_MAX], elf_why[SIM_WHY_MAX], copy[SIM_PATH_MAX];
     if (sim_flash_check(w->abs, c.image, flash_why) < 0) {
-        if (sim_flash_elf(w->abs, c.image, copy, elf_why) < 0) {
+        int elf = sim_flash_elf(w->abs, c.image, copy, elf_why);
+        if (elf == -2)
+            snprintf(note, sizeof note, "%s not started: %s (%s)", name, flash_why, c.why);
+        else if (elf < 0)
             snprintf(note, sizeof note, "%s not started: %s; %s (%s)", name, flash_why, elf_why,
                      c.why);
+        if (elf < 0) {
             power_down(w, note);
             snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
             return -ENOEXEC;
