@@ -8,9 +8,14 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/loop/loop_screens.h"
+#include "measure/rcd/rcd_ramp_screens.h"
+#include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
+#include "storage/screens/setup_info_screens.h"
+#include "storage/setup/setup_screens.h"
 
 namespace korvex {
 
@@ -39,37 +44,47 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  17 earth lead compensation */ PLACEHOLDER,
     /*  18 earth limit */ PLACEHOLDER,
     /*  19 earth result */ PLACEHOLDER,
-    /*  20 loop main with earth rod */ PLACEHOLDER,
-    /*  21 loop main */ PLACEHOLDER,
+    /*  20 loop main with earth rod */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_screen},
+    /*  21 loop main */ {LOOP_MAIN_COUNT, loop_main_list, loop_screen},
     /*  22 loop test current */ PLACEHOLDER,
     /*  23 loop lead compensation */ PLACEHOLDER,
     /*  24 loop settings */ PLACEHOLDER,
-    /*  25 setup page */ PLACEHOLDER,
+    /*  25 touch-voltage limit */ {SETUP_OPTION_COUNT, setup_ul_list, setup_ul_screen},
     /*  26 loop network voltage */ PLACEHOLDER,
     /*  27 loop limits */ PLACEHOLDER,
-    /*  28 loop results */ PLACEHOLDER,
-    /*  29 loop results */ PLACEHOLDER,
-    /*  30 earth-by-loop results */ PLACEHOLDER,
-    /*  31 earth-by-loop results */ PLACEHOLDER,
+    /*  28 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_high_result_screen},
+    /*  29 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_result_screen},
+    /*  30 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_uf_screen},
+    /*  31 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_ra_screen},
     /*  32 line main */ PLACEHOLDER,
     /*  33 line page */ PLACEHOLDER,
     /*  34 line network voltage */ PLACEHOLDER,
     /*  35 line limits */ PLACEHOLDER,
     /*  36 line result */ PLACEHOLDER,
     /*  37 RCD trip-time main */ PLACEHOLDER,
-    /*  38 RCD trip-time summary */ PLACEHOLDER,
-    /*  39 RCD rated residual current (trip time) */ PLACEHOLDER,
-    /*  40 RCD trip-time settings */ PLACEHOLDER,
-    /*  41 RCD network voltage (trip time) */ PLACEHOLDER,
+    /*  38 RCD trip-time summary */
+        {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
+    /*  39 RCD rated residual current (trip time) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_list, rcd_trip_idn_page},
+    /*  40 RCD trip-time settings */
+        {RCD_PARAM_PAGE_COUNT, rcd_param_page_list, rcd_param_page},
+    /*  41 RCD network voltage (trip time) */
+        {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_trip_voltage_page},
     /*  42 RCD trip-time run and result */ PLACEHOLDER,
     /*  43 RCD trip-time impedance page */ PLACEHOLDER,
-    /*  44 RCD ramp main with earth rod */ PLACEHOLDER,
-    /*  45 RCD rated residual current (ramp) */ PLACEHOLDER,
-    /*  46 RCD type */ PLACEHOLDER,
-    /*  47 RCD ramp summary */ PLACEHOLDER,
-    /*  48 RCD network voltage (ramp) */ PLACEHOLDER,
-    /*  49 RCD ramp run with earth rod */ PLACEHOLDER,
-    /*  50 RCD ramp impedance page with earth rod */ PLACEHOLDER,
+    /*  44 RCD ramp main with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
+    /*  45 RCD rated residual current (ramp) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_list, rcd_ramp_idn_page},
+    /*  46 RCD type */ {RCD_TYPE_PAGE_COUNT, rcd_type_page_list, rcd_ramp_type_page},
+    /*  47 RCD ramp summary */
+        {RCD_SUMMARY_COUNT, rcd_ramp_summary_list, rcd_ramp_summary_page},
+    /*  48 RCD network voltage (ramp) */
+        {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_ramp_voltage_page},
+    /*  49 RCD ramp run with earth rod */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
+    /*  50 RCD ramp impedance page with earth rod */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_rod_impedance_screen},
     /*  51 clamp main */ PLACEHOLDER,
     /*  52 clamp ratio */ PLACEHOLDER,
     /*  53 phase-rotation main */ PLACEHOLDER,
@@ -81,15 +96,15 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  59 harmonics main */ PLACEHOLDER,
     /*  60 harmonics network voltage */ PLACEHOLDER,
     /*  61 harmonics bar graph */ PLACEHOLDER,
-    /*  62 setup menu */ PLACEHOLDER,
-    /*  63 setup pages */ PLACEHOLDER,
-    /*  64 setup pages */ PLACEHOLDER,
-    /*  65 setup pages */ PLACEHOLDER,
-    /*  66 setup pages */ PLACEHOLDER,
-    /*  67 setup pages */ PLACEHOLDER,
-    /*  68 setup pages */ PLACEHOLDER,
-    /*  69 setup pages */ PLACEHOLDER,
-    /*  70 restore defaults */ PLACEHOLDER,
+    /*  62 setup menu */ {SETUP_MENU_COUNT, setup_menu_list, setup_menu_screen},
+    /*  63 information */ {SETUP_INFO_COUNT, setup_info_list, setup_info_screen},
+    /*  64 setup summary */ {SETUP_SUMMARY_COUNT, setup_summary_list, setup_summary_screen},
+    /*  65 date and time */ {SETUP_DATETIME_COUNT, setup_datetime_list, setup_datetime_screen},
+    /*  66 language */ {SETUP_LANGUAGE_COUNT, setup_language_list, setup_language_screen},
+    /*  67 automatic power-off */ {SETUP_OPTION_COUNT, setup_autooff_list, setup_autooff_screen},
+    /*  68 backlight delay */ {SETUP_OPTION_COUNT, setup_backlight_list, setup_backlight_screen},
+    /*  69 key beep */ {SETUP_OPTION_COUNT, setup_beep_list, setup_beep_screen},
+    /*  70 restore defaults */ {SETUP_RESTORE_COUNT, setup_restore_list, setup_restore_screen},
     /*  71 memory erase */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
     /*  72 low battery */ {GUI_EMPTY_COUNT, gui_empty_list, mgr_alert_screen},
     /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
@@ -100,32 +115,41 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ PLACEHOLDER,
     /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
-    /*  81 RCD no-trip fraction */ PLACEHOLDER,
-    /*  82 RCD limits in milliseconds */ PLACEHOLDER,
-    /*  83 RCD ramp main */ PLACEHOLDER,
+    /*  81 RCD no-trip fraction */
+        {RCD_CHOICE_PAGE_COUNT, rcd_fraction_page_list, rcd_uf_fraction_page},
+    /*  82 RCD limits in milliseconds */
+        {RCD_LIMITS_PAGE_COUNT, rcd_limits_page_list, rcd_limits_page},
+    /*  83 RCD ramp main */
+        {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
     /*  84 continuity record views */ PLACEHOLDER,
     /*  85 continuity record views */ PLACEHOLDER,
-    /*  86 RCD ramp run */ PLACEHOLDER,
-    /*  87 RCD ramp impedance page */ PLACEHOLDER,
+    /*  86 RCD ramp run */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
+    /*  87 RCD ramp impedance page */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_impedance_screen},
     /*  88 RCD trip-time record views */ PLACEHOLDER,
     /*  89 RCD trip-time record views */ PLACEHOLDER,
     /*  90 memory tree */ {MEM_TREE_COUNT, mem_tree_list, mem_tree_screen},
     /*  91 record naming keyboard */ {MEM_NAME_COUNT, mem_name_list, mem_name_screen},
     /*  92 memory record list */ {MEM_LIST_COUNT, mem_list_list, mem_list_screen},
-    /*  93 RCD ramp record views with earth rod */ PLACEHOLDER,
-    /*  94 RCD ramp record views with earth rod */ PLACEHOLDER,
+    /*  93 RCD ramp record views with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_voltage_view_screen},
+    /*  94 RCD ramp record views with earth rod */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_result_view_screen},
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
-    /*  97 RCD option */ PLACEHOLDER,
+    /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
     /*  98 insulation record views */ PLACEHOLDER,
     /*  99 insulation record views */ PLACEHOLDER,
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
     /* 101 RCD no-trip run and result */ PLACEHOLDER,
     /* 102 earth-by-loop record views */ PLACEHOLDER,
     /* 103 earth-by-loop record views */ PLACEHOLDER,
-    /* 104 selective earth resistance with a clamp */ PLACEHOLDER,
-    /* 105 RCD ramp record views */ PLACEHOLDER,
-    /* 106 RCD ramp record views */ PLACEHOLDER,
+    /* 104 selective earth resistance with a clamp */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_sel_screen},
+    /* 105 RCD ramp record views */
+        {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_voltage_view_screen},
+    /* 106 RCD ramp record views */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_result_view_screen},
     /* 107 earth-by-loop record view */ PLACEHOLDER,
     /* 108 power record views */ PLACEHOLDER,
     /* 109 power record views */ PLACEHOLDER,
@@ -135,7 +159,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 113 loop record views */ PLACEHOLDER,
     /* 114 loop record views */ PLACEHOLDER,
     /* 115 loop record views */ PLACEHOLDER,
-    /* 116 PC link active */ PLACEHOLDER,
+    /* 116 PC link active */ {SETUP_PCLINK_COUNT, setup_pclink_list, setup_pclink_screen},
     /* 117 line record view */ PLACEHOLDER,
     /* 118 earth-by-loop record views */ PLACEHOLDER,
     /* 119 earth-by-loop record views */ PLACEHOLDER,
@@ -146,7 +170,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 124 phase-rotation record views */ PLACEHOLDER,
     /* 125 phase-rotation record views */ PLACEHOLDER,
     /* 126 earth-by-loop record view */ PLACEHOLDER,
-    /* 127 setup page */ PLACEHOLDER,
+    /* 127 service readings */ {SETUP_SERVICE_COUNT, setup_service_list, setup_service_screen},
     /* 128 voltage-drop main */ PLACEHOLDER,
     /* 129 voltage-drop reference impedance */ PLACEHOLDER,
     /* 130 voltage-drop result */ PLACEHOLDER,
@@ -155,9 +179,11 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 133 voltage-drop pages */ PLACEHOLDER,
     /* 134 voltage-drop record views */ PLACEHOLDER,
     /* 135 voltage-drop record views */ PLACEHOLDER,
-    /* 136 protective-device choice */ PLACEHOLDER,
-    /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
-    /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
+    /* 136 protective-device choice */ {PDT_WIDGET_COUNT, pdt_list_widgets, pdt_screen},
+    /* 137 RCD rated residual current 4 to 500 mA (ramp) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_ramp_idn_dc_page},
+    /* 138 RCD rated residual current 4 to 500 mA (trip time) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_trip_idn_dc_page},
     /* 139 memory tree (tabular mode) */ {MEM_OBJECT_COUNT, mem_object_list, mem_object_screen},
     /* 140 memory record list (tabular mode) */ {MEM_OBJECT_RECORDS_COUNT, mem_object_records_list,
                                                    mem_object_list_screen},

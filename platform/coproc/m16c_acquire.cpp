@@ -65,6 +65,9 @@ void m16c_build_volt(res_volt *out) {
     bool rod = scenario_value("rod") != 0;
     out->vpiq_noise_roddet = rod ? 1 : 0;
     out->rpi = rod ? (float)scenario_value("earth.rs") : 0.0f;
+    double rod_u = rod ? scenario_value("rod.u") : 0.0;
+    out->vpiq_rms = (float)rod_u;
+    out->vpiq_moy = dc_mean(rod_u);
     out->freq = (float)measured_hz();
     out->error = (int32_t)m16c_fault("res_volt", "error");
     out->warning = (int32_t)(terminal_warning(uln, ulpe, unpe) | m16c_fault("res_volt", "warning"));

@@ -1,10 +1,13 @@
 // m16c_measure.cpp - what each measurement reports, and how long it takes.
 //
-// The circuit: line.z is the L-N loop (phase and neutral conductors, half each), loop.z the
-// L-PE loop (phase and protective conductors), earth.ra the earth electrode. Impedances have a
-// fixed small reactance (LOOP_COS), reported as an inductance at the supply's frequency. The
-// instrument's test leads (leads.r each) add to what they touch, less the compensation the
-// parameter block carries. Prospective currents are the supply's voltage over the impedance.
+// The circuit: line.z is the L-N loop (phase and neutral conductors, half each), loop.r and
+// loop.l the L-PE loop (phase and protective conductors), earth.ra the earth electrode. The
+// line impedance has a fixed small reactance (LOOP_COS), reported as an inductance at the
+// supply's frequency. The loop measurements' three leads (leads.l, leads.n, leads.pe) add to
+// the loops they close, less the compensation the parameter block carries; the other tests'
+// leads are leads.r each. Prospective currents are the L-PE (line: L-N) voltage over the
+// impedance measured. By the loop method the earth loop reports earth.za, earth.ra and
+// earth.la, with a clamp earth.rasel and earth.isel, and earth.ufk as its fault voltage.
 //
 // Durations stay inside the instrument's time-outs: 0.4 of the allowance for the loop
 // functions, a quarter of it for the RCD (24 periods) and the three-pole earth (20 s), and
@@ -17,7 +20,8 @@ using namespace korvex;
 
 constexpr double LOOP_COS = 0.98;
 constexpr double UNOM_DROP_V = 230.0;  // the drop's nominal voltage when none was sent
-constexpr double RAMP_END = 1.1;       // the ramp stops at 1.1 IΔn
+constexpr double RAMP_START = 0.2;     // the ramp starts at 0.2 IΔn
+constexpr double RAMP_END = 1.1;       // and stops at 1.1 IΔn
 constexpr double NOTRIP_SHARE = 0.5;   // the no-trip test runs at IΔn / 2
 constexpr double GENERATOR_V = 40.0;   // the three-pole earth's generator
 constexpr double OHM_TEST_A = 0.001;   // the resistance mode's test current
@@ -39,39 +43,51 @@ impedance split(double z) {
 
 double leads() { return scenario_value("leads.r"); }
 
-// The protective conductor's share of the L-PE loop.
-double pe_r() { return std::fmax(0.0, scenario_value("loop.z") - scenario_value("line.z") / 2); }
+double omega() { return 2 * M_PI * m16c_line_hz(); }
+
+// The protective conductor's share of the L-PE loop's resistance.
+double pe_r() { return std::fmax(0.0, scenario_value("loop.r") - scenario_value("line.z") / 2); }
+
+// A loop of resistance r and inductance l.
+impedance loop_rl(double r, double l) { return {(float)std::hypot(r, omega() * l), (float)r, (float)l}; }
 
 double safe_div(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 }  // namespace
 
+double m16c_loop_z() { return std::hypot(scenario_value("loop.r"), omega() * scenario_value("loop.l")); }
+
 void m16c_build_loop(const prm_loop &p, res_loop *out) {
     *out = res_loop{};
-    double zlpe = scenario_value("loop.z") + 2 * leads() - p.iv_complead_l - p.iv_complead_pe;
-    double zln = scenario_value("line.z") + 2 * leads() - p.iv_complead_l - p.iv_complead_n;
-    double znpe = scenario_value("loop.z") + 2 * leads() - p.iv_complead_n - p.iv_complead_pe;
-    impedance lpe = split(zlpe), ln = split(zln), npe = split(znpe);
+    double lead_l = scenario_value("leads.l") - p.iv_complead_l;
+    double lead_n = scenario_value("leads.n") - p.iv_complead_n;
+    double lead_pe = scenario_value("leads.pe") - p.iv_complead_pe;
+    double r = scenario_value("loop.r"), l = scenario_value("loop.l");
+    impedance lpe = loop_rl(r + lead_l + lead_pe, l);
+    impedance npe = loop_rl(r + lead_n + lead_pe, l);
+    impedance ln = split(scenario_value("line.z") + lead_l + lead_n);
     out->zlpe = lpe.z, out->rlpe = lpe.r, out->llpe = lpe.l;
     out->zln = ln.z, out->rln = ln.r, out->lln = ln.l;
     out->znpe = npe.z, out->rnpe = npe.r, out->lnpe = npe.l;
     out->rpe = (float)pe_r();
-    impedance a = split(scenario_value("earth.ra") / LOOP_COS);
-    out->za = a.z, out->ra = a.r, out->la = a.l;
+    out->za = (float)scenario_value("earth.za");
+    out->ra = (float)scenario_value("earth.ra");
+    out->la = (float)scenario_value("earth.la");
     double ulpe = scenario_value("mains.ulpe");
     switch ((loop_function)p.iv_function) {
-    case loop_function::line: out->ik = (float)safe_div(scenario_value("mains.uln"), zln); break;
+    case loop_function::line: out->ik = (float)safe_div(scenario_value("mains.uln"), ln.z); break;
     case loop_function::earth_high_uf:
     case loop_function::earth_low_current:
-    case loop_function::earth_selective: out->ik = (float)safe_div(ulpe, a.z); break;
-    default: out->ik = (float)safe_div(ulpe, zlpe); break;
+    case loop_function::earth_selective: out->ik = (float)safe_div(ulpe, out->za); break;
+    default: out->ik = (float)safe_div(ulpe, lpe.z); break;
     }
     if ((loop_function)p.iv_function == loop_function::earth_selective) {
-        out->zasel = a.z, out->rasel = a.r, out->lasel = a.l;
-        out->isel = out->ik;  // the whole test current flows through the clamped electrode
+        out->rasel = (float)scenario_value("earth.rasel");
+        out->zasel = out->rasel;
+        out->isel = (float)scenario_value("earth.isel");
     }
     if (p.iv_useuf)
-        out->uf = out->ufk = out->ik * out->ra;
+        out->uf = out->ufk = (float)scenario_value("earth.ufk");
     out->error = (int32_t)m16c_fault("res_loop", "error");
     out->warning = (int32_t)m16c_fault("res_loop", "warning");
 }
@@ -88,26 +104,29 @@ void m16c_build_dropout(const prm_loop &p, res_dropout *out) {
     out->ov_warning = (int32_t)m16c_fault("res_dropout", "warning");
 }
 
-// The RCD trips once the residual current reaches rcd.trip x IΔn, after rcd.ms.
+// The RCD trips once the residual current reaches rcd.trip x IΔn, after rcd.ms. A ramp (modes
+// 1 and 6) raises the current from 0.2 to 1.1 IΔn: an RCD that trips below the start trips at
+// the first step, one that needs more than the end is reported untripped (warning bit 0) at
+// the end. The fault voltage is measured over rcd.re at IΔn.
 void m16c_build_rcd(const prm_rcd &p, res_rcd *out) {
     *out = res_rcd{};
     double idn = p.iv_ratedcurrent, trip = scenario_value("rcd.trip") * idn;
     double current = p.iv_currentproportion * idn;
     if (p.iv_mode == RCD_MODE_RAMP || p.iv_mode == RCD_MODE_RAMP_B)
-        current = trip <= RAMP_END * idn ? trip : RAMP_END * idn;
+        current = std::fmin(std::fmax(trip, RAMP_START * idn), RAMP_END * idn);
     else if (p.iv_mode == RCD_MODE_NOTRIP)
         current = p.iv_currentproportion ? NOTRIP_SHARE * idn : 0.0;
     bool tripped = current > 0 && current >= trip;
     out->currentgenerated = out->meascurrent = (float)current;
     out->delay = tripped ? (float)(scenario_value("rcd.ms") / 1000) : 0.0f;
     uint32_t w = current > 0 ? (tripped ? RCD_TRIPPED : RCD_NOT_TRIPPED) : 0;
-    impedance lpe = split(scenario_value("loop.z"));
+    impedance lpe = loop_rl(scenario_value("loop.r"), scenario_value("loop.l"));
     out->zlpe = lpe.z, out->rlpe = lpe.r, out->llpe = lpe.l;
     out->rpe = (float)pe_r();
     impedance a = split(scenario_value("earth.ra") / LOOP_COS);
     out->za = a.z, out->ra = a.r, out->la = a.l;
-    if (p.iv_loop_proportion > 0)  // the fault voltage at IΔn over the protective path
-        out->uf = (float)((scenario_value("rod") ? (double)a.r : pe_r()) * idn);
+    if (p.iv_loop_proportion > 0)
+        out->uf = (float)(scenario_value("rcd.re") * idn);
     out->tempo_type_s = p.iv_tempo_type_s;
     out->error = (int32_t)m16c_fault("res_rcd", "error");
     out->warning = (int32_t)(w | m16c_fault("res_rcd", "warning"));
