@@ -10,6 +10,8 @@
 #include "gui/gui_placeholder.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
+#include "measure/rcd/rcd_ramp_screens.h"
+#include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
@@ -59,19 +61,29 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  35 line limits */ PLACEHOLDER,
     /*  36 line result */ PLACEHOLDER,
     /*  37 RCD trip-time main */ PLACEHOLDER,
-    /*  38 RCD trip-time summary */ PLACEHOLDER,
-    /*  39 RCD rated residual current (trip time) */ PLACEHOLDER,
-    /*  40 RCD trip-time settings */ PLACEHOLDER,
-    /*  41 RCD network voltage (trip time) */ PLACEHOLDER,
+    /*  38 RCD trip-time summary */
+        {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
+    /*  39 RCD rated residual current (trip time) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_list, rcd_trip_idn_page},
+    /*  40 RCD trip-time settings */
+        {RCD_PARAM_PAGE_COUNT, rcd_param_page_list, rcd_param_page},
+    /*  41 RCD network voltage (trip time) */
+        {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_trip_voltage_page},
     /*  42 RCD trip-time run and result */ PLACEHOLDER,
     /*  43 RCD trip-time impedance page */ PLACEHOLDER,
-    /*  44 RCD ramp main with earth rod */ PLACEHOLDER,
-    /*  45 RCD rated residual current (ramp) */ PLACEHOLDER,
-    /*  46 RCD type */ PLACEHOLDER,
-    /*  47 RCD ramp summary */ PLACEHOLDER,
-    /*  48 RCD network voltage (ramp) */ PLACEHOLDER,
-    /*  49 RCD ramp run with earth rod */ PLACEHOLDER,
-    /*  50 RCD ramp impedance page with earth rod */ PLACEHOLDER,
+    /*  44 RCD ramp main with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
+    /*  45 RCD rated residual current (ramp) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_list, rcd_ramp_idn_page},
+    /*  46 RCD type */ {RCD_TYPE_PAGE_COUNT, rcd_type_page_list, rcd_ramp_type_page},
+    /*  47 RCD ramp summary */
+        {RCD_SUMMARY_COUNT, rcd_ramp_summary_list, rcd_ramp_summary_page},
+    /*  48 RCD network voltage (ramp) */
+        {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_ramp_voltage_page},
+    /*  49 RCD ramp run with earth rod */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
+    /*  50 RCD ramp impedance page with earth rod */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_rod_impedance_screen},
     /*  51 clamp main */ PLACEHOLDER,
     /*  52 clamp ratio */ PLACEHOLDER,
     /*  53 phase-rotation main */ PLACEHOLDER,
@@ -102,23 +114,30 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ {earth_limits_count, earth_limits_list, earth_limits_screen},
     /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
-    /*  81 RCD no-trip fraction */ PLACEHOLDER,
-    /*  82 RCD limits in milliseconds */ PLACEHOLDER,
-    /*  83 RCD ramp main */ PLACEHOLDER,
+    /*  81 RCD no-trip fraction */
+        {RCD_CHOICE_PAGE_COUNT, rcd_fraction_page_list, rcd_uf_fraction_page},
+    /*  82 RCD limits in milliseconds */
+        {RCD_LIMITS_PAGE_COUNT, rcd_limits_page_list, rcd_limits_page},
+    /*  83 RCD ramp main */
+        {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
     /*  84 continuity record views */ PLACEHOLDER,
     /*  85 continuity record views */ PLACEHOLDER,
-    /*  86 RCD ramp run */ PLACEHOLDER,
-    /*  87 RCD ramp impedance page */ PLACEHOLDER,
+    /*  86 RCD ramp run */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
+    /*  87 RCD ramp impedance page */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_impedance_screen},
     /*  88 RCD trip-time record views */ PLACEHOLDER,
     /*  89 RCD trip-time record views */ PLACEHOLDER,
     /*  90 memory tree */ {MEM_TREE_COUNT, mem_tree_list, mem_tree_screen},
     /*  91 record naming keyboard */ {MEM_NAME_COUNT, mem_name_list, mem_name_screen},
     /*  92 memory record list */ {MEM_LIST_COUNT, mem_list_list, mem_list_screen},
-    /*  93 RCD ramp record views with earth rod */ PLACEHOLDER,
-    /*  94 RCD ramp record views with earth rod */ PLACEHOLDER,
+    /*  93 RCD ramp record views with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_voltage_view_screen},
+    /*  94 RCD ramp record views with earth rod */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_result_view_screen},
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
-    /*  97 RCD option */ PLACEHOLDER,
+    /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
     /*  98 insulation record views */ PLACEHOLDER,
     /*  99 insulation record views */ PLACEHOLDER,
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
@@ -126,8 +145,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 102 earth-by-loop record views */ {earth_ufk_view_count, earth_ufk_view_list, loop_earth_ufk_view_screen},
     /* 103 earth-by-loop record views */ {earth_zs_view_count, earth_zs_view_list, loop_earth_zs_view_screen},
     /* 104 selective earth resistance with a clamp */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_sel_screen},
-    /* 105 RCD ramp record views */ PLACEHOLDER,
-    /* 106 RCD ramp record views */ PLACEHOLDER,
+    /* 105 RCD ramp record views */
+        {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_voltage_view_screen},
+    /* 106 RCD ramp record views */
+        {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_result_view_screen},
     /* 107 earth-by-loop record view */ {earth_za_view_count, earth_za_view_list, loop_earth_za_view_screen},
     /* 108 power record views */ PLACEHOLDER,
     /* 109 power record views */ PLACEHOLDER,
@@ -158,8 +179,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 134 voltage-drop record views */ PLACEHOLDER,
     /* 135 voltage-drop record views */ PLACEHOLDER,
     /* 136 protective-device choice */ {PDT_WIDGET_COUNT, pdt_list_widgets, pdt_screen},
-    /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
-    /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
+    /* 137 RCD rated residual current 4 to 500 mA (ramp) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_ramp_idn_dc_page},
+    /* 138 RCD rated residual current 4 to 500 mA (trip time) */
+        {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_trip_idn_dc_page},
     /* 139 memory tree (tabular mode) */ {MEM_OBJECT_COUNT, mem_object_list, mem_object_screen},
     /* 140 memory record list (tabular mode) */ {MEM_OBJECT_RECORDS_COUNT, mem_object_records_list,
                                                    mem_object_list_screen},

@@ -19,7 +19,8 @@ using namespace korvex;
 
 constexpr double LOOP_COS = 0.98;
 constexpr double UNOM_DROP_V = 230.0;  // the drop's nominal voltage when none was sent
-constexpr double RAMP_END = 1.1;       // the ramp stops at 1.1 IΔn
+constexpr double RAMP_START = 0.2;     // the ramp starts at 0.2 IΔn
+constexpr double RAMP_END = 1.1;       // and stops at 1.1 IΔn
 constexpr double NOTRIP_SHARE = 0.5;   // the no-trip test runs at IΔn / 2
 constexpr double GENERATOR_V = 40.0;   // the three-pole earth's generator
 constexpr double OHM_TEST_A = 0.001;   // the resistance mode's test current
@@ -115,13 +116,16 @@ void m16c_build_dropout(const prm_loop &p, res_dropout *out) {
     out->ov_warning = (int32_t)m16c_fault("res_dropout", "warning");
 }
 
-// The RCD trips once the residual current reaches rcd.trip x IΔn, after rcd.ms.
+// The RCD trips once the residual current reaches rcd.trip x IΔn, after rcd.ms. A ramp (modes
+// 1 and 6) raises the current from 0.2 to 1.1 IΔn: an RCD that trips below the start trips at
+// the first step, one that needs more than the end is reported untripped (warning bit 0) at
+// the end. The fault voltage is measured over rcd.re at IΔn.
 void m16c_build_rcd(const prm_rcd &p, res_rcd *out) {
     *out = res_rcd{};
     double idn = p.iv_ratedcurrent, trip = scenario_value("rcd.trip") * idn;
     double current = p.iv_currentproportion * idn;
     if (p.iv_mode == RCD_MODE_RAMP || p.iv_mode == RCD_MODE_RAMP_B)
-        current = trip <= RAMP_END * idn ? trip : RAMP_END * idn;
+        current = std::fmin(std::fmax(trip, RAMP_START * idn), RAMP_END * idn);
     else if (p.iv_mode == RCD_MODE_NOTRIP)
         current = p.iv_currentproportion ? NOTRIP_SHARE * idn : 0.0;
     bool tripped = current > 0 && current >= trip;
@@ -133,8 +137,8 @@ void m16c_build_rcd(const prm_rcd &p, res_rcd *out) {
     out->rpe = (float)pe_r();
     impedance a = split(scenario_value("earth.ra") / LOOP_COS);
     out->za = a.z, out->ra = a.r, out->la = a.l;
-    if (p.iv_loop_proportion > 0)  // the fault voltage at IΔn over the protective path
-        out->uf = (float)((scenario_value("rod") ? (double)a.r : pe_r()) * idn);
+    if (p.iv_loop_proportion > 0)
+        out->uf = (float)(scenario_value("rcd.re") * idn);
     out->tempo_type_s = p.iv_tempo_type_s;
     out->error = (int32_t)m16c_fault("res_rcd", "error");
     out->warning = (int32_t)(w | m16c_fault("res_rcd", "warning"));

@@ -74,6 +74,8 @@ const scenario_key s_keys[] = {
     {"line.l", 0, 0, 10, key_kind::number, scenario_line_rl},  // H
     {"rcd.trip", 0.7, 0.01, 100, key_kind::number, nullptr},
     {"rcd.ms", 25, 0, 10000, key_kind::number, nullptr},
+    // the earth resistance the RCD's fault voltage is measured over: uf = rcd.re x IΔn
+    {"rcd.re", 50, 0, 1e6, key_kind::number, nullptr},
     {"earth.ra", 20, 0.001, 1e6, key_kind::number, nullptr},
     // the earth loop by the loop method: its impedance and inductance, the selective
     // electrode's resistance and current (with a clamp), and the fault voltage
@@ -129,6 +131,8 @@ const scenario_key s_keys[] = {
     {"r8c.clamp", 0, 0, 255, key_kind::integer, scenario_r8c},    // clamp kind, below 2 none
     {"r8c.remote", 0, 0, 255, key_kind::integer, scenario_r8c},   // remote probe's button
     {"r8c.version", 600, 0, 65535, key_kind::integer, scenario_r8c},
+    // the N-PE peak of the last RCD test, in the register's counts (3.157 a volt RMS)
+    {"r8c.max_vnpe", 0, 0, 65535, key_kind::integer, scenario_r8c},
     {"r8c.event", 0, 0, 255, key_kind::action, scenario_event},   // interrupt bits raised
 };
 constexpr int KEY_COUNT = sizeof s_keys / sizeof s_keys[0];

@@ -455,6 +455,71 @@ TEST_F(mgr_model_test, a_delayed_rcd_reports_its_waiting_seconds_before_its_resu
     });
 }
 
+TEST_F(mgr_model_test, the_rcd_ramp_trips_inside_its_span_or_reports_no_trip) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[160];
+        ASSERT_EQ(scenario_set("rcd.re", "40", err, sizeof err), 0) << err;
+        struct {
+            const char *trip;
+            uint8_t mode;
+            float loop_proportion;
+            float current, delay, uf;
+            int32_t warning;
+        } cases[] = {
+            {"0.7", 1, 0, 0.021f, 0.025f, 0, 2},      // trips at 0.7 IΔn, no fault voltage asked
+            {"0.7", 6, 0.4f, 0.021f, 0.025f, 1.2f, 2},  // type-B ramp, uf = 40 ohm x IΔn
+            {"0.1", 1, 0, 0.006f, 0.025f, 0, 2},      // below the span: the first step trips
+            {"1.5", 1, 0, 0.033f, 0, 0, 1},           // beyond the span: no trip at 1.1 IΔn
+        };
+        for (auto &c : cases) {
+            ASSERT_EQ(scenario_set("rcd.trip", c.trip, err, sizeof err), 0) << err;
+            prm_rcd rcd{};
+            rcd.iv_ratedcurrent = 0.03f;
+            rcd.iv_mode = c.mode;
+            rcd.iv_currentproportion = 1;
+            rcd.iv_loop_proportion = c.loop_proportion;
+            res_rcd rr{};
+            run(msr_type::rcd, MGR_ADDR_PRM_RCD, rcd, MGR_ADDR_RES_RCD, &rr);
+            EXPECT_NEAR(rr.currentgenerated, c.current, 1e-6) << c.trip << " " << (int)c.mode;
+            EXPECT_NEAR(rr.delay, c.delay, 1e-6) << c.trip;
+            EXPECT_NEAR(rr.uf, c.uf, 1e-5) << c.trip;
+            EXPECT_EQ(rr.warning, c.warning) << c.trip;
+        }
+    });
+}
+
+TEST_F(mgr_model_test, a_parameter_block_with_no_wait_ends_the_delayed_rcds_waiting_time) {
+    mgr_run(*this, [] {
+        start_road();
+        prm_rcd rcd{};
+        rcd.iv_ratedcurrent = 0.03f;
+        rcd.iv_mode = 1;
+        rcd.iv_tempo_type_s = 30;
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_RCD, &rcd, sizeof rcd);
+        prm_msrd start{(uint8_t)msr_type::rcd, 1};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &start, sizeof start);
+        res_rcd r{};
+        int last_wait = 0, t = 0;
+        for (; t < 60000; t += 10) {
+            if (mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_RCD, &r, sizeof r) > 0) {
+                if (r.currentgenerated != 0)
+                    break;
+                last_wait = r.tempo_type_s;
+                if (last_wait == 4) {  // the user ends the wait: the block again, wait 0
+                    rcd.iv_tempo_type_s = 0;
+                    mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_RCD, &rcd, sizeof rcd);
+                }
+            }
+            mgr_wait(10);
+        }
+        EXPECT_EQ(last_wait, 4) << "no second counted after the block";
+        EXPECT_LT(t, 15000) << "the test ran at once: 4 s of waiting and 6 s of ramp, not 36 s";
+        EXPECT_NEAR(r.currentgenerated, 0.021f, 1e-6);
+        EXPECT_NEAR(r.delay, 0.025f, 1e-6);
+    });
+}
+
 TEST_F(mgr_model_test, the_terminals_are_judged_from_the_three_voltages) {
     mgr_run(*this, [] {
         start_road();
@@ -523,6 +588,20 @@ TEST_F(mgr_model_test, the_r8c_reads_the_battery_the_temperature_and_the_version
         control_run("set r8c.clamp 3", answer);
         control_run("set r8c.remote 2", answer);
         EXPECT_EQ(r8c_u16(fd, 3), 0x0203) << "clamp kind, remote button";
+    });
+}
+
+TEST_F(mgr_model_test, the_r8c_reports_the_n_pe_peak_of_the_world) {
+    mgr_run(*this, [] {
+        int fd = r8c_open();
+        char answer[CONTROL_ANSWER_MAX];
+        EXPECT_EQ(r8c_u16(fd, 23), 0) << "a healthy installation";
+        control_run("set r8c.max_vnpe 100", answer);
+        ASSERT_STREQ(answer, "ok");
+        EXPECT_EQ(r8c_u16(fd, 23), 100);
+        control_run("set r8c.max_vnpe 70000", answer);
+        EXPECT_NE(strstr(answer, "r8c.max_vnpe"), nullptr) << answer;
+        EXPECT_EQ(r8c_u16(fd, 23), 100) << "a value out of range changes nothing";
     });
 }
 

@@ -7,6 +7,7 @@
 // error and warning words; the calling screen opens the error page. Runs in the mgrd thread.
 #pragma once
 #include <cstdint>
+#include "mgr/mgr_r8c.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -32,8 +33,6 @@ constexpr int16_t MSG_TERMINAL_L = 53, MSG_TERMINAL_N = 54, MSG_TERMINAL_PE = 56
 constexpr float PRETEST_SUPPLY_MIN = 90, PRETEST_SUPPLY_MAX = 550;
 constexpr float PRETEST_ROD_PROBE_MAX = 16500;
 constexpr float PRETEST_TEMP_MAX = 60, PRETEST_TEMP_COUNTS = 6.2f;
-// The filtered temperature register of the board supervisor (u16 at 9).
-constexpr int R8C_MSR_FLTR_TEMP = 9;
 
 // 0 when the frequency is accepted, else MSG_FREQ_LOW (below 15.8 Hz) or MSG_FREQ_RANGE.
 //     15.8, 16.7, 17.5, 44.95, 50, 65 -> 0;  10 -> 41;  30, 70 -> 42
