@@ -8,6 +8,9 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/cont/cont.h"
+#include "measure/earth/earth.h"
+#include "measure/insul/insul.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
@@ -15,6 +18,8 @@
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
 #include "storage/screens/mem_screens.h"
+#include "storage/screens/setup_info_screens.h"
+#include "storage/setup/setup_screens.h"
 
 namespace korvex {
 
@@ -26,29 +31,29 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   0 empty screen */ EMPTY,
     /*   1 help pages */ {GUI_EMPTY_COUNT, gui_empty_list, msg_help_screen},
     /*   2 error and warning page */ {MSG_ERROR_COUNT, msg_error_list, msg_error_screen},
-    /*   3 continuity main */ PLACEHOLDER,
-    /*   4 continuity settings pages */ PLACEHOLDER,
-    /*   5 continuity settings pages */ PLACEHOLDER,
-    /*   6 continuity settings pages */ PLACEHOLDER,
-    /*   7 continuity settings pages */ PLACEHOLDER,
-    /*   8 continuity settings pages */ PLACEHOLDER,
-    /*   9 continuity settings pages */ PLACEHOLDER,
-    /*  10 continuity result */ PLACEHOLDER,
-    /*  11 insulation main */ PLACEHOLDER,
-    /*  12 insulation alarm per test voltage */ PLACEHOLDER,
-    /*  13 insulation test voltage */ PLACEHOLDER,
-    /*  14 insulation result */ PLACEHOLDER,
-    /*  15 three-pole earth main */ PLACEHOLDER,
-    /*  16 earth network voltage */ PLACEHOLDER,
-    /*  17 earth lead compensation */ PLACEHOLDER,
-    /*  18 earth limit */ PLACEHOLDER,
-    /*  19 earth result */ PLACEHOLDER,
+    /*   3 continuity main */ {CONT_MAIN_COUNT, cont_main_list, cont_screen},
+    /*   4 continuity settings pages */ {CONT_CHOICE_COUNT, cont_current_list, cont_current_screen},
+    /*   5 continuity settings pages */ {CONT_LEAD_COUNT, cont_lead_list, cont_lead_screen},
+    /*   6 continuity settings pages */ {CONT_MENU_COUNT, cont_menu_list, cont_menu_screen},
+    /*   7 continuity settings pages */ {CONT_CHOICE_COUNT, cont_repeat_list, cont_repeat_screen},
+    /*   8 continuity settings pages */ {CONT_CHOICE_COUNT, cont_polarity_list, cont_polarity_screen},
+    /*   9 continuity settings pages */ {CONT_LIMIT_COUNT, cont_limit_list, cont_limit_screen},
+    /*  10 continuity result */ {CONT_RESULT_COUNT, cont_result_list, cont_result_screen},
+    /*  11 insulation main */ {INSUL_MAIN_COUNT, insul_main_list, insul_screen},
+    /*  12 insulation alarm per test voltage */ {INSUL_ALARM_COUNT, insul_alarm_list, insul_alarm_screen},
+    /*  13 insulation test voltage */ {INSUL_VOLTAGE_COUNT, insul_voltage_list, insul_voltage_screen},
+    /*  14 insulation result */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_screen},
+    /*  15 three-pole earth main */ {EARTH_MAIN_COUNT, earth_main_list, earth_screen},
+    /*  16 earth mode */ {EARTH_MODE_COUNT, earth_mode_list, earth_mode_screen},
+    /*  17 earth lead compensation */ {EARTH_LEAD_COUNT, earth_lead_list, earth_lead_screen},
+    /*  18 earth limit */ {EARTH_LIMIT_COUNT, earth_limit_list, earth_limit_screen},
+    /*  19 earth result */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_screen},
     /*  20 loop main with earth rod */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_screen},
     /*  21 loop main */ {LOOP_MAIN_COUNT, loop_main_list, loop_screen},
     /*  22 loop test current */ {loop_current_count, loop_current_list, loop_current_screen},
     /*  23 loop lead compensation */ {loop_lead_count, loop_lead_list, loop_lead_screen},
     /*  24 loop settings */ {loop_settings_count, loop_settings_list, loop_settings_screen},
-    /*  25 setup page */ PLACEHOLDER,
+    /*  25 touch-voltage limit */ {SETUP_OPTION_COUNT, setup_ul_list, setup_ul_screen},
     /*  26 loop network voltage */ {loop_network_count, loop_network_list, loop_network_screen},
     /*  27 loop limits */ {loop_limits_count, loop_limits_list, loop_limits_screen},
     /*  28 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_high_result_screen},
@@ -95,15 +100,15 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  59 harmonics main */ PLACEHOLDER,
     /*  60 harmonics network voltage */ PLACEHOLDER,
     /*  61 harmonics bar graph */ PLACEHOLDER,
-    /*  62 setup menu */ PLACEHOLDER,
-    /*  63 setup pages */ PLACEHOLDER,
-    /*  64 setup pages */ PLACEHOLDER,
-    /*  65 setup pages */ PLACEHOLDER,
-    /*  66 setup pages */ PLACEHOLDER,
-    /*  67 setup pages */ PLACEHOLDER,
-    /*  68 setup pages */ PLACEHOLDER,
-    /*  69 setup pages */ PLACEHOLDER,
-    /*  70 restore defaults */ PLACEHOLDER,
+    /*  62 setup menu */ {SETUP_MENU_COUNT, setup_menu_list, setup_menu_screen},
+    /*  63 information */ {SETUP_INFO_COUNT, setup_info_list, setup_info_screen},
+    /*  64 setup summary */ {SETUP_SUMMARY_COUNT, setup_summary_list, setup_summary_screen},
+    /*  65 date and time */ {SETUP_DATETIME_COUNT, setup_datetime_list, setup_datetime_screen},
+    /*  66 language */ {SETUP_LANGUAGE_COUNT, setup_language_list, setup_language_screen},
+    /*  67 automatic power-off */ {SETUP_OPTION_COUNT, setup_autooff_list, setup_autooff_screen},
+    /*  68 backlight delay */ {SETUP_OPTION_COUNT, setup_backlight_list, setup_backlight_screen},
+    /*  69 key beep */ {SETUP_OPTION_COUNT, setup_beep_list, setup_beep_screen},
+    /*  70 restore defaults */ {SETUP_RESTORE_COUNT, setup_restore_list, setup_restore_screen},
     /*  71 memory erase */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
     /*  72 low battery */ {GUI_EMPTY_COUNT, gui_empty_list, mgr_alert_screen},
     /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
@@ -120,8 +125,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_LIMITS_PAGE_COUNT, rcd_limits_page_list, rcd_limits_page},
     /*  83 RCD ramp main */
         {RCD_RAMP_MAIN_COUNT, rcd_ramp_main_list, rcd_ramp_screen},
-    /*  84 continuity record views */ PLACEHOLDER,
-    /*  85 continuity record views */ PLACEHOLDER,
+    /*  84 continuity record views */ {CONT_MAIN_COUNT, cont_main_list, cont_record_screen},
+    /*  85 continuity record views */ {CONT_RESULT_COUNT, cont_result_list, cont_result_record_screen},
     /*  86 RCD ramp run */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
     /*  87 RCD ramp impedance page */
@@ -138,8 +143,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  95 clamp record views */ PLACEHOLDER,
     /*  96 clamp record views */ PLACEHOLDER,
     /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
-    /*  98 insulation record views */ PLACEHOLDER,
-    /*  99 insulation record views */ PLACEHOLDER,
+    /*  98 insulation record views */ {INSUL_MAIN_COUNT, insul_main_list, insul_record_screen},
+    /*  99 insulation record views */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_record_screen},
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
     /* 101 RCD no-trip run and result */ PLACEHOLDER,
     /* 102 earth-by-loop record views */ {earth_ufk_view_count, earth_ufk_view_list, loop_earth_ufk_view_screen},
@@ -153,12 +158,12 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 108 power record views */ PLACEHOLDER,
     /* 109 power record views */ PLACEHOLDER,
     /* 110 harmonics record view */ PLACEHOLDER,
-    /* 111 earth record views */ PLACEHOLDER,
-    /* 112 earth record views */ PLACEHOLDER,
+    /* 111 earth record views */ {EARTH_MAIN_COUNT, earth_main_list, earth_record_screen},
+    /* 112 earth record views */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_record_screen},
     /* 113 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_high_view_screen},
     /* 114 loop record views */ {LOOP_MAIN_COUNT, loop_main_list, loop_view_screen},
     /* 115 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_view_screen},
-    /* 116 PC link active */ PLACEHOLDER,
+    /* 116 PC link active */ {SETUP_PCLINK_COUNT, setup_pclink_list, setup_pclink_screen},
     /* 117 line record view */ PLACEHOLDER,
     /* 118 earth-by-loop record views */ {earth_ra_view_count, earth_ra_view_list, loop_earth_ra_view_screen},
     /* 119 earth-by-loop record views */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_view_screen},
@@ -169,7 +174,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 124 phase-rotation record views */ PLACEHOLDER,
     /* 125 phase-rotation record views */ PLACEHOLDER,
     /* 126 earth-by-loop record view */ {earth_sel_zs_view_count, earth_sel_zs_view_list, loop_earth_sel_zs_view_screen},
-    /* 127 setup page */ PLACEHOLDER,
+    /* 127 service readings */ {SETUP_SERVICE_COUNT, setup_service_list, setup_service_screen},
     /* 128 voltage-drop main */ PLACEHOLDER,
     /* 129 voltage-drop reference impedance */ PLACEHOLDER,
     /* 130 voltage-drop result */ PLACEHOLDER,
