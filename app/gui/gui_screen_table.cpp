@@ -10,6 +10,7 @@
 #include "gui/gui_placeholder.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
+#include "measure/rcd/rcd_trip_screens.h"
 #include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
@@ -59,7 +60,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  34 line network voltage */ PLACEHOLDER,
     /*  35 line limits */ PLACEHOLDER,
     /*  36 line result */ PLACEHOLDER,
-    /*  37 RCD trip-time main */ PLACEHOLDER,
+    /*  37 RCD trip-time main */ {RCD_RAMP_MAIN_COUNT, rcd_trip_main_list, rcd_trip_screen},
     /*  38 RCD trip-time summary */
         {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
     /*  39 RCD rated residual current (trip time) */
@@ -68,7 +69,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_PARAM_PAGE_COUNT, rcd_param_page_list, rcd_param_page},
     /*  41 RCD network voltage (trip time) */
         {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_trip_voltage_page},
-    /*  42 RCD trip-time run and result */ PLACEHOLDER,
+    /*  42 RCD trip-time run and result */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_trip_run_screen},
     /*  43 RCD trip-time impedance page */ PLACEHOLDER,
     /*  44 RCD ramp main with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
@@ -112,7 +114,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  77 clamp alarm */ PLACEHOLDER,
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ PLACEHOLDER,
-    /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
+    /*  80 RCD trip-time main with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_screen},
     /*  81 RCD no-trip fraction */
         {RCD_CHOICE_PAGE_COUNT, rcd_fraction_page_list, rcd_uf_fraction_page},
     /*  82 RCD limits in milliseconds */
@@ -140,7 +143,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  98 insulation record views */ PLACEHOLDER,
     /*  99 insulation record views */ PLACEHOLDER,
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
-    /* 101 RCD no-trip run and result */ PLACEHOLDER,
+    /* 101 RCD no-trip run and result */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_notrip_run_screen},
     /* 102 earth-by-loop record views */ PLACEHOLDER,
     /* 103 earth-by-loop record views */ PLACEHOLDER,
     /* 104 selective earth resistance with a clamp */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_sel_screen},
