@@ -71,7 +71,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_trip_voltage_page},
     /*  42 RCD trip-time run and result */
         {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_trip_run_screen},
-    /*  43 RCD trip-time impedance page */ PLACEHOLDER,
+    /*  43 RCD trip-time impedance page */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_trip_impedance_screen},
     /*  44 RCD ramp main with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
     /*  45 RCD rated residual current (ramp) */
@@ -128,8 +129,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
     /*  87 RCD ramp impedance page */
         {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_impedance_screen},
-    /*  88 RCD trip-time record views */ PLACEHOLDER,
-    /*  89 RCD trip-time record views */ PLACEHOLDER,
+    /*  88 RCD trip-time record views */
+        {RCD_RAMP_MAIN_COUNT, rcd_trip_main_list, rcd_trip_voltage_view_screen},
+    /*  89 RCD trip-time record views */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_trip_result_view_screen},
     /*  90 memory tree */ {MEM_TREE_COUNT, mem_tree_list, mem_tree_screen},
     /*  91 record naming keyboard */ {MEM_NAME_COUNT, mem_name_list, mem_name_screen},
     /*  92 memory record list */ {MEM_LIST_COUNT, mem_list_list, mem_list_screen},
@@ -167,8 +170,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 119 earth-by-loop record views */ PLACEHOLDER,
     /* 120 line record view */ PLACEHOLDER,
     /* 121 selective earth record view */ PLACEHOLDER,
-    /* 122 RCD trip-time record views with earth rod */ PLACEHOLDER,
-    /* 123 RCD trip-time record views with earth rod */ PLACEHOLDER,
+    /* 122 RCD trip-time record views with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_voltage_view_screen},
+    /* 123 RCD trip-time record views with earth rod */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_notrip_result_view_screen},
     /* 124 phase-rotation record views */ PLACEHOLDER,
     /* 125 phase-rotation record views */ PLACEHOLDER,
     /* 126 earth-by-loop record view */ PLACEHOLDER,

@@ -33,6 +33,28 @@ void rcd_trip_rod_monitor(int mode, gui_ctx *ctx);
 // With the type-B board, the multiplier index a type allows: x1 is no B-type step (0 -> 1),
 // x4 no step of the other types (2 -> 1). Without the board nothing changes.
 void rcd_multiplier_fixup(mgr_state *s);
+// The record views 88, 122 (the voltages), 89 (trip time), 123 (no trip) and the impedance
+// page 43, with their display routines; they read the current record only.
+int rcd_trip_voltage_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                 uint32_t count);
+int rcd_trip_rod_voltage_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                     uint32_t count);
+int rcd_trip_result_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                uint32_t count);
+int rcd_notrip_result_view_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                                  uint32_t count);
+int rcd_trip_impedance_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t flags,
+                              uint32_t count);
+void rcd_trip_view_voltages(gui_ctx *ctx);
+void rcd_trip_rod_view_voltages(gui_ctx *ctx);
+// Ta (set only when the stored result tripped), UF, the wait and the judgement; the pass
+// picture and the no-trip bound only for a judged record.
+void rcd_trip_view_result(gui_ctx *ctx);
+void rcd_notrip_view_result(gui_ctx *ctx);
+// Ik, Z and R of the loop (the rod's with the earth rod selected) at the nominal voltage, or
+// the record's when no nominal voltage is chosen.
+void rcd_trip_impedance_values(gui_ctx *ctx);
+
 // The run screen of the chosen multiplier: 101 above K, else 42.
 int32_t rcd_trip_run_of(const mgr_state *s);
 
