@@ -9,6 +9,7 @@
 #include "drivers/board/dev_board.h"
 #include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_screen.h"
+#include "measure/loop/loop_pages.h"
 #include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/mgr_callbacks.h"
@@ -239,6 +240,8 @@ static void rotary_off(gui_ctx *ctx) {
 
 static void rotary_key(gui_ctx *ctx, uint8_t code) {
     mgr_state *s = ctx->state;
+    if (s->device_option && code == ROTARY_LOOP)  // the limit page offers the device mode
+        gui_set_widget_list(SCREEN_LOOP_LIMITS, mgr_rcdb_list_27, MGR_RCDB_27_COUNT);
     s->lead_comp_pending = 0;
     mgr_alarm_tone(ctx, 0);
     s->cur_record->label = -1;

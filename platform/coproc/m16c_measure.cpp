@@ -11,7 +11,8 @@
 //
 // Durations stay inside the instrument's time-outs: 0.4 of the allowance for the loop
 // functions, a quarter of it for the RCD (24 periods) and the three-pole earth (20 s), and
-// 2 s for the resistance, continuity and insulation tests.
+// 2 s for the resistance and continuity tests; the insulation test reads once a second while
+// it runs.
 #include <cmath>
 #include <cstring>
 #include "m16c_internal.h"
@@ -25,7 +26,8 @@ constexpr double RAMP_END = 1.1;       // and stops at 1.1 IΔn
 constexpr double NOTRIP_SHARE = 0.5;   // the no-trip test runs at IΔn / 2
 constexpr double GENERATOR_V = 40.0;   // the three-pole earth's generator
 constexpr double OHM_TEST_A = 0.001;   // the resistance mode's test current
-constexpr double INSULATION_V[] = {50, 100, 250, 500, 1000};  // by iv_vtest
+constexpr double INSULATION_V[] = {1000, 500, 250, 100, 50};  // by iv_vtest
+constexpr double GENERATOR_R = 20e6;   // the insulation test's source: the charging's R
 constexpr uint64_t NS_PER_S = 1000000000ull;
 constexpr uint32_t RCD_NOT_TRIPPED = 1u << 0, RCD_TRIPPED = 1u << 1;
 constexpr uint8_t RCD_MODE_RAMP = 1, RCD_MODE_RAMP_B = 6, RCD_MODE_NOTRIP = 3;
@@ -132,16 +134,31 @@ void m16c_build_rcd(const prm_rcd &p, res_rcd *out) {
     out->warning = (int32_t)(w | m16c_fault("res_rcd", "warning"));
 }
 
+// Polarity 1 measures R+ only, 0 R- only, 2 both (the larger is the reading).
 void m16c_build_cont(const prm_cont &p, res_cont *out) {
     *out = res_cont{};
     bool lead = p.iv_polar == CONT_POLAR_LEAD_CONT || p.iv_polar == CONT_POLAR_LEAD_3P ||
                 p.iv_polar == CONT_POLAR_LEAD_LOOP;
-    double rx = lead ? 2 * leads()
-                     : scenario_value("continuity.r") + 2 * leads() - p.iv_complead_cont;
-    out->rx = out->rxp = out->rxm = (float)rx;
+    if (lead) {
+        out->rx = out->rxp = out->rxm = (float)(2 * leads());
+    } else {
+        double rp = scenario_value("continuity.r"), rm = scenario_value("continuity.rm");
+        if (rm < 0)
+            rm = rp;
+        double extra = 2 * leads() - p.iv_complead_cont;
+        out->rxp = (float)(rp + extra);
+        out->rxm = (float)(rm + extra);
+        out->rx = p.iv_polar == 1 ? out->rxp : p.iv_polar == 0 ? out->rxm
+                                                               : std::fmax(out->rxp, out->rxm);
+    }
     out->current = (float)(p.iv_curent / 1000.0);
-    if (lead)
+    if (p.iv_polar == CONT_POLAR_LEAD_LOOP) {  // the three loop leads shorted at their tips
+        out->rcompl = (float)scenario_value("leads.l");
+        out->rcompn = (float)scenario_value("leads.n");
+        out->rcomppe = (float)scenario_value("leads.pe");
+    } else if (lead) {
         out->rcompl = out->rcompn = out->rcomppe = (float)leads();
+    }
     out->error = (int32_t)m16c_fault("res_cont", "error");
     out->warning = (int32_t)m16c_fault("res_cont", "warning");
 }
@@ -155,13 +172,39 @@ void m16c_build_ohm(const prm_ohm &p, res_ohm *out) {
     out->warning = (int32_t)m16c_fault("res_ohm", "warning");
 }
 
-void m16c_build_mohm(const prm_mohm &p, res_mohm *out) {
-    *out = res_mohm{};
+static double insulation_test_v(const prm_mohm &p) {
     int n = sizeof INSULATION_V / sizeof INSULATION_V[0];
-    double v = INSULATION_V[p.iv_vtest < n ? p.iv_vtest : n - 1];
+    return INSULATION_V[p.iv_vtest < n ? p.iv_vtest : n - 1];
+}
+
+// The insulation's capacitance in farads.
+static double insulation_f() { return scenario_value("insulation.uf") * 1e-6; }
+
+static struct {
+    double volts;      // on the terminals when the test ended
+    uint64_t stop_ns;  // when it ended; 0: no test yet
+} s_discharge;
+
+void m16c_insulation_stopped(const prm_mohm &p, uint64_t now_ns) {
+    s_discharge = {insulation_test_v(p), now_ns};
+}
+
+double m16c_insulation_left_v(uint64_t now_ns) {
+    if (s_discharge.stop_ns == 0 || now_ns < s_discharge.stop_ns)
+        return 0;
+    double tau = scenario_value("insulation.r") * insulation_f();
+    double t = (double)(now_ns - s_discharge.stop_ns) / NS_PER_S;
+    return tau > 0 ? s_discharge.volts * std::exp(-t / tau) : 0.0;
+}
+
+void m16c_build_mohm(const prm_mohm &p, double elapsed_s, res_mohm *out) {
+    *out = res_mohm{};
+    double v = insulation_test_v(p);
     double r = scenario_value("insulation.r");
-    out->rx = (float)r;
-    out->vx = (float)v;
+    double tau = GENERATOR_R * insulation_f();
+    double settled = tau > 0 ? 1 - std::exp(-elapsed_s / tau) : 1.0;
+    out->rx = (float)(r * settled);
+    out->vx = (float)(v * settled);
     out->ix = (float)(v / r);
     out->error = (int32_t)m16c_fault("res_mohm", "error");
     out->warning = (int32_t)m16c_fault("res_mohm", "warning");
@@ -193,6 +236,7 @@ uint64_t m16c_measure_ns(msr_type type) {
     }
     case msr_type::rcd: return (uint64_t)(0.25 * std::floor(24 * a + 0.5) * NS_PER_S);
     case msr_type::earth_3p: return 5 * NS_PER_S;
+    case msr_type::insulation: return NS_PER_S;  // a reading a second until stopped
     default: return 2 * NS_PER_S;
     }
 }

@@ -58,6 +58,8 @@ const scenario_key s_keys[] = {
     {"mains.freq", 50, 0, 500, key_kind::number, nullptr},
     {"rod", 0, 0, 1, key_kind::integer, nullptr},  // an earth rod (probe) is connected
     {"rod.u", 0, 0, 1000, key_kind::number, nullptr},  // the rod's voltage to PE
+    {"circuit.dead", 0, 0, 1, key_kind::integer, nullptr},  // the terminals are near 0 V
+    {"term.n", 1, 0, 1, key_kind::integer, nullptr},  // a test lead is on the N terminal
     // the installation (ohm; rcd.trip as a fraction of the rated residual current)
     {"loop.z", 0.45, 0.001, 1e6, key_kind::number, scenario_loop_z},
     {"loop.r", 0.45, 0, 1e6, key_kind::number, scenario_loop_rl},
@@ -76,12 +78,15 @@ const scenario_key s_keys[] = {
     {"earth.isel", 11.5, 0, 10000, key_kind::number, nullptr},
     {"earth.ufk", 25, 0, 1000, key_kind::number, nullptr},
     {"continuity.r", 0.15, 0, 1e7, key_kind::number, nullptr},
+    // R- (the reversed current's reading) apart from R+; below 0 it follows continuity.r
+    {"continuity.rm", -1, -1, 1e7, key_kind::number, nullptr},
     {"leads.r", 0.03, 0, 100, key_kind::number, nullptr},  // each test lead
     // the three leads of the loop and line measurements
     {"leads.pe", 0.03, 0, 100, key_kind::number, nullptr},
     {"leads.n", 0.03, 0, 100, key_kind::number, nullptr},
     {"leads.l", 0.03, 0, 100, key_kind::number, nullptr},
     {"insulation.r", 250e6, 1, 1e12, key_kind::number, nullptr},
+    {"insulation.uf", 0.05, 0, 100, key_kind::number, nullptr},  // the insulation's capacitance
     {"earth.re", 25, 0.001, 1e6, key_kind::number, nullptr},
     {"earth.rh", 1200, 0.001, 1e6, key_kind::number, nullptr},
     {"earth.rs", 1000, 0.001, 1e6, key_kind::number, nullptr},

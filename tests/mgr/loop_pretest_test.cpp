@@ -3,6 +3,8 @@
 // message's picture), result and words.
 #include <cstring>
 #include "measure/loop/loop_pretest.h"
+#include "measure/loop/loop_screens.h"
+#include "mgr/mgr_r8c.h"
 #include "mgr/msg_pages.h"
 #include "pages_test_util.h"
 
@@ -149,6 +151,33 @@ TEST_F(loop_pretest_test, a_refusal_names_its_picture_in_the_language_folder) {
             p_state.error_msg = c.code;
             EXPECT_EQ(msg_bitmap_path(&p_ctx, 0), c.code);
             EXPECT_STREQ(msg_folder_path, c.path);
+        }
+    });
+}
+
+// What TEST pressed sets in the board supervisor once the check passed: the start mask 249, or
+// 248 with L and N reversed; a flagged N terminal runs the high-current loop test on two wires
+// (the earth-by-loop tests never do).
+TEST_F(loop_pretest_test, the_start_sets_the_supervisors_mask_and_two_wire_mode) {
+    pages_run(*this, [] {
+        mgr_state *s = &p_state;
+        struct { int32_t warning; bool earth; uint8_t mask; uint16_t two_wire; } cases[] = {
+            {0, false, 249, 0}, {0x04, false, 249, 2}, {0x01, false, 248, 0},
+            {0x05, false, 248, 0}, {0, true, 249, 0}, {0x04, true, 249, 0}, {0x01, true, 248, 0},
+        };
+        for (auto &c : cases) {
+            healthy(s);
+            s->res_volt.warning = c.warning;
+            s->prm_loop.iv_function = c.earth ? 3 : 1;
+            s->r8c_regs[R8C_ENABLE_INTERRUPT] = 0;
+            mgr_r8c_put_u16(s, R8C_DEUXFILS, 7);
+            if (!c.earth)
+                ASSERT_EQ(impedance_pretest_check(s, PRETEST_LOOP), 0)
+                    << c.warning << ": the check lets the high-current test run";
+            c.earth ? earth_loop_start(&p_ctx) : loop_start(&p_ctx);
+            EXPECT_EQ(s->r8c_regs[R8C_ENABLE_INTERRUPT], c.mask) << c.warning << " " << c.earth;
+            EXPECT_EQ(mgr_r8c_u16(s, R8C_DEUXFILS), c.two_wire) << c.warning << " " << c.earth;
+            EXPECT_EQ(s->r8c_regs[R8C_INVERT_LN], c.warning & 1) << c.warning;
         }
     });
 }

@@ -242,6 +242,73 @@ TEST_F(loop_result_test, a_low_current_test_fills_its_record) {
     });
 }
 
+// The fills of the high-current loop test and the three earth tests over a record full of
+// stale bytes: each its type, the loop or the earth limit with its mode, the leads, the
+// supply's range and choice, the parameter block where the test keeps it, both pass marks of
+// types 7 and 8 unjudged, the message words cleared.
+TEST_F(loop_result_test, each_fill_prepares_its_record_type) {
+    pages_run(*this, [] {
+        p_state.mains_range = 1;
+        p_state.iUref = 2;
+        p_state.UlCode = 1;
+        p_state.loop_alarm = 1.5f;
+        p_state.loopZAseuil = 25;
+        p_state.limit_enable = (2 << 5) | (1 << 7);  // loop mode 2, earth mode 1
+        p_state.limit_enable2 = 0;
+        p_state.loopcmp[0] = 0.1f;
+        p_state.loopcmp[1] = 0.2f;
+        p_state.loopcmp[2] = 0.3f;
+        p_state.lead_enable = 1 << 4;
+        p_state.prm_loop.iv_current = 9;
+        struct {
+            void (*fill)(gui_ctx *);
+            int16_t function;
+            int32_t type;
+            float limit;
+            uint8_t mode, second_mark;
+            bool parameters;
+        } cases[] = {
+            {loop_high_fill_record, 1, 5, 1.5f, 2, 0xAA, false},
+            {loop_earth_uf_fill, 3, 7, 25, 1, 255, true},
+            {loop_earth_ra_fill, 4, 8, 25, 1, 255, true},
+            {loop_earth_sel_fill, 5, 9, 25, 1, 0xAA, true},
+        };
+        for (auto &c : cases) {
+            memset(p_state.cur_record, 0xAA, sizeof *p_state.cur_record);
+            p_state.prm_loop.iv_function = c.function;
+            p_state.msr_error = p_state.msr_warning = 5;
+            p_state.info_msg = 202;
+            p_state.error_msg = 112;
+            c.fill(&p_ctx);
+            const uint8_t *b = (const uint8_t *)p_state.cur_record;
+            auto f32 = [b](int at) { float v; memcpy(&v, b + at, 4); return v; };
+            auto i32 = [b](int at) { int32_t v; memcpy(&v, b + at, 4); return v; };
+            auto i16 = [b](int at) { int16_t v; memcpy(&v, b + at, 2); return v; };
+            EXPECT_EQ(i32(96), c.type);
+            EXPECT_EQ(b[116], 1) << c.type;
+            EXPECT_EQ(b[117], 2) << c.type;
+            EXPECT_EQ(i16(118), 1) << c.type;
+            EXPECT_FLOAT_EQ(f32(120), c.limit) << c.type;
+            EXPECT_EQ(b[124], c.mode) << c.type;
+            EXPECT_FLOAT_EQ(f32(133), 0.1f) << c.type;
+            EXPECT_FLOAT_EQ(f32(137), 0.2f) << c.type;
+            EXPECT_FLOAT_EQ(f32(141), 0.3f) << c.type;
+            EXPECT_EQ(b[145], 1) << c.type;
+            if (c.parameters) {
+                EXPECT_EQ(i16(336), c.function) << c.type << ": the parameter block";
+                EXPECT_EQ(i16(338), 9) << c.type;
+            }
+            EXPECT_EQ(i16(612), 0) << c.type;
+            EXPECT_EQ(b[614], 255) << c.type;
+            EXPECT_EQ(b[615], c.second_mark) << c.type;
+            EXPECT_EQ(p_state.msr_error, 0u) << c.type;
+            EXPECT_EQ(p_state.msr_warning, 0u) << c.type;
+            EXPECT_EQ(p_state.info_msg, 0) << c.type;
+            EXPECT_EQ(p_state.error_msg, 0) << c.type;
+        }
+    });
+}
+
 TEST_F(loop_result_test, the_earth_pages_judge_their_resistance_or_current) {
     pages_run(*this, [] {
         struct {

@@ -134,13 +134,43 @@ TEST_F(mgr_model_test, each_type_answers_from_the_default_scenario_within_its_al
             EXPECT_LE(r.busy_ms, 70) << f;
         }
 
+        // Insulation reads on until it is stopped, settling as the insulation charges; then
+        // its terminals discharge with R x C (250 Mohm x 0.05 uF: 12.5 s).
         prm_mohm mohm{};
-        mohm.iv_vtest = 3;
-        res_mohm r_mohm{};
-        r = run(msr_type::insulation, MGR_ADDR_PRM_MOHM, mohm, MGR_ADDR_RES_MOHM, &r_mohm);
-        EXPECT_FLOAT_EQ(r_mohm.rx, 250e6f);
-        EXPECT_FLOAT_EQ(r_mohm.vx, 500.0f);
-        EXPECT_FLOAT_EQ(r_mohm.ix, 500 / 250e6f);
+        mohm.iv_vtest = 3;  // 100 V
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MOHM, &mohm, sizeof mohm);
+        prm_msrd ins{(uint8_t)msr_type::insulation, 1};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &ins, sizeof ins);
+        res_mohm early{}, late{};
+        mgr_wait(1600);
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_MOHM, &early, sizeof early), 0);
+        mgr_wait(4000);
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_MOHM, &late, sizeof late), 0);
+        EXPECT_LT(early.rx, 0.8f * late.rx) << "the first readings are still settling";
+        EXPECT_NEAR(late.rx, 250e6f, 2.5e6f);
+        EXPECT_NEAR(late.vx, 100.0f, 1.0f);
+        EXPECT_FLOAT_EQ(late.ix, 100 / 250e6f);
+        res_msrd busy{};
+        mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_MSRD, &busy, 1);
+        EXPECT_EQ(busy.msr_status, 1) << "still measuring after 5 s";
+        ins.startstop = 0;
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &ins, sizeof ins);
+        mgr_wait(300);
+        prm_acq acq{};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_ACQ, &acq, sizeof acq);
+        prm_msrd mon{(uint8_t)msr_type::acquisition, 1};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &mon, sizeof mon);
+        mgr_wait(500);
+        res_volt after{};
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_VOLT, &after, sizeof after), 0);
+        EXPECT_GT(after.vmeg_moy, 90.0f) << "just after the test";
+        EXPECT_EQ(after.vmeg_acdc, VOLT_CODE_DC);
+        mgr_wait(30000);
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_VOLT, &after, sizeof after), 0);
+        EXPECT_LT(after.vmeg_moy, 10.0f) << "discharged after 2.4 R x C";
+        mon.startstop = 0;
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &mon, sizeof mon);
+        mgr_wait(300);
 
         prm_3p p3{};
         res_3p r_3p{};
@@ -323,6 +353,39 @@ TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_c
     });
 }
 
+// The loop and line positions' lead block: each of the three leads from its own key, the
+// continuity's and the earth's blocks from leads.r, the words from the fault keys.
+TEST_F(mgr_model_test, the_loop_lead_block_answers_each_lead_and_the_fault_words) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[120];
+        struct { const char *key, *value; } leads[] = {
+            {"leads.pe", "0.2"}, {"leads.n", "0.1"}, {"leads.l", "0.25"}, {"leads.r", "0.04"}};
+        for (auto &l : leads)
+            ASSERT_EQ(scenario_set(l.key, l.value, err, sizeof err), 0) << err;
+        struct { uint8_t polar; const char *fault, *value; float pe, n, l; int32_t error, warning; } cases[] = {
+            {CONT_POLAR_LEAD_LOOP, nullptr, nullptr, 0.2f, 0.1f, 0.25f, 0, 0},
+            {CONT_POLAR_LEAD_CONT, nullptr, nullptr, 0.04f, 0.04f, 0.04f, 0, 0},
+            {CONT_POLAR_LEAD_3P, nullptr, nullptr, 0.04f, 0.04f, 0.04f, 0, 0},
+            {CONT_POLAR_LEAD_LOOP, "fault.res_cont.error", "2", 0.2f, 0.1f, 0.25f, 2, 0},
+            {CONT_POLAR_LEAD_LOOP, "fault.res_cont.warning", "8", 0.2f, 0.1f, 0.25f, 2, 8},
+        };
+        for (auto &c : cases) {
+            if (c.fault)
+                ASSERT_EQ(scenario_set(c.fault, c.value, err, sizeof err), 0) << err;
+            prm_cont lead{};
+            lead.iv_polar = c.polar;
+            res_cont r{};
+            run(msr_type::continuity, MGR_ADDR_PRM_CONT, lead, MGR_ADDR_RES_CONT, &r);
+            EXPECT_NEAR(r.rcomppe, c.pe, 1e-6) << (int)c.polar;
+            EXPECT_NEAR(r.rcompn, c.n, 1e-6) << (int)c.polar;
+            EXPECT_NEAR(r.rcompl, c.l, 1e-6) << (int)c.polar;
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(r.warning, c.warning);
+        }
+    });
+}
+
 TEST_F(mgr_model_test, a_silent_co_processor_answers_nothing_until_cleared) {
     mgr_run(*this, [] {
         start_road();
@@ -479,6 +542,57 @@ TEST_F(mgr_model_test, the_terminals_are_judged_from_the_three_voltages) {
             mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &stop, sizeof stop);
             mgr_wait(50);
         }
+    });
+}
+
+TEST_F(mgr_model_test, a_dead_circuit_reads_0_v_and_flags_only_a_missing_n_lead) {
+    mgr_run(*this, [] {
+        start_road();
+        struct { const char *dead, *n; float ulpe; int32_t warning; } cases[] = {
+            {"1", "1", 0, 0}, {"1", "0", 0, 0x4}, {"0", "0", 230, 0x4}, {"0", "1", 230, 0}};
+        for (auto &c : cases) {
+            char err[120];
+            ASSERT_EQ(scenario_set("circuit.dead", c.dead, err, sizeof err), 0);
+            ASSERT_EQ(scenario_set("term.n", c.n, err, sizeof err), 0);
+            prm_acq acq{};
+            res_volt v{};
+            run(msr_type::acquisition, MGR_ADDR_PRM_ACQ, acq, MGR_ADDR_RES_VOLT, &v, 300);
+            mgr_wait(300);
+            mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_VOLT, &v, sizeof v);
+            EXPECT_EQ(v.warning, c.warning) << c.dead << " " << c.n;
+            EXPECT_FLOAT_EQ(v.vlpe_rms, c.ulpe) << c.dead;
+            prm_msrd stop{(uint8_t)msr_type::acquisition, 0};
+            mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &stop, sizeof stop);
+            mgr_wait(50);
+        }
+    });
+}
+
+TEST_F(mgr_model_test, continuity_reads_r_plus_and_r_minus_by_polarity) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[120];
+        ASSERT_EQ(scenario_set("continuity.r", "1.5", err, sizeof err), 0);
+        ASSERT_EQ(scenario_set("continuity.rm", "1.8", err, sizeof err), 0);
+        struct { uint8_t polar; float rx; } cases[] = {{1, 1.5f}, {0, 1.8f}, {2, 1.8f}};
+        for (auto &c : cases) {
+            prm_cont p{};
+            p.iv_polar = c.polar;
+            p.iv_curent = 200;
+            p.iv_complead_cont = 0.06f;  // the default leads, compensated
+            res_cont r{};
+            run(msr_type::continuity, MGR_ADDR_PRM_CONT, p, MGR_ADDR_RES_CONT, &r);
+            EXPECT_NEAR(r.rx, c.rx, 1e-5) << (int)c.polar;
+            EXPECT_NEAR(r.rxp, 1.5f, 1e-5);
+            EXPECT_NEAR(r.rxm, 1.8f, 1e-5);
+        }
+        ASSERT_EQ(scenario_set("continuity.rm", "-1", err, sizeof err), 0);
+        prm_cont p{};
+        p.iv_polar = 0;
+        p.iv_complead_cont = 0.06f;
+        res_cont r{};
+        run(msr_type::continuity, MGR_ADDR_PRM_CONT, p, MGR_ADDR_RES_CONT, &r);
+        EXPECT_NEAR(r.rxm, 1.5f, 1e-5) << "R- follows R+ unless set";
     });
 }
 

@@ -85,14 +85,14 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
 
     struct {
         const char *position;
-        const char *screen;
-    } positions[] = {{"switch 3", "screen 11 not available"},
-                     {"switch 13", "screen 62 not available"},
-                     {"switch 2", "screen 3 not available"},
-                     {"switch 5", "L-PE"}};
+        const char *font, *screen;
+    } positions[] = {{"switch 3", "Arial", "screen 11 not available"},
+                     {"switch 13", "Terminal", "Language"},  // the setup menu's icons
+                     {"switch 2", "Arial", "screen 3 not available"},
+                     {"switch 5", "Arial", "L-PE"}};
     for (auto &p : positions) {
         ASSERT_EQ(ctl.ask(p.position), "ok");
-        EXPECT_TRUE(wait_text(ctl, "Arial", p.screen, BLACK)) << p.position;
+        EXPECT_TRUE(wait_text(ctl, p.font, p.screen, BLACK)) << p.position;
     }
 
     // OFF without the charger: saved and switched off, no standby files

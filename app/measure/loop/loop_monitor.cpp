@@ -6,10 +6,12 @@
 #include <cmath>
 #include "gui/fmt_value.h"
 #include "gui/gui_screen.h"
+#include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_result.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/loop/loop_widgets.h"
 #include "mgr/mgr_helpers.h"
+#include "storage/records/test_record.h"
 
 namespace korvex {
 
@@ -65,6 +67,42 @@ void reset(gui_ctx *ctx, int n) {
     gui_set_icon(MAIN_WIDGET_PLUG, plug_pictures[0], "");
 }
 
+// The three terminal voltages of a voltage block into the rows.
+void show_terminals(const res_volt &v) {
+    uint32_t w = (uint32_t)v.warning;
+    bool reversed = w & VOLT_WARN_LN_REVERSED;
+    if (!reversed) {
+        show(ROW_LPE, w, VOLT_ABSENT_LPE, v.vlpe_moy, v.vlpe_rms, v.vlpe_acdc, 0);
+        show(ROW_NPE, w, VOLT_ABSENT_NPE, v.vnpe_moy, v.vnpe_rms, v.vnpe_acdc, 0);
+        show(ROW_LN, w, VOLT_ABSENT_LN, v.vln_moy, v.vln_rms, v.vln_acdc, v.vln_acdc);
+    } else {
+        show(ROW_LPE, w, VOLT_ABSENT_NPE, v.vnpe_moy, v.vnpe_rms, v.vnpe_acdc, 0);
+        show(ROW_NPE, w, VOLT_ABSENT_LPE, v.vlpe_moy, v.vlpe_rms, v.vlpe_acdc, 0);
+        show(ROW_LN, w, VOLT_ABSENT_LN, -v.vln_moy, v.vln_rms, v.vln_acdc, v.vln_acdc);
+    }
+    for (int row = ROW_LPE; row <= ROW_LN; row++)
+        put(row);
+}
+
+// The earth rod's voltage to PE into its row.
+void show_rod(const res_volt &v) {
+    monitor_row &r = rows[ROW_ROD];
+    bool dc = v.vpiq_acdc == VOLT_CODE_DC && std::fabs(v.vpiq_moy) > DC_SHOWN_ABOVE;
+    float u = dc ? v.vpiq_moy : v.vpiq_rms;
+    if (std::fabs(u) < ZERO_BELOW)
+        u = 0;
+    r.value = u;
+    r.range = fmt_volts(r.text, r.unit, u, 5, r.range, 7, (int16_t)v.vpiq_acdc);
+    put(ROW_ROD);
+}
+
+// The connection picture of the warning word.
+void show_plug(uint32_t w) {
+    const gui_image *plug = plug_pictures[(w >> 10 & 1) + 2 * (w >> 11 & 1)];
+    loop_set_plug(plug);
+    gui_set_icon(MAIN_WIDGET_PLUG, plug, "");
+}
+
 // The three terminal voltages; false when the voltage block carried an error (the error page
 // is open).
 bool update(gui_ctx *ctx) {
@@ -78,25 +116,12 @@ bool update(gui_ctx *ctx) {
         return false;
     }
     uint32_t w = (uint32_t)v.warning;
-    bool reversed = w & VOLT_WARN_LN_REVERSED;
-    if (!reversed) {
-        show(ROW_LPE, w, VOLT_ABSENT_LPE, v.vlpe_moy, v.vlpe_rms, v.vlpe_acdc, 0);
-        show(ROW_NPE, w, VOLT_ABSENT_NPE, v.vnpe_moy, v.vnpe_rms, v.vnpe_acdc, 0);
-        show(ROW_LN, w, VOLT_ABSENT_LN, v.vln_moy, v.vln_rms, v.vln_acdc, v.vln_acdc);
-    } else {
-        show(ROW_LPE, w, VOLT_ABSENT_NPE, v.vnpe_moy, v.vnpe_rms, v.vnpe_acdc, 0);
-        show(ROW_NPE, w, VOLT_ABSENT_LPE, v.vlpe_moy, v.vlpe_rms, v.vlpe_acdc, 0);
-        show(ROW_LN, w, VOLT_ABSENT_LN, -v.vln_moy, v.vln_rms, v.vln_acdc, v.vln_acdc);
-    }
+    show_terminals(v);
     if ((int16_t)(w & 1) != s->invert_ln_sent) {
         mgr_r8c_set_mode(ctx, MASK_MONITOR, 0);
         s->invert_ln_sent = (int16_t)(w & 1);
     }
-    for (int row = ROW_LPE; row <= ROW_LN; row++)
-        put(row);
-    const gui_image *plug = plug_pictures[(w >> 10 & 1) + 2 * (w >> 11 & 1)];
-    loop_set_plug(plug);
-    gui_set_icon(MAIN_WIDGET_PLUG, plug, "");
+    show_plug(w);
     return true;
 }
 
@@ -130,18 +155,33 @@ void loop_earth_monitor(int mode, gui_ctx *ctx) {
     if (s->page_value < COUNT_MAX)
         s->page_value++;
     const res_volt &v = s->res_volt;
-    monitor_row &r = rows[ROW_ROD];
-    bool dc = v.vpiq_acdc == VOLT_CODE_DC && std::fabs(v.vpiq_moy) > DC_SHOWN_ABOVE;
-    float u = dc ? v.vpiq_moy : v.vpiq_rms;
-    if (std::fabs(u) < ZERO_BELOW)
-        u = 0;
-    r.value = u;
-    r.range = fmt_volts(r.text, r.unit, u, 5, r.range, 7, (int16_t)v.vpiq_acdc);
-    put(ROW_ROD);
+    show_rod(v);
     if (s->page_value > COUNT_SWITCH && !v.vpiq_noise_roddet) {
         s->restart_monitor = 1;
         mgr_goto_screen(ctx, SCREEN_LOOP_MAIN);
     }
+}
+
+// The views of a record: its voltage block, with no counting, no twin screen and no R8C.
+void loop_view_voltages(gui_ctx *ctx) {
+    const res_volt &v = ctx->state->cur_record->voltages;
+    show_terminals(v);
+    show_plug((uint32_t)v.warning);
+}
+
+void loop_earth_view_voltages(gui_ctx *ctx) {
+    mgr_state *s = ctx->state;
+    const res_volt &v = s->cur_record->voltages;
+    if (v.error != 0) {
+        s->msr_error = (uint32_t)v.error;
+        s->msr_warning = (uint32_t)v.warning;
+        s->info_msg = 0;
+        gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);
+        return;
+    }
+    show_terminals(v);
+    show_rod(v);
+    show_plug((uint32_t)v.warning);
 }
 
 }  // namespace korvex
