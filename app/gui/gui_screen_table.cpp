@@ -14,6 +14,7 @@
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
+#include "measure/rcd/rcd_trip_screens.h"
 #include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/msg_pages.h"
@@ -65,7 +66,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  34 line network voltage */ PLACEHOLDER,
     /*  35 line limits */ PLACEHOLDER,
     /*  36 line result */ PLACEHOLDER,
-    /*  37 RCD trip-time main */ PLACEHOLDER,
+    /*  37 RCD trip-time main */ {RCD_RAMP_MAIN_COUNT, rcd_trip_main_list, rcd_trip_screen},
     /*  38 RCD trip-time summary */
         {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
     /*  39 RCD rated residual current (trip time) */
@@ -74,8 +75,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_PARAM_PAGE_COUNT, rcd_param_page_list, rcd_param_page},
     /*  41 RCD network voltage (trip time) */
         {RCD_CHOICE_PAGE_COUNT, rcd_voltage_page_list, rcd_trip_voltage_page},
-    /*  42 RCD trip-time run and result */ PLACEHOLDER,
-    /*  43 RCD trip-time impedance page */ PLACEHOLDER,
+    /*  42 RCD trip-time run and result */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_trip_run_screen},
+    /*  43 RCD trip-time impedance page */
+        {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_trip_impedance_screen},
     /*  44 RCD ramp main with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_screen},
     /*  45 RCD rated residual current (ramp) */
@@ -118,7 +121,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  77 clamp alarm */ PLACEHOLDER,
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ {earth_limits_count, earth_limits_list, earth_limits_screen},
-    /*  80 RCD trip-time main with earth rod */ PLACEHOLDER,
+    /*  80 RCD trip-time main with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_screen},
     /*  81 RCD no-trip fraction */
         {RCD_CHOICE_PAGE_COUNT, rcd_fraction_page_list, rcd_uf_fraction_page},
     /*  82 RCD limits in milliseconds */
@@ -131,8 +135,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_run_screen},
     /*  87 RCD ramp impedance page */
         {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_impedance_screen},
-    /*  88 RCD trip-time record views */ PLACEHOLDER,
-    /*  89 RCD trip-time record views */ PLACEHOLDER,
+    /*  88 RCD trip-time record views */
+        {RCD_RAMP_MAIN_COUNT, rcd_trip_main_list, rcd_trip_voltage_view_screen},
+    /*  89 RCD trip-time record views */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_trip_result_view_screen},
     /*  90 memory tree */ {MEM_TREE_COUNT, mem_tree_list, mem_tree_screen},
     /*  91 record naming keyboard */ {MEM_NAME_COUNT, mem_name_list, mem_name_screen},
     /*  92 memory record list */ {MEM_LIST_COUNT, mem_list_list, mem_list_screen},
@@ -146,7 +152,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  98 insulation record views */ {INSUL_MAIN_COUNT, insul_main_list, insul_record_screen},
     /*  99 insulation record views */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_record_screen},
     /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
-    /* 101 RCD no-trip run and result */ PLACEHOLDER,
+    /* 101 RCD no-trip run and result */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_notrip_run_screen},
     /* 102 earth-by-loop record views */ {earth_ufk_view_count, earth_ufk_view_list, loop_earth_ufk_view_screen},
     /* 103 earth-by-loop record views */ {earth_zs_view_count, earth_zs_view_list, loop_earth_zs_view_screen},
     /* 104 selective earth resistance with a clamp */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_sel_screen},
@@ -169,8 +176,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 119 earth-by-loop record views */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_view_screen},
     /* 120 line record view */ PLACEHOLDER,
     /* 121 selective earth record view */ {earth_sel_view_count, earth_sel_view_list, loop_earth_sel_view_screen},
-    /* 122 RCD trip-time record views with earth rod */ PLACEHOLDER,
-    /* 123 RCD trip-time record views with earth rod */ PLACEHOLDER,
+    /* 122 RCD trip-time record views with earth rod */
+        {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_voltage_view_screen},
+    /* 123 RCD trip-time record views with earth rod */
+        {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_notrip_result_view_screen},
     /* 124 phase-rotation record views */ PLACEHOLDER,
     /* 125 phase-rotation record views */ PLACEHOLDER,
     /* 126 earth-by-loop record view */ {earth_sel_zs_view_count, earth_sel_zs_view_list, loop_earth_sel_zs_view_screen},

@@ -1,11 +1,10 @@
 // m16c_measure.cpp - what each measurement reports, and how long it takes.
 //
-// The circuit: line.z is the L-N loop (phase and neutral conductors, half each), loop.r and
-// loop.l the L-PE loop (phase and protective conductors), earth.ra the earth electrode. The
-// line impedance has a fixed small reactance (LOOP_COS), reported as an inductance at the
-// supply's frequency. The loop measurements' three leads (leads.l, leads.n, leads.pe) add to
-// the loops they close, less the compensation the parameter block carries; the other tests'
-// leads are leads.r each. Prospective currents are the L-PE (line: L-N) voltage over the
+// The circuit: line.r and line.l are the L-N loop (phase and neutral conductors, half each;
+// line.z sets a resistive one), loop.r and loop.l the L-PE loop (phase and protective
+// conductors), earth.ra the earth electrode. The loop measurements' three leads (leads.l,
+// leads.n, leads.pe) add to the loops they close, less the compensation the parameter block
+// carries; the other tests' leads are leads.r each. Prospective currents are the L-PE (line: L-N) voltage over the
 // impedance measured. By the loop method the earth loop reports earth.za, earth.ra and
 // earth.la, with a clamp earth.rasel and earth.isel, and earth.ufk as its fault voltage.
 //
@@ -59,6 +58,19 @@ double safe_div(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 double m16c_loop_z() { return std::hypot(scenario_value("loop.r"), omega() * scenario_value("loop.l")); }
 
+double m16c_line_z() { return std::hypot(scenario_value("line.r"), omega() * scenario_value("line.l")); }
+
+namespace {
+
+// The L-N loop through the L and N leads, less their compensation.
+impedance line_loop(const prm_loop &p) {
+    double lead_l = scenario_value("leads.l") - p.iv_complead_l;
+    double lead_n = scenario_value("leads.n") - p.iv_complead_n;
+    return loop_rl(scenario_value("line.r") + lead_l + lead_n, scenario_value("line.l"));
+}
+
+}  // namespace
+
 void m16c_build_loop(const prm_loop &p, res_loop *out) {
     *out = res_loop{};
     double lead_l = scenario_value("leads.l") - p.iv_complead_l;
@@ -67,7 +79,7 @@ void m16c_build_loop(const prm_loop &p, res_loop *out) {
     double r = scenario_value("loop.r"), l = scenario_value("loop.l");
     impedance lpe = loop_rl(r + lead_l + lead_pe, l);
     impedance npe = loop_rl(r + lead_n + lead_pe, l);
-    impedance ln = split(scenario_value("line.z") + lead_l + lead_n);
+    impedance ln = line_loop(p);
     out->zlpe = lpe.z, out->rlpe = lpe.r, out->llpe = lpe.l;
     out->zln = ln.z, out->rln = ln.r, out->lln = ln.l;
     out->znpe = npe.z, out->rnpe = npe.r, out->lnpe = npe.l;
@@ -96,7 +108,7 @@ void m16c_build_loop(const prm_loop &p, res_loop *out) {
 
 void m16c_build_dropout(const prm_loop &p, res_dropout *out) {
     *out = res_dropout{};
-    double zline = scenario_value("line.z") + 2 * leads() - p.iv_complead_l - p.iv_complead_n;
+    double zline = line_loop(p).z;
     double un = p.iv_un > 0 ? p.iv_un : UNOM_DROP_V;
     out->ov_Zline1 = out->ov_Zline2 = (float)zline;
     out->ov_In = p.iv_in;

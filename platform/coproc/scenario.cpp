@@ -49,6 +49,13 @@ void scenario_loop_z() {
     }
 }
 void scenario_loop_rl() { scenario_put("loop.z", m16c_loop_z()); }
+void scenario_line_z() {
+    if (std::fabs(scenario_value("line.z") - m16c_line_z()) > 1e-9 * scenario_value("line.z")) {
+        scenario_put("line.r", scenario_value("line.z"));
+        scenario_put("line.l", 0);
+    }
+}
+void scenario_line_rl() { scenario_put("line.z", m16c_line_z()); }
 
 const scenario_key s_keys[] = {
     // the supply at the socket (V, Hz; a frequency of 0 is DC)
@@ -64,7 +71,9 @@ const scenario_key s_keys[] = {
     {"loop.z", 0.45, 0.001, 1e6, key_kind::number, scenario_loop_z},
     {"loop.r", 0.45, 0, 1e6, key_kind::number, scenario_loop_rl},
     {"loop.l", 0, 0, 10, key_kind::number, scenario_loop_rl},  // H
-    {"line.z", 0.30, 0.001, 1e6, key_kind::number, nullptr},
+    {"line.z", 0.30, 0.001, 1e6, key_kind::number, scenario_line_z},
+    {"line.r", 0.30, 0, 1e6, key_kind::number, scenario_line_rl},
+    {"line.l", 0, 0, 10, key_kind::number, scenario_line_rl},  // H
     {"rcd.trip", 0.7, 0.01, 100, key_kind::number, nullptr},
     {"rcd.ms", 25, 0, 10000, key_kind::number, nullptr},
     // the earth resistance the RCD's fault voltage is measured over: uf = rcd.re x IΔn

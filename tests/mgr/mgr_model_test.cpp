@@ -353,6 +353,42 @@ TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_c
     });
 }
 
+// The line function: the L-N line as line.r + jwL of line.l, line.z a resistive line, the L and
+// N leads added less their compensation, Ik the L-N voltage over it; the drop's block likewise.
+TEST_F(mgr_model_test, the_line_answers_from_its_resistance_inductance_and_leads) {
+    mgr_run(*this, [] {
+        start_road();
+        prm_loop p{};
+        p.iv_function = (int16_t)loop_function::line;
+        p.iv_complead_l = p.iv_complead_n = p.iv_complead_pe = 0.03f;
+        struct {
+            const char *key, *value;
+            float zln, rln, lln;
+        } cases[] = {
+            {"line.z", "0.8", 0.8f, 0.8f, 0},
+            {"line.l", "0.001", 0.8594743f, 0.8f, 0.001f},  // |0.8 + j2π50 x 0.001|
+            {"line.z", "0.8", 0.8f, 0.8f, 0},                 // resistive again
+            {"leads.n", "0.13", 0.9f, 0.9f, 0},               // 0.1 ohm over its compensation
+            {"line.r", "0.4", 0.5f, 0.5f, 0},
+        };
+        for (auto &c : cases) {
+            char err[120];
+            ASSERT_EQ(scenario_set(c.key, c.value, err, sizeof err), 0) << err;
+            res_loop r{};
+            run(msr_type::loop, MGR_ADDR_PRM_LOOP, p, MGR_ADDR_RES_LOOP, &r);
+            EXPECT_NEAR(r.zln, c.zln, 1e-5) << c.key << " " << c.value;
+            EXPECT_NEAR(r.rln, c.rln, 1e-5) << c.key;
+            EXPECT_NEAR(r.lln, c.lln, 1e-7) << c.key;
+            EXPECT_NEAR(r.ik, 230 / c.zln, 1e-2) << c.key;
+        }
+        p.iv_dropout_meas = 1;
+        p.iv_in = 16;
+        res_dropout d{};
+        run(msr_type::loop, MGR_ADDR_PRM_LOOP, p, MGR_ADDR_RES_DROPOUT, &d);
+        EXPECT_NEAR(d.ov_Zline2, 0.5f, 1e-5) << "the drop's line is the same line";
+    });
+}
+
 // The loop and line positions' lead block: each of the three leads from its own key, the
 // continuity's and the earth's blocks from leads.r, the words from the fault keys.
 TEST_F(mgr_model_test, the_loop_lead_block_answers_each_lead_and_the_fault_words) {

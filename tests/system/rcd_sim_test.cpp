@@ -118,4 +118,33 @@ TEST_F(rcd_sim, an_earth_rod_moves_the_test_to_the_rod_screens) {
     EXPECT_TRUE(shows_tick(last));
 }
 
+TEST_F(rcd_sim, a_trip_time_test_shows_ta_with_the_tick_and_its_record_views) {
+    sim.start({"--state", state});
+    ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
+    sim_control_conn ctl(state);
+    ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
+    ASSERT_EQ(ctl.ask("set rcd.trip 0.7"), "ok");
+    ASSERT_EQ(ctl.ask("set rcd.ms 25"), "ok");
+    ASSERT_EQ(ctl.ask("switch 8"), "ok");
+    // the trip-time main screen 37: the monitor and IΔn
+    ASSERT_TRUE(wait_texts(ctl, "LiberationMono", {"L-PE", "L-N", "N-PE"})) << sim.said;
+    ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0"})) << sim.said;
+    ASSERT_TRUE(wait_texts(ctl, "Terminal", {"30 mA"})) << "soft key 1: IΔn";
+
+    // x1 at 30 mA: the RCD trips (0.7 IΔn) after 25 ms, within 0 / 300 ms
+    ASSERT_EQ(ctl.ask("key test press"), "ok");
+    png_image last;
+    EXPECT_TRUE(wait_texts(ctl, "Arial", {"25.0", "ms"}, &last)) << sim.said;
+    EXPECT_TRUE(wait_texts(ctl, "LiberationMono", {"Ta"})) << sim.said;
+    EXPECT_TRUE(shows_tick(last));
+    // right: the record's voltages (88), then its result again (89)
+    ASSERT_EQ(ctl.ask("key right press"), "ok");
+    EXPECT_TRUE(wait_texts(ctl, "LiberationMono", {"L-PE", "L-N", "N-PE"})) << sim.said;
+    ASSERT_EQ(ctl.ask("key right press"), "ok");
+    EXPECT_TRUE(wait_texts(ctl, "LiberationMono", {"Ta"})) << sim.said;
+    EXPECT_TRUE(wait_texts(ctl, "Arial", {"25.0", "ms"}, &last)) << sim.said;
+    EXPECT_TRUE(shows_tick(last));
+}
+
 }  // namespace

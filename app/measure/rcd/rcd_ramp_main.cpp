@@ -12,6 +12,7 @@
 #include "measure/rcd/rcd_ramp.h"
 #include "measure/rcd/rcd_ramp_screens.h"
 #include "measure/rcd/rcd_ramp_widgets.h"
+#include "measure/rcd/rcd_trip_screens.h"
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_mains.h"
 #include "mgr/mgr_power.h"
@@ -49,6 +50,12 @@ gui_label rcd_w_debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 51, 21}, s_d
                             sizeof s_debug_text, "Arial_6x12", nullptr, 0};
 static gui_bitmap s_rod = {{209, gui_widget_type::bitmap, 73, 169}, &rcd_icon_rod, nullptr, 0,
                            nullptr};
+// Soft key 3 of the trip-time main screens: the limits picture, on or off by the limit mode.
+static const gui_image *s_limits_holder = &rcd_key_limits_off;
+static char s_limits_caption[4];
+gui_softkey rcd_w_key3_limits = {{3, gui_widget_type::softkey, 3, 125}, s_limits_caption,
+                                 sizeof s_limits_caption, &s_limits_holder, 3, 116,
+                                 "Terminal_6x8"};
 
 // A text label of the ramp screens on a buffer of its own size.
 template <size_t N>
@@ -93,6 +100,20 @@ gui_widget *const rcd_ramp_rod_main_list[RCD_RAMP_ROD_MAIN_COUNT] = {
     &s_44_labels[1].head, &s_44_labels[2].head, &s_rod.head, &s_44_values[0].head,
     &s_44_values[1].head, &s_44_values[2].head, &s_44_values[3].head, &s_44_values[4].head,
     &s_44_values[5].head, &s_44_values[6].head, &s_44_values[7].head};
+// The trip-time main screens 37 and 80 show the same rows; soft key 3 holds the limits.
+gui_widget *const rcd_trip_main_list[RCD_RAMP_MAIN_COUNT] = {
+    &sbar_area_top.head, &sbar_area_bottom.head, &rcd_w_key1.head, &rcd_w_key2.head,
+    &rcd_w_key3_limits.head, &rcd_w_key4.head, &s_plug.head, &rcd_w_arrows.head,
+    &rcd_w_debug.head, &s_83_labels[0].head, &s_83_labels[1].head, &s_83_labels[2].head,
+    &s_83_values[0].head, &s_83_values[1].head, &s_83_values[2].head, &s_83_values[3].head,
+    &s_83_values[4].head, &s_83_values[5].head};
+gui_widget *const rcd_trip_rod_main_list[RCD_RAMP_ROD_MAIN_COUNT] = {
+    &sbar_area_top.head, &sbar_area_bottom.head, &rcd_w_key1.head, &rcd_w_key2.head,
+    &rcd_w_key3_limits.head, &rcd_w_key4.head, &s_plug.head, &rcd_w_arrows.head,
+    &rcd_w_debug.head, &s_44_labels[0].head, &s_44_labels[1].head, &s_44_labels[2].head,
+    &s_rod.head, &s_44_values[0].head, &s_44_values[1].head, &s_44_values[2].head,
+    &s_44_values[3].head, &s_44_values[4].head, &s_44_values[5].head, &s_44_values[6].head,
+    &s_44_values[7].head};
 
 // ---- the monitor
 
@@ -158,11 +179,19 @@ static void rcd_ramp_show_voltages(const ramp_set &set, const res_volt &v) {
     }
 }
 
-static void monitor_init(const ramp_set &set) {
-    s_monitor[set_index(set)] = {0, -2};
-    for (int i = 0; i < set.rows; i++)
+void rcd_show_voltage_rows(const res_volt &v, bool rod) {
+    rcd_ramp_show_voltages(rod ? SET_A : SET_B, v);
+}
+
+void rcd_voltage_rows_init(bool rod) {
+    for (int i = 0; i < (rod ? SET_A : SET_B).rows; i++)
         rcd_ramp_rows[i].range = fmt_volts(rcd_ramp_rows[i].text, rcd_ramp_rows[i].unit, 0,
                                            FMT_NO_VALUE, rcd_ramp_rows[i].range, 7, 0);
+}
+
+static void monitor_init(const ramp_set &set) {
+    s_monitor[set_index(set)] = {0, -2};
+    rcd_voltage_rows_init(set.rod);
 }
 
 static void voltage_beep(gui_ctx *ctx, const ramp_set &set) {

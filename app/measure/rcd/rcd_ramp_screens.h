@@ -25,6 +25,12 @@ int rcd_ramp_rod_run_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t fla
 void rcd_ramp_monitor(int init, gui_ctx *ctx);
 void rcd_ramp_rod_monitor(int init, gui_ctx *ctx);
 
+// The rows of the main screens (3, or 4 with the earth rod) from a voltage block: absent
+// terminals, a DC mean above 1.5 V or the RMS value, below 1 V as 0, L-PE and N-PE exchanged
+// when L and N are reversed; init: every row in its no-value form.
+void rcd_show_voltage_rows(const res_volt &v, bool rod);
+void rcd_voltage_rows_init(bool rod);
+
 // The record views 105 and 93: the main screens' rows from the current record's voltages.
 void rcd_ramp_view_voltages(gui_ctx *ctx);
 void rcd_ramp_rod_view_voltages(gui_ctx *ctx);

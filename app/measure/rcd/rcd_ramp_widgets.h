@@ -5,7 +5,7 @@
 
 namespace korvex {
 
-extern gui_softkey rcd_w_key1, rcd_w_key4;
+extern gui_softkey rcd_w_key1, rcd_w_key4, rcd_w_key3_limits;
 extern gui_softkey_image rcd_w_key2, rcd_w_key3;
 extern gui_bitmap rcd_w_arrows;
 extern gui_label rcd_w_debug;
