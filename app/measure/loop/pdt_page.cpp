@@ -1,8 +1,8 @@
 // pdt_page.cpp - the editing state of the device choice page (136): three columns (time,
 // kind, rating) whose rating column shows its list ten ratings at a time.
-#include <cstdio>
 #include "measure/loop/pdt_table.h"
 #include "storage/records/test_record.h"
+#include "ulib/format.h"
 
 namespace korvex {
 

@@ -2,11 +2,11 @@
 // device kind, rating) and the chosen device's minimum fault current. OK keeps the choice in
 // the setup and the current record; soft key 4 leaves without it. Either returns to the limit
 // page of the position.
-#include <cstdio>
 #include "measure/loop/loop_screens.h"
 #include "measure/loop/loop_widgets.h"
 #include "measure/loop/pdt_table.h"
 #include "mgr/mgr_helpers.h"
+#include "ulib/format.h"
 
 namespace korvex {
 
