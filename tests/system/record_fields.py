@@ -24,8 +24,8 @@ def main(argv):
         if isinstance(value, (int, float)):
             print("%s %s" % (name, "%.6g" % value if isinstance(value, float) else value))
     print("file_name %s" % kr.record_file_name(kr.decode_test_record(data)))
-    for spec in argv[3:]:
-        name, rest = spec.split("@", 1)
+    for wanted in argv[3:]:
+        name, rest = wanted.split("@", 1)
         offset, fmt = rest.split(":", 1)
         value = struct.unpack_from(fmt, data, int(offset))[0]
         print("%s %s" % (name, "%.6g" % value if isinstance(value, float) else value))
