@@ -144,6 +144,17 @@ static void control_power_cut(const control_words &w, char *answer) {
     snprintf(answer, CONTROL_ANSWER_MAX, "ok");
 }
 
+// "writes": the EEPROM page writes and card write commands started in this power-on, so that
+// a test can arm a cut at a chosen write of a sequence it counted first.
+static void control_writes(const control_words &w, char *answer) {
+    if (w.count != 1)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: writes");
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok eeprom-write %u card-write %u",
+                 (unsigned)power_cut_writes(cut_part::eeprom),
+                 (unsigned)power_cut_writes(cut_part::card));
+}
+
 // "set KEY VALUE", "get KEY", "scenario reload": the installation the co-processors measure.
 static void control_set(const control_words &w, char *answer) {
     char err[CONTROL_ANSWER_MAX - 8];
@@ -223,6 +234,8 @@ void control_run(const char *line, char *answer) {
         control_scenario(w, answer);
     else if (!strcmp(cmd, "power"))
         control_power_cut(w, answer);
+    else if (!strcmp(cmd, "writes"))
+        control_writes(w, answer);
     else if (!strcmp(cmd, "frame") && w.count == 1)
         panel_share_frame(answer);
     else if (!strcmp(cmd, "frame"))

@@ -39,6 +39,8 @@ TEST_F(display_control, each_command_answers_one_line_and_acts) {
         {"battery -5", "error: usage: battery PERCENT (0 to 100)"},
         {"battery", "error: usage: battery PERCENT (0 to 100)"},
         {"screenshot", "error: usage: screenshot FILE"},
+        {"writes", "ok eeprom-write 0 card-write 0"},
+        {"writes card", "error: usage: writes"},
         {"dance now", "error: unknown command 'dance'"},
         {"", "error: unknown command ''"},
         {std::string(300, 'k'), "error: line too long"},

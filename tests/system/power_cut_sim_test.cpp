@@ -3,6 +3,7 @@
 // at ends the image as a power cut, and the next power-on finds /etc without that write and
 // still usable.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include "sim_test_util.h"
 
@@ -33,7 +34,14 @@ TEST(power_cut_sim, a_cut_armed_at_an_eeprom_write_ends_korvex_app_at_that_write
     std::string out;
     ASSERT_TRUE(con.command("cat /etc/cut", APP_PROMPT, &out)) << out;
     EXPECT_EQ(out.find("written"), out.rfind("written")) << "only the echo of the command: " << out;
+    std::string before = ctl.ask("writes");
     ASSERT_TRUE(con.command("echo again > /etc/cut", APP_PROMPT, &out)) << out;
+    unsigned e0 = 0, c0 = 0, e1 = 0, c1 = 0;
+    ASSERT_EQ(sscanf(before.c_str(), "ok eeprom-write %u card-write %u", &e0, &c0), 2) << before;
+    std::string after = ctl.ask("writes");
+    ASSERT_EQ(sscanf(after.c_str(), "ok eeprom-write %u card-write %u", &e1, &c1), 2) << after;
+    EXPECT_GT(e1, e0) << "the file's page writes are counted";
+    EXPECT_EQ(c1, c0) << "and nothing was written to the card";
     ASSERT_TRUE(con.command("cat /etc/cut", APP_PROMPT, &out)) << out;
     EXPECT_NE(out.find("again\r\n"), std::string::npos) << out;
     EXPECT_EQ(ctl.ask("power off"), "ok off");
