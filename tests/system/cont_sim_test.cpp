@@ -5,8 +5,10 @@
 // Values are read off screenshots with the text probe; the records are cut out of the card
 // image of the state folder (mkufs extract) and decoded by the independent reader.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include "gui_probe.h"
@@ -54,6 +56,20 @@ struct instrument {
         }
         return false;
     }
+    // TEST held until pred holds. The instrument takes TEST only once it has the terminal
+    // voltages of the position's monitoring, which a busy host delays past the screen's first
+    // picture: a hold that started nothing is released and TEST held again.
+    template <typename P> bool hold_test_until(sim_control_conn &ctl, P pred) {
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(ctl.ask("key test down"), "ok");
+            if (until(ctl, pred, SHOTS, 40))
+                return true;
+            EXPECT_EQ(ctl.ask("key test up"), "ok");
+            for (int k = 0; k < KEY_SHOTS; k++)
+                shot(ctl);
+        }
+        return false;
+    }
     // A key pressed and released, then a few screenshots' time for the instrument to take it
     // before the next one (keys sent faster than the keypad is scanned merge).
     void press(sim_control_conn &ctl, const std::string &key) {
@@ -66,20 +82,38 @@ struct instrument {
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
     }
 
-    // The results memory as the card holds it after power-off: the bank the bank record
-    // names, extracted into a folder. "" when that fails.
-    std::string card_files() {
-        std::string card = sim_file_read(state + "/card.img");
-        if (card.size() < CARD_BANK_RECORD + 12 || card.compare(CARD_BANK_RECORD, 7, "banksd0"))
+    // The results memory as the card holds it: the bank the bank record names, extracted into
+    // a folder. "" when that fails. With check, the bank's volume is also checked by mkufs
+    // ("" when it is not sound).
+    std::string card_files(bool check = false) {
+        std::string card = state + "/card.img";
+        std::string record = file_part(card, CARD_BANK_RECORD, 12);
+        if (record.size() < 12 || record.compare(0, 7, "banksd0"))
             return "";
-        const unsigned char *b = (const unsigned char *)card.data() + CARD_BANK_RECORD + 8;
+        const unsigned char *b = (const unsigned char *)record.data() + 8;
         uint64_t base = b[0] | b[1] << 8 | b[2] << 16 | (uint64_t)b[3] << 24;
         std::string bank = tmp.path + "/bank.img", out = tmp.path + "/mem";
-        sim_file_write(bank, card.substr(base, CARD_WINDOW));
-        std::string line = std::string(MKUFS) + " extract " + bank + " " + out + " > " +
-                           tmp.path + "/mkufs.txt 2>&1";
+        std::string image = file_part(card, base, CARD_WINDOW);
+        image.resize(CARD_WINDOW, '\0');  // a sparse end reads as zero
+        sim_file_write(bank, image);
+        system(("rm -rf " + out).c_str());
+        std::string log = " >> " + tmp.path + "/mkufs.txt 2>&1";
+        if (check && !run(std::string(MKUFS) + " check " + bank + log))
+            return "";
+        return run(std::string(MKUFS) + " extract " + bank + " " + out + log) ? out : "";
+    }
+    static bool run(const std::string &line) {
         int rc = system(line.c_str());
-        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? out : "";
+        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    }
+    // size bytes of a file from offset on (fewer at its end).
+    static std::string file_part(const std::string &path, uint64_t offset, size_t size) {
+        std::ifstream f(path, std::ios::binary);
+        std::string bytes(size, '\0');
+        f.seekg((std::streamoff)offset);
+        f.read(&bytes[0], (std::streamsize)size);
+        bytes.resize(f.gcount() > 0 ? (size_t)f.gcount() : 0);
+        return bytes;
     }
 
     // The fields of a record file, as the independent reader decodes them ("name value"
@@ -143,8 +177,10 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
            decoded.rfind(name + " " + value + "\n", 0) == 0;
 }
 
-// MEM from a result page, then the tree's first object folder, then OK: the record is saved.
-void save_with_mem(instrument &in, sim_control_conn &ctl) {
+bool object_selected(const png_image &p) { return shows(p, "Terminal", "Object", WHITE); }
+
+// MEM from a result page, then down the tree to its first object folder, selected.
+void mem_to_object(instrument &in, sim_control_conn &ctl) {
     // MEM acts once the result is complete (a held test ends at the next co-processor data).
     auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
     bool tree = false;
@@ -163,16 +199,20 @@ void save_with_mem(instrument &in, sim_control_conn &ctl) {
         ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
         in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
                                                         shows(p, "Terminal", name); }, 30);
-        if ((at_object = in.until(ctl, [](const png_image &p) {
-                 return shows(p, "Terminal", "Object", WHITE);
-             }, 10))) {
+        if ((at_object = in.until(ctl, object_selected, 10)))
             break;
-        }
     }
     ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
+}
+
+// The main screen of the position, with the dead circuit's 0 V.
+bool main_screen(const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }
+
+// MEM from a result page, then the tree's first object folder, then OK: the record is saved.
+void save_with_mem(instrument &in, sim_control_conn &ctl) {
+    ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
     // OK stores here; the families with labels (insulation) then choose the first label with
-    // OK. Saved: the main screen of the position is back, with the dead circuit's 0 V.
-    auto main_screen = [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); };
+    // OK. Saved: the main screen of the position is back.
     bool saved = false;
     for (int i = 0; i < 3 && !saved; i++) {
         ASSERT_EQ(ctl.ask("key ok press"), "ok");
@@ -209,6 +249,124 @@ TEST(cont_sim, a_failed_continuity_test_is_saved_and_found_on_the_card_after_pow
     EXPECT_TRUE(field(d, "res_cont.rx", "2.01")) << "res_cont at 380\n" << d;
 }
 
+// ---------------------------------------------------------------- a save cut by a power loss
+const std::string LOST = "korvex-app lost its supply";
+
+// The message of a stored record.
+bool stored_shown(const png_image &p) { return shows(p, "Arial", "Information 207"); }
+
+// The card write commands korvex-app has started since its power-on.
+unsigned card_writes(sim_control_conn &ctl) {
+    unsigned eeprom, card;
+    std::string a = ctl.ask("writes");
+    return sscanf(a.c_str(), "ok eeprom-write %u card-write %u", &eeprom, &card) == 2 ? card : 0;
+}
+
+// A dead circuit on the continuity position, with 2.01 ohm between the leads.
+void continuity_ready(instrument &in, sim_control_conn &ctl) {
+    for (const char *line : {"set circuit.dead 1", "set term.n 0", "set continuity.r 2.01",
+                             "switch 2"})
+        ASSERT_EQ(ctl.ask(line), "ok") << line;
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the continuity screen\n" << in.sim.said;
+}
+
+struct cut_save {
+    bool stored_seen = false;  // the message of a stored record was on the LCD
+    bool cut = false;          // the image ended as a power cut
+    unsigned writes = 0;       // card writes from OK until the main screen was back (no cut)
+};
+
+// A failed continuity test, MEM down to the folder Object, a power cut armed at the card write
+// `at` from there on (0: none), and OK: the LCD is watched until the main screen is back or the
+// supply is gone.
+void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *out) {
+    ASSERT_TRUE(in.test_until(ctl, [](const png_image &p) {
+        return shows(p, "ArialDigit32", "  2.01") && red_in(p, 270, 30, 32, 32);
+    })) << "2.01 ohm failed\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
+    unsigned before = card_writes(ctl);
+    if (at) {
+        ASSERT_EQ(ctl.ask("power cut at card-write " + std::to_string(at)), "ok");
+    }
+    in.sim.said.clear();
+    ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    bool back = false;
+    time_t end = time(nullptr) + 2 * WAIT_S, again = time(nullptr) + 40;
+    while (!back && !out->cut && time(nullptr) <= end) {
+        std::string file = in.tmp.path + "/cut.png";
+        png_image p = ctl.ask("screenshot " + file) == "ok" ? png_read(sim_file_read(file))
+                                                            : png_image{};
+        if (p.error.empty() && p.width == 0)
+            p.error = "no picture";
+        out->stored_seen = out->stored_seen || stored_shown(p);
+        back = main_screen(p);
+        in.sim.read_said();
+        out->cut = in.sim.said.find(LOST) != std::string::npos;
+        if (!back && !out->cut && time(nullptr) > again && object_selected(p)) {
+            ASSERT_EQ(ctl.ask("key ok press"), "ok");  // a lost OK: the tree still waits
+            again = time(nullptr) + 40;
+        }
+    }
+    ASSERT_TRUE(back || out->cut) << "the save ended neither way\n" << in.sim.said;
+    if (back)
+        out->writes = card_writes(ctl) - before;
+}
+
+// Which of the two records the card holds (whole), its volume checked on the way: "" none,
+// "1", "2" or "12"; "unsound" when the volume is not.
+std::string records_on_card(instrument &in) {
+    std::string mem = in.card_files(true);
+    if (mem.empty())
+        return "unsound";
+    std::string held;
+    for (const char *index : {"1", "2"})
+        if (sim_file_read(mem + "/Site/Room/Object/-C001K" + index).size() == 740)
+            held += index;
+    return held;
+}
+
+TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactly_when_stored_was_shown) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
+    // A whole save: its write-back of the results memory, and the one of the screen opened
+    // after it, are the same image and bank record.
+    cut_save whole;
+    ASSERT_NO_FATAL_FAILURE(save_cut_at(in, ctl, 0, &whole));
+    EXPECT_TRUE(whole.stored_seen);
+    ASSERT_EQ(whole.writes % 2, 0u) << whole.writes;
+    unsigned writes = whole.writes / 2;
+    ASSERT_GT(writes, 2u) << "the image in pieces and the bank record";
+    printf("a write-back of the results memory writes the card %u times\n", writes);
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    EXPECT_EQ(records_on_card(in), "1") << sim_file_read(in.tmp.path + "/mkufs.txt");
+    // Cut at the first and the last write of the image, at the bank record, and during the
+    // write-back that follows the stored message: after each restart the next record is on the
+    // card exactly when the message was shown.
+    struct { unsigned at; const char *write; bool stored; } cases[] = {
+        {1, "the image's first", false},
+        {writes - 1, "the image's last", false},
+        {writes, "the bank record", false},
+        {writes + writes / 2, "the next write-back's", true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string("cut at ") + c.write + " write (" + std::to_string(c.at) + ")");
+        ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << in.sim.said;
+        ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
+        cut_save cut;
+        ASSERT_NO_FATAL_FAILURE(save_cut_at(in, ctl, c.at, &cut));
+        ASSERT_TRUE(cut.cut) << in.sim.said;
+        EXPECT_EQ(ctl.ask("status"), "ok off: " + LOST);
+        EXPECT_EQ(cut.stored_seen, c.stored);
+        ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << in.sim.said;
+        ASSERT_TRUE(in.until(ctl, main_screen)) << "on again\n" << in.sim.said;
+        EXPECT_EQ(records_on_card(in), cut.stored_seen ? "12" : "1")
+            << sim_file_read(in.tmp.path + "/mkufs.txt");
+        EXPECT_EQ(ctl.ask("power off"), "ok off");
+    }
+}
+
 TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     instrument in;
     ASSERT_NO_FATAL_FAILURE(in.start());
@@ -219,9 +377,9 @@ TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     ASSERT_EQ(ctl.ask("switch 3"), "ok");
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
         << "the insulation screen\n" << in.sim.said;
-    ASSERT_EQ(ctl.ask("key test down"), "ok");
-    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return green_in(p, 270, 90, 32, 32); }))
-        << "a stable reading passes\n" << in.sim.said;
+    EXPECT_TRUE(in.hold_test_until(ctl, [](const png_image &p) {
+        return green_in(p, 270, 90, 32, 32);
+    })) << "a stable reading passes\n" << in.sim.said;
     // Released, the test ends and its result is complete: the page shows the arrows to the
     // record views (a release lost by a busy host is sent again).
     bool done = false;
@@ -264,6 +422,80 @@ TEST(cont_sim, the_default_earth_limit_of_50_ohm_passes_50_0_and_fails_50_1) {
     for (auto &c : cases) {
         ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
             << "back on the earth screen\n" << in.sim.said;
+        ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
+        const char *text = c.text;
+        bool fail = c.fail;
+        EXPECT_TRUE(in.test_until(ctl, [&](const png_image &p) {
+            return shows(p, "ArialDigit32", text) &&
+                   (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
+        })) << c.re << "\n" << in.sim.said;
+        ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    }
+}
+
+// The limit page's six characters at 80,104: each digit black, the one under the caret white
+// on black (caret -1: either).
+bool limit_text(const png_image &p, const std::string &text, int caret) {
+    if (!p.error.empty())
+        return false;
+    for (int i = 0; i < (int)text.size(); i++) {
+        std::string c(1, text[i]);
+        int x = 80 + 8 * i;
+        bool black = korvex::gui_probe_text(p, "LiberationMono_8_16", c.c_str(), x, 104, BLACK);
+        bool white = korvex::gui_probe_text(p, "LiberationMono_8_16", c.c_str(), x, 104, WHITE);
+        if (caret < 0 ? !black && !white : i == caret ? !white : !black)
+            return false;
+    }
+    return true;
+}
+
+// Whether the page below the status bar differs between two screenshots.
+bool page_changed(const png_image &a, const png_image &b) {
+    if (!a.error.empty() || !b.error.empty() || a.width != b.width || a.height != b.height)
+        return false;
+    for (int y = 40; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return true;
+    return false;
+}
+
+TEST(cont_sim, an_earth_limit_of_100_ohm_set_by_keys_passes_100_0_and_fails_100_1) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    ASSERT_EQ(ctl.ask("set circuit.dead 1"), "ok");
+    ASSERT_EQ(ctl.ask("set term.n 1"), "ok");
+    ASSERT_EQ(ctl.ask("switch 4"), "ok");
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the earth screen\n" << in.sim.said;
+    // Soft key 3 opens the limit page on the default 50 ohm, the alarm on.
+    ASSERT_EQ(ctl.ask("key soft3 press"), "ok");
+    ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return limit_text(p, "0050.0", -1); }))
+        << "the limit page\n" << in.sim.said;
+    // Right to the unit list: the focus marker moves.
+    png_image before = in.shot(ctl);
+    ASSERT_EQ(ctl.ask("key right press"), "ok");
+    ASSERT_TRUE(in.until(ctl, [&](const png_image &p) { return page_changed(before, p); }))
+        << "the focus on the unit list\n" << in.sim.said;
+    // Into the edit field, to the hundreds, one up; to the tens, five down: 0100.0. Each key
+    // waits for the screen it makes before the next.
+    struct { const char *key, *text; int caret; } steps[] = {
+        {"right", "0050.0", 0}, {"right", "0050.0", 1}, {"up", "0150.0", 1},
+        {"right", "0150.0", 2}, {"down", "0140.0", 2},  {"down", "0130.0", 2},
+        {"down", "0120.0", 2},  {"down", "0110.0", 2},  {"down", "0100.0", 2},
+    };
+    for (auto &st : steps) {
+        ASSERT_EQ(ctl.ask(std::string("key ") + st.key + " press"), "ok");
+        ASSERT_TRUE(in.until(ctl, [&](const png_image &p) {
+            return limit_text(p, st.text, st.caret);
+        })) << st.key << " to " << st.text << " with the caret at " << st.caret << "\n"
+            << in.sim.said;
+    }
+    ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    struct { const char *re, *text; bool fail; } cases[] = {
+        {"100.0", " 100.0", false}, {"100.1", " 100.1", true}};
+    for (auto &c : cases) {
+        ASSERT_TRUE(in.until(ctl, main_screen)) << "back on the earth screen\n" << in.sim.said;
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
