@@ -11,7 +11,7 @@ target_compile_definitions(cont_sim_test PRIVATE MKUFS="${KORVEX_I386_RUNNER} $<
   RECORDS_DIR="${CMAKE_SOURCE_DIR}/tests/storage"
   MEM_IMAGE="$<TARGET_FILE_DIR:korvex-sim>/korvex-mem.ufs")
 add_dependencies(cont_sim_test korvex-sim korvex-app korvex-boot korvex-data mkufs)
-# A save cut at several of its card writes restarts the instrument five times.
+# A save cut at several of its card writes powers the instrument on six times.
 set(KORVEX_TEST_TIMEOUT 900)
 korvex_gtest(cont_sim_test)
 unset(KORVEX_TEST_TIMEOUT)

@@ -1,7 +1,9 @@
 // The continuity, insulation and three-pole earth positions through korvex-sim, by keys: a
 // continuity test over a 2 ohm threshold fails, is saved with MEM and, after power-off, is on
-// the card as the record decoder reads it; an insulation test held for some seconds is saved
-// with its duration; the earth's default 50 ohm limit passes 50.0 and fails 50.1.
+// the card as the record decoder reads it; the same save cut by a power loss at one of its card
+// writes is on the card after the restart exactly when "stored" was shown; an insulation test
+// held for some seconds is saved with its duration; the earth's default 50 ohm limit passes
+// 50.0 and fails 50.1, and a 100 ohm limit set by keys passes 100.0 and fails 100.1.
 // Values are read off screenshots with the text probe; the records are cut out of the card
 // image of the state folder (mkufs extract) and decoded by the independent reader.
 #include <gtest/gtest.h>
@@ -22,7 +24,6 @@ using korvex::gui_probe_find;
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 constexpr int SHOTS = 3000;
 constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
-constexpr int KEY_SHOTS = 4;
 constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
 constexpr size_t CARD_WINDOW = 8u << 20;
 
@@ -55,27 +56,6 @@ struct instrument {
                 return true;
         }
         return false;
-    }
-    // TEST held until pred holds. The instrument takes TEST only once it has the terminal
-    // voltages of the position's monitoring, which a busy host delays past the screen's first
-    // picture: a hold that started nothing is released and TEST held again.
-    template <typename P> bool hold_test_until(sim_control_conn &ctl, P pred) {
-        for (int i = 0; i < 5; i++) {
-            EXPECT_EQ(ctl.ask("key test down"), "ok");
-            if (until(ctl, pred, SHOTS, 40))
-                return true;
-            EXPECT_EQ(ctl.ask("key test up"), "ok");
-            for (int k = 0; k < KEY_SHOTS; k++)
-                shot(ctl);
-        }
-        return false;
-    }
-    // A key pressed and released, then a few screenshots' time for the instrument to take it
-    // before the next one (keys sent faster than the keypad is scanned merge).
-    void press(sim_control_conn &ctl, const std::string &key) {
-        ASSERT_EQ(ctl.ask("key " + key + " press"), "ok");
-        for (int i = 0; i < KEY_SHOTS; i++)
-            shot(ctl);
     }
     void start() {
         sim.start({"--state", state, "--mem", MEM_IMAGE});
@@ -190,19 +170,18 @@ void mem_to_object(instrument &in, sim_control_conn &ctl) {
     }
     tree = tree && in.until(ctl, tree_shown);
     ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
-    // Right opens a folder, then selects its first child: down to the object "Object".
-    const char *steps[][2] = {{"right", "Room"}, {"right", "Room"}, {"right", "Object"},
-                              {"right", "Object"}};
-    bool at_object = false;
-    for (auto &step : steps) {
-        const char *name = step[1];
-        ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
-        in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
-                                                        shows(p, "Terminal", name); }, 30);
-        if ((at_object = in.until(ctl, object_selected, 10)))
-            break;
+    // Right opens the selected folder and selects its first child: Site's Room, then Room's
+    // Object. Each key waits for the selection it makes (a right too many would open the
+    // object's records); a right the instrument never took is pressed again.
+    for (const char *name : {"Room", "Object"}) {
+        auto selected = [&](const png_image &p) { return shows(p, "Terminal", name, WHITE); };
+        bool done = false;
+        for (int i = 0; i < 3 && !done; i++) {
+            ASSERT_EQ(ctl.ask("key right press"), "ok");
+            done = in.until(ctl, selected, SHOTS, 40);
+        }
+        ASSERT_TRUE(done) << "the folder " << name << " selected\n" << in.sim.said;
     }
-    ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
 }
 
 // The main screen of the position, with the dead circuit's 0 V.
@@ -271,20 +250,40 @@ void continuity_ready(instrument &in, sim_control_conn &ctl) {
 }
 
 struct cut_save {
+    unsigned quiet = 0;        // card writes since power-on when OK was pressed
     bool stored_seen = false;  // the message of a stored record was on the LCD
     bool cut = false;          // the image ended as a power cut
     unsigned writes = 0;       // card writes from OK until the main screen was back (no cut)
 };
 
-// A failed continuity test, MEM down to the folder Object, a power cut armed at the card write
-// `at` from there on (0: none), and OK: the LCD is watched until the main screen is back or the
-// supply is gone.
+// Waits, a screenshot between two questions, until the card writes since power-on stay the
+// same for ten questions in a row: entering the memory of a new instrument makes its folders
+// and writes the results memory back, and a cut armed meanwhile would count that write-back's
+// writes. The count; 0 when it did not settle by the bound.
+unsigned quiet_card(instrument &in, sim_control_conn &ctl) {
+    unsigned last = ~0u;
+    int same = 0;
+    for (time_t end = time(nullptr) + WAIT_S; time(nullptr) <= end;) {
+        unsigned n = card_writes(ctl);
+        same = n == last ? same + 1 : 0;
+        if (same >= 10)
+            return n;
+        last = n;
+        in.shot(ctl);
+    }
+    return 0;
+}
+
+// A failed continuity test, MEM down to the folder Object, the card quiet, a power cut armed
+// at the card write `at` from there on (0: none), and OK: the LCD is watched until the main
+// screen is back or the supply is gone.
 void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *out) {
     ASSERT_TRUE(in.test_until(ctl, [](const png_image &p) {
         return shows(p, "ArialDigit32", "  2.01") && red_in(p, 270, 30, 32, 32);
     })) << "2.01 ohm failed\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
-    unsigned before = card_writes(ctl);
+    out->quiet = quiet_card(in, ctl);
+    ASSERT_NE(out->quiet, 0u) << "the card quiet";
     if (at) {
         ASSERT_EQ(ctl.ask("power cut at card-write " + std::to_string(at)), "ok");
     }
@@ -309,7 +308,7 @@ void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *o
     }
     ASSERT_TRUE(back || out->cut) << "the save ended neither way\n" << in.sim.said;
     if (back)
-        out->writes = card_writes(ctl) - before;
+        out->writes = card_writes(ctl) - out->quiet;
 }
 
 // Which of the two records the card holds (whole), its volume checked on the way: "" none,
@@ -332,20 +331,25 @@ TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactl
     ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
     // A whole save: its write-back of the results memory, and the one of the screen opened
     // after it, are the same image and bank record.
+    unsigned on = card_writes(ctl);
     cut_save whole;
     ASSERT_NO_FATAL_FAILURE(save_cut_at(in, ctl, 0, &whole));
     EXPECT_TRUE(whole.stored_seen);
     ASSERT_EQ(whole.writes % 2, 0u) << whole.writes;
     unsigned writes = whole.writes / 2;
     ASSERT_GT(writes, 2u) << "the image in pieces and the bank record";
+    ASSERT_EQ((whole.quiet - on) % writes, 0u) << "OK came during a write-back: " << on
+                                                << " writes at the main screen, " << whole.quiet
+                                                << " at OK";
     printf("a write-back of the results memory writes the card %u times\n", writes);
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     EXPECT_EQ(records_on_card(in), "1") << sim_file_read(in.tmp.path + "/mkufs.txt");
-    // Cut at the first and the last write of the image, at the bank record, and during the
+    // Cut at the first, a middle and the last write of the image, at the bank record, and in the
     // write-back that follows the stored message: after each restart the next record is on the
     // card exactly when the message was shown.
     struct { unsigned at; const char *write; bool stored; } cases[] = {
         {1, "the image's first", false},
+        {writes / 2, "a middle", false},
         {writes - 1, "the image's last", false},
         {writes, "the bank record", false},
         {writes + writes / 2, "the next write-back's", true},
@@ -354,8 +358,12 @@ TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactl
         SCOPED_TRACE(std::string("cut at ") + c.write + " write (" + std::to_string(c.at) + ")");
         ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << in.sim.said;
         ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
+        on = card_writes(ctl);
         cut_save cut;
         ASSERT_NO_FATAL_FAILURE(save_cut_at(in, ctl, c.at, &cut));
+        ASSERT_EQ((cut.quiet - on) % writes, 0u) << "OK came during a write-back: " << on
+                                                 << " writes at the main screen, " << cut.quiet
+                                                 << " at OK";
         ASSERT_TRUE(cut.cut) << in.sim.said;
         EXPECT_EQ(ctl.ask("status"), "ok off: " + LOST);
         EXPECT_EQ(cut.stored_seen, c.stored);
@@ -377,9 +385,9 @@ TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     ASSERT_EQ(ctl.ask("switch 3"), "ok");
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
         << "the insulation screen\n" << in.sim.said;
-    EXPECT_TRUE(in.hold_test_until(ctl, [](const png_image &p) {
-        return green_in(p, 270, 90, 32, 32);
-    })) << "a stable reading passes\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("key test down"), "ok");
+    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return green_in(p, 270, 90, 32, 32); }))
+        << "a stable reading passes\n" << in.sim.said;
     // Released, the test ends and its result is complete: the page shows the arrows to the
     // record views (a release lost by a busy host is sent again).
     bool done = false;
@@ -396,7 +404,9 @@ TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     std::string listing = in.tmp.path + "/names.txt";
     system(("ls " + mem + "/Site/Room/Object > " + listing).c_str());
     std::string names = sim_file_read(listing);
-    ASSERT_EQ(names.size(), 8u) << "one record\n" << names;
+    system(("cd " + mem + " && find . > " + in.tmp.path + "/tree.txt").c_str());
+    ASSERT_EQ(names.size(), 8u) << "one record\n" << names << "the results memory:\n"
+                                << sim_file_read(in.tmp.path + "/tree.txt");
     ASSERT_EQ(names.substr(0, 2), "-M") << names;
     std::string rec = mem + "/Site/Room/Object/" + names.substr(0, 7);
     ASSERT_EQ(sim_file_read(rec).size(), 740u) << rec;
