@@ -57,6 +57,15 @@ struct instrument {
         }
         return false;
     }
+    // OK pressed until pred holds: a result page takes OK once its result is complete.
+    template <typename P> bool ok_until(sim_control_conn &ctl, P pred) {
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(ctl.ask("key ok press"), "ok");
+            if (until(ctl, pred, SHOTS, 40))
+                return true;
+        }
+        return false;
+    }
     void start() {
         sim.start({"--state", state, "--mem", MEM_IMAGE});
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
@@ -192,12 +201,7 @@ void save_with_mem(instrument &in, sim_control_conn &ctl) {
     ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
     // OK stores here; the families with labels (insulation) then choose the first label with
     // OK. Saved: the main screen of the position is back.
-    bool saved = false;
-    for (int i = 0; i < 3 && !saved; i++) {
-        ASSERT_EQ(ctl.ask("key ok press"), "ok");
-        saved = in.until(ctl, main_screen, SHOTS, 40);
-    }
-    ASSERT_TRUE(saved) << "back from the memory screens\n" << in.sim.said;
+    ASSERT_TRUE(in.ok_until(ctl, main_screen)) << "back from the memory screens\n" << in.sim.said;
 }
 
 TEST(cont_sim, a_failed_continuity_test_is_saved_and_found_on_the_card_after_power_off) {
@@ -429,9 +433,8 @@ TEST(cont_sim, the_default_earth_limit_of_50_ohm_passes_50_0_and_fails_50_1) {
     ASSERT_EQ(ctl.ask("switch 4"), "ok");
     struct { const char *re, *text; bool fail; } cases[] = {
         {"50.0", "  50.0", false}, {"50.1", "  50.1", true}};
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the earth screen\n" << in.sim.said;
     for (auto &c : cases) {
-        ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
-            << "back on the earth screen\n" << in.sim.said;
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
@@ -439,7 +442,7 @@ TEST(cont_sim, the_default_earth_limit_of_50_ohm_passes_50_0_and_fails_50_1) {
             return shows(p, "ArialDigit32", text) &&
                    (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
         })) << c.re << "\n" << in.sim.said;
-        ASSERT_EQ(ctl.ask("key ok press"), "ok");
+        EXPECT_TRUE(in.ok_until(ctl, main_screen)) << "back on the earth screen\n" << in.sim.said;
     }
 }
 
@@ -501,11 +504,10 @@ TEST(cont_sim, an_earth_limit_of_100_ohm_set_by_keys_passes_100_0_and_fails_100_
         })) << st.key << " to " << st.text << " with the caret at " << st.caret << "\n"
             << in.sim.said;
     }
-    ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    ASSERT_TRUE(in.ok_until(ctl, main_screen)) << "the limit stored\n" << in.sim.said;
     struct { const char *re, *text; bool fail; } cases[] = {
         {"100.0", " 100.0", false}, {"100.1", " 100.1", true}};
     for (auto &c : cases) {
-        ASSERT_TRUE(in.until(ctl, main_screen)) << "back on the earth screen\n" << in.sim.said;
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
@@ -513,7 +515,7 @@ TEST(cont_sim, an_earth_limit_of_100_ohm_set_by_keys_passes_100_0_and_fails_100_
             return shows(p, "ArialDigit32", text) &&
                    (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
         })) << c.re << "\n" << in.sim.said;
-        ASSERT_EQ(ctl.ask("key ok press"), "ok");
+        EXPECT_TRUE(in.ok_until(ctl, main_screen)) << "back on the earth screen\n" << in.sim.said;
     }
 }
 
