@@ -6,6 +6,7 @@
 // 0.25 %: the arrows wrap between 40.00 and 00.00, OK keeps the value (capped at 40 %) and soft
 // key 4 leaves without keeping it.
 #include <cstdlib>
+#include "gui/gui_widget.h"
 #include "measure/line/drop_result.h"
 #include "measure/line/drop_screens.h"
 #include "measure/loop/loop_pages.h"
@@ -78,6 +79,11 @@ void limit_arrow(gui_ctx *ctx, float step) {
             v = DROP_LIMIT_MAX;
         p.value = v;
         drop_limit_text(v);
+        // The field holds the digit under its caret: the one of the new text.
+        int32_t caret = gui_edit.word[GUI_EDIT_CURSOR];
+        if (caret >= 0 && caret < DROP_LIMIT_TEXT_LENGTH && p.text[caret] >= '0' &&
+            p.text[caret] <= '9')
+            gui_edit.word[GUI_EDIT_INDEX] = p.text[caret] - '0';
         gui_repaint_widget(index_edit);
     }
 }
