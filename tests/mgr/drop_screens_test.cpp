@@ -177,6 +177,8 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_ZREF) << "no reference chosen: TEST measures one";
         EXPECT_EQ(at<int32_t>(96), DROP_ZREF_TYPE);
+        EXPECT_EQ(trimmed(caption(2)), "") << "no reference yet";
+        EXPECT_EQ(softkey_image(2), &key_zref_off);
         measured(0.40f);
         EXPECT_EQ(label(210), " 0.400");
         EXPECT_EQ(label(213), "   575") << "Ik";

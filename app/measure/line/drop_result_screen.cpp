@@ -80,8 +80,9 @@ void open(gui_ctx *ctx, const page &p) {
     s->error_msg = 0;
     drop_show_zi_key(s);
     uint8_t mode = s->setup_values.drop_zref_mode;
-    if (p.reference)
-        drop_show_zref_key(mode != ZREF_MEASURED, mode == ZREF_STORED ? drop_zref : 0.0f);
+    if (p.reference)  // the reference is yet to be measured: no caption
+        gui_set_softkey(LOOP_KEY_LEADS, mode != ZREF_MEASURED ? &key_zref : &key_zref_off,
+                        "         ");
     else
         drop_show_zref_key(true, mode == ZREF_STORED ? drop_zref : 0.0f);
     gui_set_softkey(LOOP_KEY_SETTINGS, &key_tools, "");
