@@ -98,9 +98,7 @@ void choose_reference(gui_ctx *ctx) {
 
 void test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    bool fresh = s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN);
-    if (impedance_pretest_check(s, PRETEST_LINE) != PRETEST_OK || s->seq_state != seq::monitoring ||
-        !fresh) {
+    if (impedance_pretest_check(s, PRETEST_LINE) != PRETEST_OK || !mgr_voltages_ready(s)) {
         error_page(ctx);
         return;
     }
@@ -114,8 +112,7 @@ void descriptor(gui_ctx *ctx, uint32_t flags) {
     if (!mem_readable(ctx, flags))
         return;
     mgr_msr_step(ctx);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         line_voltage_monitor(MONITOR_UPDATE, ctx);
         mgr_mains_range(s);
     }

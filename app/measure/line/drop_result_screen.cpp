@@ -151,9 +151,8 @@ void descriptor(gui_ctx *ctx, const page &p) {
     if (s->setup_values.debug)
         loop_show_debug_text();
     if (s->seq_state == seq::monitoring) {
-        if (!(s->data_fresh & FRESH_VOLT_NEW))
+        if (!mgr_take_voltages(s))
             return;
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
         const test_record *r = s->cur_record;
         if (s->msr_done == 0) {
             take_result(ctx, p);
@@ -210,7 +209,7 @@ void choose_reference(gui_ctx *ctx) {
 
 void test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (!(s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)) || s->seq_state != seq::monitoring) {
+    if (!mgr_voltages_ready(s)) {
         mgr_goto_screen(ctx, SCREEN_DROP_MAIN);
         return;
     }

@@ -55,10 +55,6 @@ float record_reference(const gui_ctx *ctx, view v) {
     return stored(ctx, v == view::zref ? AT_ZREF : AT_DROP_ZREF);
 }
 
-bool voltage_data(const mgr_state *s) {
-    return s->seq_state == seq::monitoring && (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
-}
-
 void show_plug(gui_ctx *ctx) {
     gui_set_icon(LOOP_WIDGET_PLUG, plug_pictures[view_plug_index(ctx)], "");
 }
@@ -129,7 +125,7 @@ void test_released(gui_ctx *ctx, view v) {
     mgr_state *s = ctx->state;
     if (!view_is_live(ctx)) {
         mgr_goto_main_screen(ctx);
-    } else if (!voltage_data(s)) {
+    } else if (!mgr_voltages_ready(s)) {
         mgr_goto_screen(ctx, SCREEN_DROP_MAIN);
     } else if (impedance_pretest_check(s, PRETEST_LINE) != PRETEST_OK) {
         error_page(ctx);
@@ -148,9 +144,8 @@ void descriptor(gui_ctx *ctx, uint32_t flags) {
     mgr_msr_step(ctx);
     if (s->setup_values.debug)
         loop_show_debug_text();
-    if (!(s->data_fresh & FRESH_VOLT_NEW))
+    if (!mgr_take_voltages(s))
         return;
-    s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
     uint32_t w = (uint32_t)s->res_volt.warning;
     int16_t code = (int16_t)((w & VOLT_WARN_LN_REVERSED) +
                              ((w & VOLT_WARN_PLUG_LO) && (w & VOLT_WARN_PLUG_HI) ? 2 : 0));
