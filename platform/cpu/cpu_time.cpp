@@ -295,12 +295,35 @@ void cpu_poll(uint32_t cost_ns) {
         cpu_point();
 }
 
-void cpu_poll_again(uint32_t cost_ns) {
+// In real time, a poll sleeps until the part's next event only when it lies this far ahead
+// (a frame at 9600 bit/s, not one at 115200, where the host's wake-up would cost more than
+// the frame), and wakes this much before it.
+constexpr uint64_t CPU_POLL_SLEEP_MIN_NS = 500000;
+constexpr uint64_t CPU_POLL_WAKE_EARLY_NS = 250000;
+
+void cpu_poll_again(uint32_t cost_ns, bool may_sleep) {
     if (!g_cpu.realtime || !g_cpu.started) {
         cpu_poll(cost_ns);
         return;
     }
-    realtime_bound(0);  // the wall clock is the time: the poll costs nothing of its own
+    uint64_t tick_ns = g_cpu.tick * CPU_NS_PER_TICK, due = g_cpu.timer_due;
+    uint64_t tick_event = next_tick_event();
+    if (tick_event != CPU_NO_EVENT)
+        due = std::min(due, tick_event * CPU_NS_PER_TICK);
+    realtime_bound(CPU_REALTIME_LAG_NS);
+    uint64_t now = tick_ns + g_cpu.sub_ns;
+    if (!may_sleep || due == CPU_NO_EVENT || due <= now || due - now > CPU_NS_PER_TICK ||
+        due - now < CPU_POLL_SLEEP_MIN_NS) {
+        realtime_bound(0);  // the wall clock is the time: the poll costs nothing of its own
+    } else {
+        // Nothing polled changes before the next timer event, a tick away at most: the host
+        // thread sleeps (or waits for host I/O) instead of spinning through a frame's time,
+        // and wakes CPU_POLL_WAKE_EARLY_NS before the event, to spin the rest, so that the
+        // host's wake-up latency does not slow the line down.
+        double early = (double)CPU_POLL_WAKE_EARLY_NS * g_cpu.time_scale;
+        cpu_io_wait(cpu_idle_deadline_ns() - (uint64_t)early);
+        g_cpu.sub_ns = std::min(due, realtime_ns()) - tick_ns;
+    }
     if (g_cpu.irq_off == 0)
         cpu_point();
 }
