@@ -49,7 +49,12 @@ extern int panel1, panel2, panel3, panel4, panel5;
 extern volatile int portCom;
 extern volatile int flag_clean, flag_err, finTrans, finAppli, EnvoiActif;
 extern volatile int flag_mdbfs, flag_key_cfg, firstpass;
-extern int NumModel;
+extern int NumModel, NumSerie;
+extern int versBootV, versBootR, versBootB, versAppliV, versAppliR, versAppliB;
+extern int versDataV, versDataR, versDataB, versM16CV, versM16CR, versM16CB;
+// 1 once the run has met a failure it reported (refused or silent instrument, failed reading
+// or clean-up, the update's error exit): the program then ends with LOADER_FIN_ECHEC.
+extern volatile int echec_run;
 extern int ProgData, ProgAppli, ProgM16C, ProgR8C, ProgBoot, ProgSans555;
 extern int ProgLoader1, ProgStrap, ProgLoader2;
 extern volatile int nbMin;
@@ -111,7 +116,7 @@ int ReadHexFile(const char *chemin, int kind);
 int detection_code_Appli();
 
 // ---- frame, settings, log --------------------------------------------------------------------
-enum : int { LOADER_FIN_OK = 0, LOADER_FIN_REFUSE = 1, LOADER_FIN_PANNEAU = 2 };
+enum : int { LOADER_FIN_OK = 0, LOADER_FIN_REFUSE = 1, LOADER_FIN_PANNEAU = 2, LOADER_FIN_ECHEC = 3 };
 int LoaderMain();                 // the program: start, event loop, end; its exit status
 void LireParametres();
 void EcrireParametres();
@@ -125,3 +130,42 @@ int LangueAppli(int panel, int control, int event, void *data, int data1, int da
 void TradPanel();
 int Sortir(int panel, int event, void *data, int data1, int data2);
 void EnregistrerCallbacks();
+
+// ---- detection and main-panel actions ------------------------------------------------------------
+constexpr int USB_DEVICES_MAX = 10;     // descriptions the device list has room for
+// The class of a USB serial device by its description: 0 accepted, 1 generic converter, 2 the
+// sibling model without its "N".
+int usb_identity(const char *description);
+int Transfert(int panel, int control, int event, void *data, int data1, int data2);
+
+// ---- version reading and programming decisions ---------------------------------------------------
+int Lect_Num_Bootloader();
+int Recup_num_versions();
+int Lect_Num_Appli();
+int Lect_Num_Data();
+int Lect_Num_idm16C();
+// The decisions on versions read (1: program the image).
+int decision_appli(int v, int r, int b);
+int decision_data(int v, int r, int b);
+int decision_m16c(int v, int r, int b);
+// Keeps the ASCII letters and digits of the first n bytes of src (n < 0: all) in dst.
+int garder_alnum(const char *src, int n, char *dst, int taille);
+
+// ---- manual restarts, clean-up and clock ---------------------------------------------------------
+int Reboot4T(int sans_popup);
+int RebootT(int sans_popup);
+int suppress_mdbfs();
+int Lect_way(const char *nom);
+
+// ---- update sequence -------------------------------------------------------------------------------
+int EnvoiRS(void *data);
+void EnvoiRS_erreur();            // the sequence's error exit
+
+// ---- shared helpers of the updater's dialogue ---------------------------------------------------------
+void loader_afficher(const char *texte);                   // appended to the transcript
+void loader_journal(const char *a, const char *b = "", const char *c = "");   // one log entry
+// A command line written in one write, then what comes read for the port's whole time-out (at
+// most `limite` bytes, NUL bytes removed) into buf (limite + 2 bytes); the count kept.
+int loader_brute(const char *ligne, char *buf, int limite);
+// EnvoiCommande on a copy of a fixed line (answer limit 100, no pre-answer, no copy-back).
+int loader_envoi(const char *ligne, double timeout, int mode = 0, int pre_reponse = 0);

@@ -119,6 +119,7 @@ int LoaderMain()
     LireParametres();
     choisir_langue();
     flag_Reboot4T = flag_Reboot3T = flag_clean = 0;
+    echec_run = 0;
     grouper_images();
     DefaultCtrl(panel1, PANEL_STATUS);
     bit_warnin = 1;
@@ -138,7 +139,7 @@ int LoaderMain()
         portCom = 0;
         flag_mdbfs = 1;
         RunUserInterface();
-        fin = LOADER_FIN_OK;
+        fin = echec_run ? LOADER_FIN_ECHEC : LOADER_FIN_OK;
     }
     terminer();
     return fin;
@@ -151,6 +152,7 @@ void EnregistrerCallbacks()
         {"Help", Help, nullptr},
         {"About_version", About_version, nullptr},
         {"Sortir", nullptr, Sortir},
+        {"Transfert", Transfert, nullptr},
     };
     pcrt_register_callbacks(table, (int)(sizeof table / sizeof table[0]));
 }

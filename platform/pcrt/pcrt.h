@@ -28,6 +28,9 @@
 //                       loop runs (several options or letters add up: --press fh)
 //   --answer N          (batch) answer the next two-button question with button N (1 or 2);
 //                       questions without an answer left take their Enter button
+//   --popup-run WORD    (batch) the command run before a pop-up's button is pressed, as the
+//                       user's hands would act on the instrument (several options make its
+//                       argument vector; no shell; it gets 60 s, then it is ended)
 //   --dir FOLDER        take FOLDER as the program folder (default: the executable's folder)
 // Returns 0, or -1 with a message on standard error for an unusable command line.
 int pcrt_init(int argc, char *argv[]);

@@ -3,7 +3,8 @@
 // The transcript (every text appended to a text box) goes to standard output as it grows;
 // message pop-ups are printed there as "[title] text". The run is scripted:
 //   - --press keys are pressed in order once the event loop runs;
-//   - a modal pop-up is answered by pressing its first button;
+//   - a modal pop-up is answered by pressing its first button, after the --popup-run command
+//     (the user's hands on the instrument) has run, once per pop-up shown;
 //   - two-button questions take the --answer values in order, then their Enter button;
 //   - when nothing is left to press and no pool function runs, the main panel is closed, as a
 //     user closing the window; if the program still runs after that, the loop ends.
@@ -12,7 +13,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 std::mutex batch_lock;
@@ -20,6 +26,8 @@ std::deque<char> presses;
 std::deque<int> answers;
 bool closed = false;
 std::mutex out_lock;
+std::vector<std::string> popup_command;
+constexpr double POPUP_COMMAND_MAX = 60.0;   // real seconds a pop-up command may take
 
 void out(const char *s)
 {
@@ -28,13 +36,14 @@ void out(const char *s)
     fflush(stdout);
 }
 
-// The first visible, undimmed button of the top pop-up: its key and id.
-bool popup_button(int *panel, int *control, char *key)
+// The first visible, undimmed button of the top pop-up: its key and id. The user-interface
+// thread leaves the pop-ups of the worker thread to the worker, which waits for their button.
+bool popup_button(int *panel, int *control, char *key, bool worker_popups)
 {
     std::lock_guard<std::recursive_mutex> g(pcrt_ui_lock);
     int top = pcrt_panel_top_popup();
     pcrt_panel *p = pcrt_panel_get(top);
-    if (!p)
+    if (!p || (p->popup_worker && !worker_popups))
         return false;
     for (int k = 0; k < p->nctrl; k++) {
         const pcrt_ctrl &c = p->ctrls[k];
@@ -54,6 +63,34 @@ void sleep_real(double s)
         std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
 
+// Runs the pop-up command, if any, and waits for it (at most POPUP_COMMAND_MAX).
+void run_popup_command()
+{
+    if (popup_command.empty())
+        return;
+    std::vector<char *> argv;
+    for (std::string &w : popup_command)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    out(("\n[popup-run] " + popup_command[0] + "\n").c_str());
+    pid_t pid = fork();
+    if (pid < 0)
+        return;
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    for (double t = 0; t < POPUP_COMMAND_MAX; t += 0.01) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return;
+        sleep_real(0.01);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    out("\n[popup-run] ended after its time\n");
+}
+
 int batch_start()
 {
     closed = false;
@@ -66,7 +103,8 @@ bool batch_next_event(double wait, pcrt_event *ev)
 {
     int panel, control;
     char key;
-    if (popup_button(&panel, &control, &key)) {
+    if (popup_button(&panel, &control, &key, false)) {
+        run_popup_command();
         ev->kind = key ? pcrt_event::press : pcrt_event::close;
         ev->key = key;
         return true;
@@ -120,8 +158,10 @@ void batch_popup_event(int *panel, int *control)
 {
     char key;
     for (int i = 0; i < 1000; i++) {
-        if (popup_button(panel, control, &key))
+        if (popup_button(panel, control, &key, true)) {
+            run_popup_command();
             return;
+        }
         sleep_real(0.01);
     }
     *panel = *control = 0;
@@ -145,6 +185,12 @@ void pcrt_batch_answer(int button)
 {
     std::lock_guard<std::mutex> g(batch_lock);
     answers.push_back(button);
+}
+
+void pcrt_batch_popup_word(const char *word)
+{
+    std::lock_guard<std::mutex> g(batch_lock);
+    popup_command.push_back(word);
 }
 
 const pcrt_frontend pcrt_fe_batch = [] {

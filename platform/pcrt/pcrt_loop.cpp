@@ -98,11 +98,14 @@ int pcrt_init(int argc, char *argv[])
                 return -1;
             }
             pcrt_batch_answer(n);
+        } else if (!strcmp(a, "--popup-run") && has_value) {
+            pcrt_batch_popup_word(argv[++i]);
         } else if (!strcmp(a, "--dir") && has_value) {
             pcrt_set_project_dir(argv[++i]);
         } else {
             fprintf(stderr,
-                    "usage: %s [--batch [--press KEYS]... [--answer N]...] [--dir FOLDER]\n",
+                    "usage: %s [--batch [--press KEYS]... [--answer N]... [--popup-run WORD]...] "
+                    "[--dir FOLDER]\n",
                     argv[0]);
             return -1;
         }

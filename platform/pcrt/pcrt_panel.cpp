@@ -173,6 +173,7 @@ int InstallPopup(int panel)
         return UIEBadPanel;
     p->displayed = true;
     p->popup_order = ++popup_counter;
+    p->popup_worker = !pcrt_on_ui_thread();
     pcrt_ui_changed();
     return 0;
 }

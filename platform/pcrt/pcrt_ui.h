@@ -36,6 +36,7 @@ struct pcrt_panel {
     int resource = 0;
     bool displayed = false;
     int popup_order = 0;         // > 0 while installed as a modal pop-up
+    bool popup_worker = false;   // installed by the worker thread, which takes its events
     int rows = 24, cols = 100;
     std::string title;
     std::string callback_name;
@@ -89,3 +90,5 @@ const pcrt_frontend *pcrt_fe();
 // Batch options, given by pcrt_init.
 void pcrt_batch_press(const char *keys);
 void pcrt_batch_answer(int button);
+// One more word of the command that answers the pop-ups (its argument vector, no shell).
+void pcrt_batch_popup_word(const char *word);

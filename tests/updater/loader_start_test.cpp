@@ -344,3 +344,41 @@ TEST(Programme, the_terminal_front_end_draws_the_panel_and_takes_keys)
     close(fd);
     EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini").substr(0, 16), "1\n*\n1\n1\n1\n0\n*\n2\n");
 }
+
+TEST(Programme, the_terminal_front_end_draws_the_instructions_and_the_gauge)
+{
+    programme p;
+    std::string exe = p.dir + "/korvex-loader";
+    ASSERT_EQ(system(("cp '" KORVEX_LOADER_EXE "' '" + exe + "'").c_str()), 0);
+    // One listed device whose port cannot be opened.
+    test_write_file(p.dir + "/Korvex-loader.cfg", "port = Tessar Korvex N | /nonexistent | 5\n");
+    test_pty terminal;
+    int fd = open(terminal.slave.c_str(), O_RDWR | O_NOCTTY);
+    std::vector<std::string> args;
+    if (*KORVEX_I386_RUNNER)
+        args.push_back(KORVEX_I386_RUNNER);
+    args.push_back(exe);
+    int pid = test_spawn(args, fd, p.dir + "/err.txt");
+    std::string vu;
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "[u] Upgrade of Korvex ..."));
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "] 0 %"));   // the gauge, empty
+    size_t n = vu.size();
+    terminal.write("u");
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Do you want however to launch", n));
+    n = vu.size();
+    terminal.write("\r");   // Enter: Yes
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "Connect USB cable between PC and Korvex.", n));
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "[n] Next...", n));
+    n = vu.size();
+    terminal.write("n");
+    // The two warnings for the accepted device, then: no port.
+    for (int i = 0; i < 2; i++) {
+        EXPECT_TRUE(attendre_ecran(terminal, &vu, "[Enter] OK", n));
+        n = vu.size();
+        terminal.write("\r");
+    }
+    EXPECT_TRUE(attendre_ecran(terminal, &vu, "has not detected the Korvex", n));
+    terminal.write("\r");
+    EXPECT_EQ(test_wait(pid, 30), LOADER_FIN_ECHEC);
+    close(fd);
+}

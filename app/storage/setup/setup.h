@@ -209,6 +209,16 @@ void setup_put_cont_polarity(mgr_state *s);
 // of *v; or, when it is there and whole, the factory file of that language. Writes no file.
 void setup_factory_defaults(setup_values *v, mgr_state *s, uint8_t board_flag);
 
+// Checks "/etc/.setup" as a PC left it, field by field, before anything of it is used. A file
+// of another length than the record, of another model than the live image, or with a field
+// outside the values the instrument's pages make (or a threshold that is not a finite number)
+// is removed, and the live image and the settings in use stay. An accepted one is loaded as at
+// start (setup_load, setup_unpack_measure with s->rcdb_board) and written to the backup.
+// 0 when the file is missing or refused (or no buffer was free); when accepted, the backup
+// write's result: SETUP_SIZE, -1 when the backup could not be opened or written, the count of
+// a short write, 1 when it wrote nothing. May block on the EEPROM.
+int setup_validate(mgr_state *s);
+
 // Readers of the text files (resource files, "/usr/etc/.build"): one text field (a run of ' '
 // to 'z'), or the line end after it (a run of LF to CR), from the open stream f into buf of
 // size bytes: a longer run is consumed whole and kept to its first size - 1 characters, the

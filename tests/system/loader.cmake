@@ -1,0 +1,13 @@
+# korvex-loader against korvex-sim: the batch front end finds the simulated instrument on its
+# console link, reads its versions and starts the update; the clean-up; loader_hands is the
+# user's hands on the instrument when a pop-up asks for a restart into the boot mode.
+add_executable(loader_hands ${CMAKE_CURRENT_LIST_DIR}/loader_hands.cpp)
+target_link_libraries(loader_hands PRIVATE sim_test_util)
+add_executable(loader_sim_test ${CMAKE_CURRENT_LIST_DIR}/loader_sim_test.cpp)
+target_link_libraries(loader_sim_test PRIVATE sim_test_util korvex_sim_sanitize)
+target_compile_definitions(loader_sim_test PRIVATE
+  KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" LOADER_EXE="$<TARGET_FILE:korvex-loader>"
+  LOADER_HANDS="$<TARGET_FILE:loader_hands>"
+  LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir")
+add_dependencies(loader_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands)
+korvex_gtest(loader_sim_test)

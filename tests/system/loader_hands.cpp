@@ -1,0 +1,33 @@
+// loader_hands: what the user's hands do when korvex-loader asks to start the instrument in
+// its boot mode: switch it off and on into the boot firmware (korvex-sim's control socket),
+// then, once its console shell shows the prompt, press Enter once on the line and let go of it,
+// so that the updater, which reads the line next, finds a fresh prompt.
+//     loader_hands STATE_FOLDER
+// Exit status 0, or 1 when the instrument did not come up within the bound.
+#include <cstdio>
+#include <string>
+#include "sim_test_util.h"
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s STATE_FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::string state = argv[1];
+    {
+        sim_control_conn ctl(state);
+        ctl.ask("power off");
+        std::string a = ctl.ask("power on boot");
+        if (a.compare(0, 2, "ok") != 0) {
+            fprintf(stderr, "loader_hands: %s\n", a.c_str());
+            return 1;
+        }
+    }
+    sim_console_conn con(state);
+    if (con.fd < 0 || !con.wait_for("mireth#") || !con.wait_for("$ ")) {
+        fprintf(stderr, "loader_hands: no prompt\n");
+        return 1;
+    }
+    return con.type("\r") ? 0 : 1;
+}

@@ -1,0 +1,191 @@
+// korvex-loader --batch against korvex-sim, as a user runs it: the instrument is found on its
+// console link by the port's description, its boot firmware answers, its versions are read
+// across the restarts the updater drives, and the update is started; the clean-up removes the
+// updater's markers. The pop-ups that ask for a restart into the boot mode are answered by
+// loader_hands (power off, power on boot, Enter once the prompt shows).
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include "sim_test_util.h"
+
+namespace {
+const std::string BOOT_PROMPT = "mireth#2$ ";
+const std::string APP_PROMPT = "mireth#3$ ";
+constexpr int LOADER_WAIT_S = 280;
+
+struct loader_sim : ::testing::Test {
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    std::string dir = tmp.path + "/loader";
+    sim_process sim;
+
+    void SetUp() override
+    {
+        setenv("KORVEX_TIME_SCALE", "0.5", 1);
+        sim.start({"--state", state, "--off"});
+        ASSERT_TRUE(sim.wait_said("control socket")) << sim.said;
+        mkdir(dir.c_str(), 0755);
+        mkdir((dir + "/version").c_str(), 0755);
+        mkdir((dir + "/c").c_str(), 0755);
+        sim_file_write(dir + "/Korvex-loader.uir", sim_file_read(LOADER_UIR));
+        sim_file_write(dir + "/Korvex-loader.cfg",
+                       "port = Tessar Korvex N | " + state + "/console | 5\n");
+        for (const char *im : {"korvex-interim-boot.elf", "korvex-stage1.bin", "korvex-boot.elf",
+                               "hddimg_k9347_PlEnCsDeSv.bin", "korvex-app.elf",
+                               "mireth_mixt_stdln-v01r04b20.mot"})
+            sim_file_write(dir + "/version/" + im, "image");
+    }
+    void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
+
+    // The updater with these presses, to its end; its standard output and exit status.
+    int run_loader(const std::string &presses, std::string *out)
+    {
+        std::vector<std::string> a;
+        if (KORVEX_I386_RUNNER[0])
+            a.push_back(KORVEX_I386_RUNNER);
+        a.insert(a.end(), {LOADER_EXE, "--batch", "--dir", dir, "--press", presses});
+        std::vector<std::string> hands;
+        if (KORVEX_I386_RUNNER[0])
+            hands.push_back(KORVEX_I386_RUNNER);
+        hands.insert(hands.end(), {LOADER_HANDS, state});
+        for (const std::string &w : hands)
+            a.insert(a.end(), {"--popup-run", w});
+        std::string path = tmp.path + "/loader.out";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("KORVEX_DRIVE_C", (dir + "/c").c_str(), 1);
+            std::vector<char *> argv;
+            for (std::string &s : a)
+                argv.push_back(&s[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = -1;
+        for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            usleep(100000);
+            if (i == LOADER_WAIT_S * 10 - 1) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                status = -1;
+            }
+        }
+        *out = sim_file_read(path);
+        return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The instrument restarted into its boot firmware; its shell's answer to line.
+    std::string boot_and_ask(const std::string &line)
+    {
+        sim_control_conn ctl(state);
+        ctl.ask("power off");
+        EXPECT_EQ(ctl.ask("power on boot").compare(0, 2, "ok"), 0);
+        sim_console_conn con(state);
+        EXPECT_TRUE(con.wait_for(BOOT_PROMPT)) << con.transcript;
+        std::string out;
+        EXPECT_TRUE(con.command(line, BOOT_PROMPT, &out)) << out;
+        return out;
+    }
+
+    // The dated logs of the run.
+    std::string dated_log()
+    {
+        std::string all;
+        FILE *p = popen(("cat '" + dir + "'/c/Temp_Loader/*.log").c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+            all.append(buf, n);
+        if (p)
+            pclose(p);
+        return all;
+    }
+};
+
+size_t find_in_order(const std::string &text, const std::vector<std::string> &parts)
+{
+    size_t at = 0;
+    for (const std::string &p : parts) {
+        size_t f = text.find(p, at);
+        if (f == std::string::npos)
+            return std::string::npos;
+        at = f + p.size();
+    }
+    return at;
+}
+}  // namespace
+
+TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_visibly)
+{
+    // The instrument's setup as the factory left it: serial number 123456, model 9347 stored
+    // with its digits as hexadecimal digits (0x9347), written with btb in the application.
+    boot_and_ask("touch /etc/.no_mdbfsd");
+    {
+        sim_control_conn ctl(state);
+        ctl.ask("power off");
+        ASSERT_EQ(ctl.ask("power on").compare(0, 2, "ok"), 0);
+        sim_console_conn con(state);
+        ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
+        std::string o;
+        for (const char *c : {"btb -f /usr/share/btb/.fsetup setup.model=37703",
+                              "btb -f /usr/share/btb/.fsetup snum.val=123456"})
+            ASSERT_TRUE(con.command(c, APP_PROMPT, &o)) << o;
+        ctl.ask("power off");
+    }
+    std::string out;
+    int status = run_loader("u", &out);
+    EXPECT_EQ(status, 3) << out << sim.said;
+    // In order: the pop-up answered, the prompt, the boot version, the markers and the
+    // restart, the probe of the co-processor's bootloader, the application's readings, the
+    // stand-in sequence's error exit.
+    std::vector<std::string> steps = {
+        "[popup-run]", "mireth#", "BootLoader v 3 0 0", "touch /etc/.no_mdbfsd",
+        "touch /etc/.prod", "shutdown -r", "m16lsh -r -f -p", "BL", "rm /etc/.prod",
+        "The serial number is  123456", "The model is  9347", "Appli v 2 0 20", "Data v 1 0 9",
+        "not available", "[popup-run]", "rm /etc/.no_mdbfsd", "rm /etc/.prod", "shutdown -r",
+        "Transfer"};
+    EXPECT_NE(find_in_order(out, steps), std::string::npos) << out;
+    std::string log = dated_log();
+    EXPECT_NE(find_in_order(log, {"BootLoader v 3 0 0", "m16lsh -r -f -p", "Appli v 2 0 20",
+                                  "##### manual reboot #####", "rm /etc/.prod"}),
+              std::string::npos)
+        << log;
+    // The markers are gone from the instrument.
+    std::string etc = boot_and_ask("ls -al /etc");
+    EXPECT_EQ(etc.find(".prod"), std::string::npos) << etc;
+    EXPECT_EQ(etc.find(".no_mdbfsd"), std::string::npos) << etc;
+    EXPECT_EQ(etc.find("key.cfg"), std::string::npos) << etc;
+}
+
+TEST_F(loader_sim, clean_up_removes_the_three_markers)
+{
+    {
+        sim_control_conn ctl(state);
+        ASSERT_EQ(ctl.ask("power on boot").compare(0, 2, "ok"), 0);
+        sim_console_conn con(state);
+        ASSERT_TRUE(con.wait_for(BOOT_PROMPT)) << con.transcript;
+        std::string o;
+        for (const char *f : {"/etc/.prod", "/etc/.no_mdbfsd", "/etc/key.cfg"})
+            ASSERT_TRUE(con.command(std::string("touch ") + f, BOOT_PROMPT, &o)) << o;
+    }
+    std::string out;
+    EXPECT_EQ(run_loader("c", &out), 0) << out << sim.said;
+    EXPECT_NE(find_in_order(out, {"rm /etc/key.cfg", "rm /etc/.no_mdbfsd", "rm /etc/.prod",
+                                  "shutdown -r", "[Clean-up]"}),
+              std::string::npos)
+        << out;
+    std::string etc = boot_and_ask("ls -al /etc");
+    EXPECT_EQ(etc.find(".prod"), std::string::npos) << etc;
+    EXPECT_EQ(etc.find(".no_mdbfsd"), std::string::npos) << etc;
+    EXPECT_EQ(etc.find("key.cfg"), std::string::npos) << etc;
+}
