@@ -8,6 +8,9 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "mgr/mgr_battery.h"
+#include "mgr/msg_pages.h"
+#include "storage/screens/mem_screens.h"
 
 namespace korvex {
 
@@ -17,8 +20,8 @@ static constexpr gui_screen PLACEHOLDER = {GUI_PLACEHOLDER_COUNT, gui_placeholde
 
 gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   0 empty screen */ EMPTY,
-    /*   1 help pages */ PLACEHOLDER,
-    /*   2 error and warning page */ PLACEHOLDER,
+    /*   1 help pages */ {GUI_EMPTY_COUNT, gui_empty_list, msg_help_screen},
+    /*   2 error and warning page */ {MSG_ERROR_COUNT, msg_error_list, msg_error_screen},
     /*   3 continuity main */ PLACEHOLDER,
     /*   4 continuity settings pages */ PLACEHOLDER,
     /*   5 continuity settings pages */ PLACEHOLDER,
@@ -87,9 +90,9 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  68 setup pages */ PLACEHOLDER,
     /*  69 setup pages */ PLACEHOLDER,
     /*  70 restore defaults */ PLACEHOLDER,
-    /*  71 memory erase */ PLACEHOLDER,
-    /*  72 low battery */ PLACEHOLDER,
-    /*  73 charging with the switch at OFF */ PLACEHOLDER,
+    /*  71 memory erase */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
+    /*  72 low battery */ {GUI_EMPTY_COUNT, gui_empty_list, mgr_alert_screen},
+    /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
     /*  74 loop smoothing option */ PLACEHOLDER,
     /*  75 harmonics display choices */ PLACEHOLDER,
     /*  76 harmonics display choices */ PLACEHOLDER,
@@ -106,9 +109,9 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  87 RCD ramp impedance page */ PLACEHOLDER,
     /*  88 RCD trip-time record views */ PLACEHOLDER,
     /*  89 RCD trip-time record views */ PLACEHOLDER,
-    /*  90 memory tree */ PLACEHOLDER,
-    /*  91 record naming keyboard */ PLACEHOLDER,
-    /*  92 memory record list */ PLACEHOLDER,
+    /*  90 memory tree */ {MEM_TREE_COUNT, mem_tree_list, mem_tree_screen},
+    /*  91 record naming keyboard */ {MEM_NAME_COUNT, mem_name_list, mem_name_screen},
+    /*  92 memory record list */ {MEM_LIST_COUNT, mem_list_list, mem_list_screen},
     /*  93 RCD ramp record views with earth rod */ PLACEHOLDER,
     /*  94 RCD ramp record views with earth rod */ PLACEHOLDER,
     /*  95 clamp record views */ PLACEHOLDER,
@@ -116,7 +119,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  97 RCD option */ PLACEHOLDER,
     /*  98 insulation record views */ PLACEHOLDER,
     /*  99 insulation record views */ PLACEHOLDER,
-    /* 100 record label choice */ PLACEHOLDER,
+    /* 100 record label choice */ {REC_SAVE_COUNT, rec_save_list, rec_save_screen},
     /* 101 RCD no-trip run and result */ PLACEHOLDER,
     /* 102 earth-by-loop record views */ PLACEHOLDER,
     /* 103 earth-by-loop record views */ PLACEHOLDER,
@@ -155,10 +158,11 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 136 protective-device choice */ PLACEHOLDER,
     /* 137 RCD rated residual current 4 to 500 mA (ramp) */ PLACEHOLDER,
     /* 138 RCD rated residual current 4 to 500 mA (trip time) */ PLACEHOLDER,
-    /* 139 memory tree (tabular mode) */ PLACEHOLDER,
-    /* 140 memory record list (tabular mode) */ PLACEHOLDER,
-    /* 141 memory erase (tabular mode) */ PLACEHOLDER,
-    /* 142 record sort order */ PLACEHOLDER,
+    /* 139 memory tree (tabular mode) */ {MEM_OBJECT_COUNT, mem_object_list, mem_object_screen},
+    /* 140 memory record list (tabular mode) */ {MEM_OBJECT_RECORDS_COUNT, mem_object_records_list,
+                                                   mem_object_list_screen},
+    /* 141 memory erase (tabular mode) */ {REC_ERASE_COUNT, rec_erase_list, rec_erase_screen},
+    /* 142 record sort order */ {REC_SORT_COUNT, rec_sort_list, rec_sort_screen},
 };
 
 }  // namespace korvex

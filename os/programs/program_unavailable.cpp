@@ -13,9 +13,6 @@ int program_unavailable(const char *name) {
     return -1;
 }
 
-// the measurement manager and its helpers (xlcdd and bmp are in app/daemons)
-int mgrd_main(int, char *[]) { return program_unavailable("mgrd"); }
-
 // results memory and the PC link
 int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
 int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }

@@ -16,6 +16,7 @@ constexpr size_t SIM_WHY_MAX = 160;    // what made the loader's choice
 constexpr size_t SIM_NOTE_MAX = SIM_PATH_MAX + SIM_WHY_MAX + 128;
 constexpr const char *SIM_DATA_IMAGE = "korvex-data.ufs";   // the data image, beside korvex-sim
 constexpr const char *SIM_ETC_IMAGE = "korvex-etc.ufs";     // the factory's /etc, beside it too
+constexpr const char *SIM_MEM_IMAGE = "korvex-mem.ufs";     // the factory's results memory, too
 
 // ---- messages (sim_log.cpp): "korvex-sim: " and the text; sim_say to stdout, sim_warn to
 // stderr. Both flush at once, so a reader on a pipe sees each line as it happens.
@@ -129,6 +130,14 @@ int sim_flash_check(const char *abs, sim_image image, char *why);
 // told and the EEPROM left blank: the firmware then finds no volume on /etc.
 void sim_factory_eeprom(const sim_world *w);
 
+// ---- the card (sim_card.cpp)
+
+// The factory's results memory on a new card (card.img was just made): the empty volume the
+// mem image holds (a ufsx volume made by mkufs with the tree mode's parameters) written into
+// bank 0, and the card's bank record naming bank 0. No mem image path (--mem none) leaves the
+// card blank; so does an empty slot. What cannot be written is told and the card left blank.
+void sim_factory_card(const sim_world *w);
+
 // ---- one run of an image (sim_image.cpp)
 
 enum class sim_end {
@@ -188,6 +197,7 @@ struct sim_world {
     char images[SIM_IMAGE_COUNT][SIM_PATH_MAX];   // indexed by sim_image
     char data[SIM_PATH_MAX];    // the data image the factory programs into /dev/hd/hdd
     char etc[SIM_PATH_MAX];     // the /etc volume the factory writes into a new EEPROM
+    char mem[SIM_PATH_MAX];     // the results memory the factory writes on a new card; "": none
     sim_console console;
     int panel_fd;   // the shared panel picture handed to every image; -1: no panel page
     int grace_ms;   // how long "power off" lets an image end on its own

@@ -74,12 +74,14 @@ bool signals_take() {
 
 void usage(FILE *f) {
     fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]\n"
-          "                  [--card KIND] [--panel PORT|off] [--off]\n"
+          "                  [--mem PATH|none] [--card KIND] [--panel PORT|off] [--off]\n"
           "  --state DIR   the instrument's state folder (default ./korvex-state)\n"
           "  --app PATH    the korvex-app image (default: next to korvex-sim)\n"
           "  --boot PATH   the korvex-boot image (default: next to korvex-sim)\n"
           "  --data PATH   the data image a new flash chip gets (default: next to korvex-sim)\n"
           "  --etc PATH    the /etc volume a new EEPROM gets (default: next to korvex-sim)\n"
+          "  --mem PATH    the results memory a new card gets in its bank 0 (default: next to\n"
+          "                korvex-sim); none leaves a new card blank\n"
           "  --card KIND   the card in the slot from now on: sdhc (a new folder's), sdsc, sdv1,\n"
           "                mmc, or none for an empty slot\n"
           "  --panel PORT  serve the panel page on http://127.0.0.1:PORT/ (default 3240; 0: a\n"
@@ -126,6 +128,9 @@ void images_default(sim_world *w) {
     len = snprintf(w->etc, SIM_PATH_MAX, "%s/%s", self, SIM_ETC_IMAGE);
     if (len < 0 || (size_t)len >= SIM_PATH_MAX)
         w->etc[0] = '\0';
+    len = snprintf(w->mem, SIM_PATH_MAX, "%s/%s", self, SIM_MEM_IMAGE);
+    if (len < 0 || (size_t)len >= SIM_PATH_MAX)
+        w->mem[0] = '\0';
 }
 
 bool copy_path(char *dst, const char *src, const char *what) {
@@ -145,6 +150,7 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
                                    {"boot", required_argument, nullptr, 'b'},
                                    {"data", required_argument, nullptr, 'd'},
                                    {"etc", required_argument, nullptr, 'e'},
+                                   {"mem", required_argument, nullptr, 'm'},
                                    {"card", required_argument, nullptr, 'c'},
                                    {"panel", required_argument, nullptr, 'p'},
                                    {"off", no_argument, nullptr, 'o'},
@@ -168,6 +174,12 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
             break;
         case 'e':
             if (!copy_path(w->etc, optarg, "--etc"))
+                return -1;
+            break;
+        case 'm':
+            if (strcmp(optarg, "none") == 0)
+                w->mem[0] = '\0';
+            else if (!copy_path(w->mem, optarg, "--mem"))
                 return -1;
             break;
         case 'c':
@@ -264,11 +276,14 @@ int main(int argc, char **argv) {
         return 1;
     bool chip0 = !sim_state_has(w.abs, STATE_FLASH0), chip1 = !sim_state_has(w.abs, STATE_FLASH1);
     bool eeprom = !sim_state_has(w.abs, STATE_EEPROM);
+    bool new_card = !sim_state_has(w.abs, STATE_CARD);
     if (sim_state_repair(w.abs) < 0 || (card && sim_state_set_card(w.abs, card) < 0))
         return 1;
     sim_factory_program(&w, chip0, chip1);
     if (eeprom)
         sim_factory_eeprom(&w);
+    if (new_card)
+        sim_factory_card(&w);
     if (sim_console_open(&w.console, w.abs) < 0)
         return 1;
     int listen_fd = sim_control_listen(w.abs);

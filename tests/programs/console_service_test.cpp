@@ -248,12 +248,10 @@ TEST_F(service_console, sd_info_prints_a_zero_record_the_card_driver_does_not_fi
 TEST_F(service_console, btb_reads_and_writes_the_r8c_registers_through_r8c0) {
     static std::vector<std::string> out;
     run([] {
-        // the R8C link as the measurement manager makes it
-        int tty = open("/dev/ttys2", OPEN_READ | OPEN_WRITE);
-        ioctl(tty, (int)TTY_SET_SPEED, 57600);
-        int r8c = open("/dev/r8c", OPEN_READ | OPEN_WRITE);
-        ASSERT_EQ(ioctl(r8c, (int)DEV_LINK, tty), 0);
-        ASSERT_EQ(fattach(r8c, "/dev/r8c0"), 0);
+        // the R8C link is the one the measurement manager made at its start
+        int r8c0 = open("/dev/r8c0", OPEN_READ);
+        ASSERT_GE(r8c0, 0) << "published by the manager";
+        close(r8c0);
         for (const char *line : {"btb -f /usr/share/btb/.fr8c r8c_res.version",
                                  "btb -f /usr/share/btb/.fr8c r8c_prm.bound_voltage",
                                  "btb -f /usr/share/btb/.fr8c r8c_prm.bound_temp=500",

@@ -114,12 +114,18 @@ static void console_record_exit(board_exit_reason reason) {
     cpu_stop();
 }
 
+constexpr cyg_tick_count_t MGRD_START_MS = 6000;
+
 static void console_after() {
     board_set_exit_hook(console_record_exit);
     if (console_wait(CONSOLE_PROMPT, 0) == std::string::npos) {
         ADD_FAILURE() << "no prompt:\n" << console_text();
         return;
     }
+    // korvex-app's manager starts beside the shell (identification, display settings, its first
+    // screen, its setup files): the body begins once that is over.
+    if (!IMAGE_BOOT)
+        cyg_thread_delay(MGRD_START_MS);
     // The shell tells of the start-up script's jobs that have ended at its next line: an empty
     // line first keeps that out of the body's first answer.
     console_command("");

@@ -118,4 +118,14 @@ TEST_F(rec_image_test, without_a_card_window_load_and_write_back_fail_and_nothin
     });
 }
 
+TEST_F(rec_image_test, a_blank_card_leaves_mem1_without_a_results_memory) {
+    storage_power_on(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(load());  // the window reads, the volume does not mount
+        statvfs_record st{};
+        ASSERT_EQ(statvfs("/mem1", &st), 0);
+        EXPECT_LE((uint64_t)st.blocks * st.block_size, 499999u)
+            << "no file system larger than the memory key's bound: it shows --X--";
+    });
+}
+
 }  // namespace korvex

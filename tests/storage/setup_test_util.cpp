@@ -9,9 +9,6 @@ namespace korvex {
 
 static void (*s_fn)();
 
-// The manager's path text (its message pages own it in the firmware).
-char msg_folder_path[160];
-
 static void mount_etc() {
     if (mount(FS_UFS, "/dev/hd/hde", "/etc") == 0)
         return;

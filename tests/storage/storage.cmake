@@ -2,7 +2,7 @@
 # EEPROM (setup_test_util.h): the load cases, the save cut by a power loss at each of its
 # EEPROM writes, the measurement settings, the record's names and identity.
 file(GLOB STORAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-list(FILTER STORAGE_TESTS EXCLUDE REGEX "/records_dump_test\\.cpp$")
+list(FILTER STORAGE_TESTS EXCLUDE REGEX "/(records_dump|mem_screens|mem_power_cut)_test\\.cpp$")
 add_library(storage_setup_test_util STATIC ${CMAKE_CURRENT_LIST_DIR}/setup_test_util.cpp)
 target_link_libraries(storage_setup_test_util PUBLIC korvex_storage korvex_storage_driver_util)
 target_include_directories(storage_setup_test_util PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -28,3 +28,24 @@ add_test(NAME records_decode
                  ${KORVEX_MODEL_NUMBER_BASE} ${KORVEX_MODEL_NUMBER_RCDB}
                  ${KORVEX_MODEL_NUMBER_FAMILY})
 set_tests_properties(records_decode PROPERTIES FIXTURES_REQUIRED records_dump)
+
+# The memory screens driven by keys on the board with the display (mem_screens_util.h).
+add_executable(mem_screens_test ${CMAKE_CURRENT_LIST_DIR}/mem_screens_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mem_screens_util.cpp
+               ${CMAKE_SOURCE_DIR}/tests/gui/toolkit_test_util.cpp)
+target_link_libraries(mem_screens_test PRIVATE korvex_gui_test_util korvex_storage_driver_util)
+target_include_directories(mem_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/gui)
+korvex_gtest(mem_screens_test)
+
+# A save cut by a power loss at each of its card writes (mem_power_cut_test.cpp); the bank the
+# card records after some of the cuts is kept in a folder and checked by mkufs.
+set(MEM_CUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/mem_power_cut)
+add_executable(mem_power_cut_test ${CMAKE_CURRENT_LIST_DIR}/mem_power_cut_test.cpp)
+target_link_libraries(mem_power_cut_test PRIVATE storage_setup_test_util GTest::gtest_main)
+target_compile_definitions(mem_power_cut_test PRIVATE MEM_CUT_DIR="${MEM_CUT_DIR}")
+add_test(NAME mem_power_cut COMMAND mem_power_cut_test)
+set_tests_properties(mem_power_cut PROPERTIES FIXTURES_SETUP mem_power_cut TIMEOUT 600)
+foreach(_cut first middle image_end bank_record whole)
+  add_test(NAME mem_power_cut_check_${_cut} COMMAND mkufs check ${MEM_CUT_DIR}/${_cut}.img)
+  set_tests_properties(mem_power_cut_check_${_cut} PROPERTIES FIXTURES_REQUIRED mem_power_cut)
+endforeach()

@@ -51,9 +51,11 @@ struct box {
     bool exact;
     int max_bpp;
 };
-constexpr box MESSAGE_BOX = {272, 192, false, 1};   // x 48, y 24 of the screen
+// Pictures drawn centred in a box must be strictly smaller than it: the message box is 272 x 192
+// at x 48, y 24 of the screen, the charging screen's cell is centred on the whole screen.
+constexpr box MESSAGE_BOX = {264, 184, false, 1};
 constexpr box HELP_PAGE = {320, 240, true, 1};
-constexpr box WHOLE_SCREEN = {320, 240, false, 1};  // the charging screen's cell
+constexpr box WHOLE_SCREEN = {312, 232, false, 1};
 constexpr box ARROW_BOX = {320 - 84, 240 - 72, false, 4};  // drawn at 84, 72 in colour
 
 // Every file these folders must hold, with the box of each picture (no box: a text file).

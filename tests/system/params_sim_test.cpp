@@ -79,11 +79,7 @@ struct params_sim : ::testing::Test {
         ASSERT_TRUE(sim.wait_said(starts)) << sim.said;
         con.reset(new sim_console_conn(state));
         ASSERT_GE(con->fd, 0);
-        ASSERT_TRUE(con->wait_for("mireth shell\r\n")) << con->transcript << sim.said;
-        ASSERT_TRUE(con->wait_for(prompt)) << con->transcript << sim.said;
-        // The shell tells of the start-up script's jobs that have ended at its next line: an
-        // empty line first keeps that out of the test's first answer.
-        answer("", prompt);
+        ASSERT_TRUE(con->shell_ready(prompt)) << con->transcript << sim.said;
     }
 
     // The command's output after its echo (the prompt left out).

@@ -76,12 +76,21 @@ void sim_process::start(const std::vector<std::string> &args) {
         all.push_back(KORVEX_I386_RUNNER);
     all.push_back(SIM_PROGRAM);
     all.insert(all.end(), args.begin(), args.end());
-    bool panel = false;
-    for (const std::string &a : args)
+    bool panel = false, mem = false;
+    for (const std::string &a : args) {
         panel |= a == "--panel";
+        mem |= a == "--mem";
+    }
     if (!panel) {   // parallel tests must not share the page's fixed port
         all.push_back("--panel");
         all.push_back("off");
+    }
+    if (!mem) {
+        // A new card stays blank unless the test names a results memory: loading the 8 MiB
+        // image at every start takes the card model about 17 s, which the tests of other parts
+        // would only wait through.
+        all.push_back("--mem");
+        all.push_back("none");
     }
     std::vector<char *> argv;
     for (std::string &a : all)
@@ -258,6 +267,11 @@ bool sim_console_conn::command(const std::string &line, const std::string &promp
         return wait_for(prompt, out);
     *out = transcript.substr(at);
     return false;
+}
+
+bool sim_console_conn::shell_ready(const std::string &prompt) {
+    std::string out;
+    return wait_for("mireth shell\r\n") && wait_for(prompt) && command("", prompt, &out);
 }
 
 std::string sim_transcript_text(const std::string &raw) {

@@ -77,6 +77,11 @@ struct sim_console_conn {
     // in between (the echo, the answer; not the prompt) goes to out. False when the prompt did
     // not come by the bound; out then holds what came.
     bool command(const std::string &line, const std::string &prompt, std::string *out);
+    // Waits for the shell's start ("mireth shell" and prompt), then gives it an empty line and
+    // waits for the prompt again: the shell tells of the start-up script's jobs that have ended
+    // at its next line, and this keeps that out of the first command's answer. False when a
+    // prompt did not come; transcript holds what came.
+    bool shell_ready(const std::string &prompt);
 };
 
 // A transcript as text: each CR LF made a line feed, so that it compares with a golden file.

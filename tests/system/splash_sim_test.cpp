@@ -1,6 +1,7 @@
 // The splash picture through korvex-sim: korvex-app boots, its start-up script runs
-// "bmp usr/share/bmp/splsh.bmp", and a screenshot shows the picture on the panel, pixel for
-// pixel within the panel's colour depth, the file read by an independent BMP reader here.
+// "bmp usr/share/bmp/splsh.bmp", and a screenshot shows the picture on the panel (until the
+// manager draws its start screen over it), pixel for pixel within the panel's colour depth,
+// the file read by an independent BMP reader here.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -37,32 +38,46 @@ bool near(uint32_t a, uint32_t b) {
     return true;
 }
 
+// The number of pixels of the screenshot that differ from the picture, and the first of them.
+int differing(const png_image &shot, const std::string &bmp, int *first) {
+    int differ = 0;
+    *first = -1;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            if (!near(shot.pixel(x, y), bmp4_pixel(bmp, x, y)) && differ++ == 0)
+                *first = y * 320 + x;
+    return differ;
+}
+
+// The picture shows from the script's bmp step until the manager draws its own start screen,
+// so the screenshots are taken from the image's start on until one shows it.
 TEST(splash_sim, korvex_app_shows_the_splash_picture_while_it_starts) {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
     sim.start({"--state", state});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    std::string bmp = sim_file_read(SPLASH_BMP);
+    ASSERT_EQ(bmp.size(), 38518u) << SPLASH_BMP;
     sim_console_conn con(state);
+    sim_control_conn ctl(state);
+    std::string file = tmp.path + "/splash.png";
+    int differ = -1, first = -1, shots = 0;
+    png_image shot;
+    for (; differ != 0 && shots < 2000; shots++) {
+        ASSERT_EQ(ctl.ask("screenshot " + file), "ok");
+        shot = png_read(sim_file_read(file));
+        ASSERT_EQ(shot.error, "");
+        differ = differing(shot, bmp, &first);
+    }
+    EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << "): "
+                         << std::hex << shot.pixel(first % 320, first / 320) << " for "
+                         << bmp4_pixel(bmp, first % 320, first / 320) << std::dec << " after "
+                         << shots << " screenshots";
+
     ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript << sim.said;
     EXPECT_EQ(con.transcript.find("error: bmp"), std::string::npos) << con.transcript;
     EXPECT_EQ(con.transcript.find("error: xlcdd"), std::string::npos) << con.transcript;
-
-    sim_control_conn ctl(state);
-    std::string file = tmp.path + "/splash.png";
-    ASSERT_EQ(ctl.ask("screenshot " + file), "ok");
-    png_image shot = png_read(sim_file_read(file));
-    ASSERT_EQ(shot.error, "");
-    std::string bmp = sim_file_read(SPLASH_BMP);
-    ASSERT_EQ(bmp.size(), 38518u) << SPLASH_BMP;
-    int differ = 0, first = -1;
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++)
-            if (!near(shot.pixel(x, y), bmp4_pixel(bmp, x, y)) && differ++ == 0)
-                first = y * 320 + x;
-    EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << "): "
-                         << std::hex << shot.pixel(first % 320, first / 320) << " for "
-                         << bmp4_pixel(bmp, first % 320, first / 320);
 }
 
 }  // namespace

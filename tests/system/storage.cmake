@@ -10,6 +10,11 @@ add_executable(storage_sim_test ${CMAKE_CURRENT_LIST_DIR}/storage_sim_test.cpp)
 target_link_libraries(storage_sim_test PRIVATE sim_test_util korvex_sim_sanitize)
 target_include_directories(storage_sim_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/board)
 target_compile_definitions(storage_sim_test PRIVATE
-  STORAGE_IMAGE="$<TARGET_FILE:storage_sim_image>" SIM_TEST_BOOT="$<TARGET_FILE:sim_test_boot>")
+  STORAGE_IMAGE="$<TARGET_FILE:storage_sim_image>" SIM_TEST_BOOT="$<TARGET_FILE:sim_test_boot>"
+  MEM_IMAGE="$<TARGET_FILE_DIR:korvex-sim>/korvex-mem.ufs")
 add_dependencies(storage_sim_test korvex-sim storage_sim_image sim_test_boot)
+
+# The factory's results memory (the card's bank 0 of a new state folder) is a sound volume.
+add_test(NAME factory_results_memory_check
+         COMMAND mkufs check $<TARGET_FILE_DIR:korvex-sim>/korvex-mem.ufs)
 korvex_gtest(storage_sim_test)

@@ -109,4 +109,25 @@ TEST_F(storage_sim, an_image_that_cannot_be_programmed_leaves_its_partition_eras
                                         "sealed image (no trailer) (boot-mode keys held)");
 }
 
+TEST_F(storage_sim, a_new_card_holds_an_empty_results_memory_in_bank_0_unless_told_to_stay_blank) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off", "--mem", MEM_IMAGE}));
+    ASSERT_TRUE(sim.wait_said("factory: the card holds an empty results memory in bank 0")) << sim.said;
+    std::string mem = sim_file_read(MEM_IMAGE);
+    ASSERT_EQ(mem.size(), 8u << 20);
+    std::string card = state + "/" + STATE_CARD;
+    EXPECT_TRUE(bytes_at(card, 0, mem.size()) == mem) << "the volume in bank 0";
+    EXPECT_EQ(bytes_at(card, 0x0C900000, 12), std::string("banksd0\0\0\0\0\0", 12))
+        << "the bank record names bank 0";
+    sim.stop();
+
+    sim_temp_dir other;
+    std::string blank_state = other.path + "/state";
+    sim.start({"--state", blank_state, "--app", STORAGE_IMAGE, "--boot", SIM_TEST_BOOT, "--off",
+               "--mem", "none"});
+    ASSERT_TRUE(sim.wait_said("factory: the card left blank (--mem none)")) << sim.said;
+    std::string blank = bytes_at(blank_state + "/" + STATE_CARD, 0, 4096);
+    EXPECT_EQ(blank, std::string(4096, '\0'));
+    EXPECT_EQ(bytes_at(blank_state + "/" + STATE_CARD, 0x0C900000, 12), std::string(12, '\0'));
+}
+
 }  // namespace

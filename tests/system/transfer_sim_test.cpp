@@ -56,11 +56,7 @@ struct transfer_sim : ::testing::Test {
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
         con.reset(new sim_console_conn(state));
         ASSERT_GE(con->fd, 0);
-        for (const std::string &s : {std::string("mireth shell\r\n"), APP_PROMPT})
-            ASSERT_TRUE(con->wait_for(s)) << con->transcript << sim.said;
-        // The shell tells of the start-up script's jobs that have ended at its next line: an
-        // empty line first keeps that out of the test's first answer.
-        cmd("");
+        ASSERT_TRUE(con->shell_ready(APP_PROMPT)) << con->transcript << sim.said;
     }
 
     // A command line and what came back before the prompt.

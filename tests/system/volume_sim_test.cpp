@@ -35,11 +35,7 @@ struct volume_sim : ::testing::Test {
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
         con.reset(new sim_console_conn(state));
         ASSERT_GE(con->fd, 0);
-        ASSERT_TRUE(con->wait_for("mireth shell\r\n")) << con->transcript << sim.said;
-        ASSERT_TRUE(con->wait_for(APP_PROMPT)) << con->transcript << sim.said;
-        // The shell tells of the start-up script's jobs that have ended at its next line: an
-        // empty line first keeps that out of the test's first answer.
-        cmd("");
+        ASSERT_TRUE(con->shell_ready(APP_PROMPT)) << con->transcript << sim.said;
     }
 
     std::string cmd(const std::string &line) {

@@ -1,4 +1,4 @@
-// glyph_font.cpp - the six fonts' specs and their rasterisation with FreeType.
+// glyph_font.cpp - the six fonts' rules and their rasterisation with FreeType.
 //
 // Glyphs are rendered one bit deep with the face's hinting (FreeType's monochrome target), so
 // stems fall on whole pixels as the font's designers meant for small sizes. An em font's glyph
@@ -12,7 +12,7 @@
 
 namespace glyphs {
 
-const font_spec font_specs[FONT_COUNT] = {
+const font_face_rule font_face_rules[FONT_COUNT] = {
     {"Arial", "LiberationSans-Regular.ttf", 16, 0, 0, 0, false},
     {"ArialUnit32", "LiberationSans-Regular.ttf", 32, 0, 0, 0, true},
     {"ArialDigit32", "LiberationSans-Regular.ttf", 32, 0, 0, 0, false},
@@ -23,20 +23,20 @@ const font_spec font_specs[FONT_COUNT] = {
 
 constexpr uint32_t OHM = 0x03A9, DELTA = 0x0394, DC_SIGN = 0x2393, AC_SIGN = 0x223F;
 
-const font_spec *font_spec_named(const std::string &name) {
-    for (const font_spec &s : font_specs)
+const font_face_rule *font_face_rule_named(const std::string &name) {
+    for (const font_face_rule &s : font_face_rules)
         if (name == s.name)
             return &s;
     return nullptr;
 }
 
 // The code point a code of the font shows; 0 for none.
-static uint32_t code_point(const font_spec &spec, int c) {
+static uint32_t code_point(const font_face_rule &rule, int c) {
     if (c == FONT_DELTA)
         return DELTA;
     if (c > FONT_DELTA && c < 160)
         return 0;
-    if (spec.unit_signs) {
+    if (rule.unit_signs) {
         if (c == '~')
             return OHM;
         if (c == '0')
@@ -76,9 +76,9 @@ static int stem_width(FT_Face face) {
     return best;
 }
 
-static bool render_glyph(FT_Face face, const font_spec &spec, const bitmap_font &font, int c,
+static bool render_glyph(FT_Face face, const font_face_rule &rule, const bitmap_font &font, int c,
                          glyph *g, std::string *err) {
-    uint32_t cp = code_point(spec, c);
+    uint32_t cp = code_point(rule, c);
     if (cp == 0)
         return true;
     FT_UInt index = FT_Get_Char_Index(face, cp);
@@ -115,7 +115,7 @@ static bool render_glyph(FT_Face face, const font_spec &spec, const bitmap_font 
     return true;
 }
 
-bool font_rasterise(const font_spec &spec, const std::string &face_dir, bitmap_font *out,
+bool font_rasterise(const font_face_rule &rule, const std::string &face_dir, bitmap_font *out,
                     std::string *err) {
     FT_Library lib;
     if (FT_Init_FreeType(&lib) != 0) {
@@ -123,19 +123,19 @@ bool font_rasterise(const font_spec &spec, const std::string &face_dir, bitmap_f
         return false;
     }
     FT_Face face;
-    std::string path = face_dir + "/" + spec.face_file;
-    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, spec.pixel_size) != 0) {
+    std::string path = face_dir + "/" + rule.face_file;
+    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, rule.pixel_size) != 0) {
         *err = "cannot open the face " + path;
         FT_Done_FreeType(lib);
         return false;
     }
     bitmap_font font;
-    font.name = spec.name;
-    font.fixed = spec.cell_width > 0;
+    font.name = rule.name;
+    font.fixed = rule.cell_width > 0;
     if (font.fixed) {
-        font.height = spec.cell_height;
-        font.ascent = spec.cell_ascent;
-        font.max_width = spec.cell_width;
+        font.height = rule.cell_height;
+        font.ascent = rule.cell_ascent;
+        font.max_width = rule.cell_width;
     } else {
         font.ascent = (int)((face->size->metrics.ascender + 63) >> 6);
         font.height = font.ascent + (int)((-face->size->metrics.descender + 63) >> 6);
@@ -143,7 +143,7 @@ bool font_rasterise(const font_spec &spec, const std::string &face_dir, bitmap_f
     font.glyphs.resize(FONT_LAST - FONT_FIRST + 1);
     bool ok = true;
     for (int c = FONT_FIRST; c <= FONT_LAST && ok; c++)
-        ok = render_glyph(face, spec, font, c, &font.glyphs[(size_t)(c - FONT_FIRST)], err);
+        ok = render_glyph(face, rule, font, c, &font.glyphs[(size_t)(c - FONT_FIRST)], err);
     if (!font.fixed)
         for (const glyph &g : font.glyphs)
             font.max_width = std::max(font.max_width, g.width);

@@ -21,7 +21,7 @@ namespace glyphs {
 constexpr int FONT_FIRST = 32, FONT_LAST = 255;
 constexpr int FONT_DELTA = 127;
 
-struct font_spec {
+struct font_face_rule {
     const char *name;       // the engine's font name
     const char *face_file;  // in the Liberation folder
     int pixel_size;         // the em in pixels
@@ -32,7 +32,7 @@ struct font_spec {
 };
 
 constexpr int FONT_COUNT = 6;
-extern const font_spec font_specs[FONT_COUNT];
+extern const font_face_rule font_face_rules[FONT_COUNT];
 
 // One glyph: width x font height pixels, row by row, 1 = ink.
 struct glyph {
@@ -52,11 +52,11 @@ struct bitmap_font {
     const glyph &of(int c) const { return glyphs[(size_t)(c - FONT_FIRST)]; }
 };
 
-// The spec of the font named `name`, nullptr for none.
-const font_spec *font_spec_named(const std::string &name);
+// The rule of the font named `name`, nullptr for none.
+const font_face_rule *font_face_rule_named(const std::string &name);
 
 // Rasterises a font from the face file in `face_dir`. false with the reason in err.
-bool font_rasterise(const font_spec &spec, const std::string &face_dir, bitmap_font *out,
+bool font_rasterise(const font_face_rule &rule, const std::string &face_dir, bitmap_font *out,
                     std::string *err);
 
 // The drawn signs, for a glyph box of width x height with the baseline at ascent: a stroke as

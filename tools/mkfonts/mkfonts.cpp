@@ -91,8 +91,8 @@ int main(int argc, char **argv) {
     std::vector<bitmap_font> fonts(glyphs::FONT_COUNT);
     for (int i = 0; i < glyphs::FONT_COUNT; i++) {
         std::string err;
-        if (!glyphs::font_rasterise(glyphs::font_specs[i], argv[1], &fonts[(size_t)i], &err)) {
-            fprintf(stderr, "mkfonts: %s: %s\n", glyphs::font_specs[i].name, err.c_str());
+        if (!glyphs::font_rasterise(glyphs::font_face_rules[i], argv[1], &fonts[(size_t)i], &err)) {
+            fprintf(stderr, "mkfonts: %s: %s\n", glyphs::font_face_rules[i].name, err.c_str());
             return 1;
         }
     }

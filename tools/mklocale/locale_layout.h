@@ -17,8 +17,10 @@
 #include <vector>
 #include "picture.h"
 
-constexpr int MESSAGE_WIDTH = 272;       // a multiple of 8: the box of the message pages
-constexpr int MESSAGE_HEIGHT_MAX = 192;
+// The message box of the screens is 272 x 192; the centring helper that draws into it takes
+// only a picture strictly smaller than the box.
+constexpr int MESSAGE_WIDTH = 264;       // a multiple of 8
+constexpr int MESSAGE_HEIGHT_MAX = 184;
 constexpr int HELP_WIDTH = 320, HELP_HEIGHT = 240;
 
 picture::canvas layout_message(const std::string &faces, const std::string &title,

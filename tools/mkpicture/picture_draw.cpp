@@ -180,12 +180,12 @@ const glyphs::bitmap_font &font_named(const std::string &name, const std::string
     auto f = loaded.find(name);
     if (f != loaded.end())
         return f->second;
-    const glyphs::font_spec *spec = glyphs::font_spec_named(name);
-    if (!spec)
+    const glyphs::font_face_rule *rule = glyphs::font_face_rule_named(name);
+    if (!rule)
         throw error("unknown font \"" + name + "\"");
     std::string err;
     glyphs::bitmap_font font;
-    if (!glyphs::font_rasterise(*spec, faces, &font, &err))
+    if (!glyphs::font_rasterise(*rule, faces, &font, &err))
         throw error(name + ": " + err);
     return loaded[name] = font;
 }

@@ -17,6 +17,7 @@ pthread_mutex_t sd_image_lock;
 static const char *const REC_CARD = "/dev/hd/sd0";
 static const char *const REC_RAM = "/dev/ram";
 static const char *const REC_MOUNT = "/mem1";
+static const char *const REC_CARD_MOUNT = "/mem";  // the PC link's view of the card
 
 // The RAM disk's storage when it can hold the whole image; null otherwise.
 static uint8_t *rec_storage() {
@@ -81,12 +82,17 @@ int rec_ramdisk_flush() {
     if (pthread_mutex_lock(&sd_image_lock) < 0)
         return -1;
     rec_image_dirty = 0;
+    // The card's ufsx mount keeps its bitmaps in RAM: it leaves before the bank changes under
+    // it and comes back on the bank the card records afterwards.
+    bool mounted = umount(REC_CARD_MOUNT) == 0;
     int card = open(REC_CARD, (int)(OPEN_READ | OPEN_WRITE));
     int r = card >= 0 ? rec_write_other_bank(card) : -1;
     if (card >= 0)
         close(card);
     if (r < 0)
         rec_image_dirty = 1;  // not on the card: written again at the next flush
+    if (mounted)
+        mount(FS_UFSX, REC_CARD, REC_CARD_MOUNT);
     pthread_mutex_unlock(&sd_image_lock);
     return r;
 }

@@ -24,7 +24,8 @@ extern pthread_mutex_t sd_image_lock;          // initialised by mgrd_main befor
 // is then not mounted). A failing mount is not reported.
 int rec_ramdisk_load();
 // When the image changed: writes it whole into the card's other bank under sd_image_lock and
-// records that bank. 0 when there was nothing to do or it was written; -1 on a failure, after
+// records that bank; the card's own mount on /mem, when there is one, is taken off for the
+// switch and put back on the recorded bank. 0 when there was nothing to do or it was written; -1 on a failure, after
 // which the card's window is back on the recorded bank and the image stays marked changed, so
 // the next flush writes it again.
 int rec_ramdisk_flush();

@@ -24,7 +24,7 @@ constexpr uint32_t PIOC = 0xFFFFF800, PIO_PDR = 0x04, PIO_ODR = 0x14, PIO_BSR = 
 constexpr uint32_t PMC_PCER = 0xFFFFFC10;
 constexpr int PID_PIOC = 4;
 constexpr uint32_t PC2 = 1u << 2;
-constexpr kernel_timespec R8C_PORT_WAIT = {2, 0};
+constexpr cyg_tick_count_t R8C_PORT_WAIT_MS = 2000;
 
 static struct {
     bool loaded;
@@ -107,14 +107,20 @@ static int32_t r8c_clamp(const open_file &f, int32_t length) {
 }
 
 // ---------------------------------------------------------------- the port below
-// Waits on the calling task's semaphore, 2 s at a time, while ready() says the port is not
-// ready. 0, or -1 when a wait ran out (or broke) and the port was still not ready.
+// Waits on the calling task's semaphore while ready() says the port is not ready, 2 s in all:
+// the semaphore is the task's, which other devices post too (a watched shared-memory block
+// that changes), so a wake-up that finds the port still not ready waits only for the rest of
+// the 2 s. 0, or -1 when the time ran out (or a wait broke) and the port was still not ready.
 static int r8c_wait_port(int16_t lower, int (*ready)(int16_t, open_file *)) {
     kernel_task *me = kernel_current_task();
+    cyg_tick_count_t until = cyg_current_time() + R8C_PORT_WAIT_MS;
     while (ready && ready(lower, open_file_table) != 0) {
-        if (!me)
+        cyg_tick_count_t now = cyg_current_time();
+        if (!me || now >= until)
             return -1;
-        if (kernel_sem_timedwait(&me->wait_sem, SEM_TIME_RELATIVE, &R8C_PORT_WAIT) < 0 &&
+        cyg_tick_count_t left = until - now;
+        kernel_timespec wait = {(int32_t)(left / 1000), (int32_t)(left % 1000 * 1000000)};
+        if (kernel_sem_timedwait(&me->wait_sem, SEM_TIME_RELATIVE, &wait) < 0 &&
             ready(lower, open_file_table) != 0)
             return -1;
     }

@@ -36,7 +36,13 @@ uint8_t *dev_ram_storage(uint32_t *size) {
 }
 
 static int ram_load(int) {
-    return IMAGE_BOOT ? ram_buffer_replace(RAM_SIZE) : 0;
+    if (IMAGE_BOOT)
+        return ram_buffer_replace(RAM_SIZE);
+    // A start: a buffer of an earlier start went with its heap (the host runs several starts
+    // in one process); the first open takes a new one.
+    s_buffer = nullptr;
+    s_size = RAM_SIZE;
+    return 0;
 }
 
 static int ram_open(int16_t e, uint32_t) {

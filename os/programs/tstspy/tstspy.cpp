@@ -4,7 +4,9 @@
 // The descriptor watches eleven zones; the loop reads five blocks in turn, each read waiting
 // until its zone has been written since this descriptor last read it (or returning 0 at once
 // when another watched zone changed first), and prints a block's fields when its read brought
-// bytes. It runs until it is killed. Fields are taken by their offsets in the blocks,
+// bytes. The six zones it watches without printing are read too, a byte each, so that their
+// marks are cleared: a mark left there would make every read return 0 at once and the loop spin
+// on the processor. It runs until it is killed. Fields are taken by their offsets in the blocks,
 // little-endian.
 #include <cstring>
 #include "drivers/mem/dev_mem.h"
@@ -17,6 +19,7 @@ namespace korvex {
 
 static const int tstspy_watched[] = {0x100, 0x1100, 0x800, 0x2300, 0x500, 0x1500,
                                      0x700, 0x2200, 0x2600, 0x2100, 0x400};
+static const int tstspy_unprinted[] = {0x800, 0x2300, 0x500, 0x1500, 0x700, 0x2200};
 
 static uint32_t spy_u32(const uint8_t *b, int at) {
     return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
@@ -80,6 +83,11 @@ int tstspy_main(int, char *[]) {
             lseek(fd, b.addr, 0);
             if (read(fd, data, b.size) > 0)
                 b.print(data);
+        }
+        for (int zone : tstspy_unprinted) {
+            uint8_t byte;
+            lseek(fd, zone, 0);
+            read(fd, &byte, 1);
         }
     }
 }

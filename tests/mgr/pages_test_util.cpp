@@ -1,0 +1,63 @@
+// pages_test_util.cpp - the pages' test set-up (pages_test_util.h).
+#include "pages_test_util.h"
+#include <cstring>
+#include "bus.h"
+#include "drivers/board/board_lines.h"
+#include "fs/vfs.h"
+#include "mgr/mgr_start.h"
+#include "ulib/syscalls.h"
+
+namespace korvex {
+
+mgr_state p_state;
+gui_ctx p_ctx;
+static void (*s_fn)();
+
+static void pages_state() {
+    memset(&p_state, 0, sizeof p_state);
+    memset(&p_ctx, 0, sizeof p_ctx);
+    memset(&mgr_record, 0, sizeof mgr_record);
+    p_state.cur_record = &mgr_record;
+    p_state.log_fd = p_state.pc_port_fd = p_state.saved_fd = -1;
+    p_state.mem_fd = p_state.r8c_rd_fd = p_state.r8c_wr_fd = -1;
+    p_state.setup_values.language = 2;
+    p_state.rotary_code = 31;
+    p_state.rcdb_board = 1;
+    p_ctx.state = &p_state;
+    p_ctx.board_fd = open("/dev/board", OPEN_WRITE);
+    p_ctx.alarm_hz = 2000;
+    p_ctx.alarm_ms = 1500;
+    p_ctx.click_level = 2;
+    display_source = DISPLAY_LIVE;
+    mgr_state_ref = &p_state;
+}
+
+void pages_run(const pages_fixture &f, void (*fn)()) {
+    s_fn = fn;
+    gui_run(f, [] {
+        tk_open_display();
+        pages_state();
+        gui_install_screens(gui_screen_table);
+        s_fn();
+    });
+}
+
+static void pages_mkdirs(const std::string &path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0);
+}
+
+void pages_picture(const std::string &path, int w, int h, uint32_t rgb) {
+    pages_mkdirs(path);
+    int row = (w + 3) & ~3;
+    gui_put_file(path.c_str(), gui_bmp_bytes(w, h, 8, &rgb, 1, std::string((size_t)(row * h), '\0')));
+}
+
+uint32_t pages_pixel(int x, int y) {
+    tk_shot();
+    return gui_screen_pixel(x, y);
+}
+
+bool pages_pa27() { return hw_read32(PIOA + PIO_ODSR) >> 27 & 1; }
+
+}  // namespace korvex

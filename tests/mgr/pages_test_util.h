@@ -1,0 +1,30 @@
+// pages_test_util.h - the manager's pages on the whole board with the displays (gui_test_util.h):
+// pages_run(fn) runs fn with the key device as descriptor 0, the LCD as descriptor 1, the
+// graphics open, and a manager state and loop context as mgrd's start-up leaves them
+// (language 2, the current test record empty and live, no co-processor descriptors). Pictures
+// of the language folders are written into /mnt (a RAM disk) by the test itself.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "gui/gui_screen.h"
+#include "mgr/mgr_state.h"
+#include "storage/records/test_record.h"
+#include "toolkit_test_util.h"
+
+namespace korvex {
+
+using pages_fixture = gui_fixture;
+
+extern mgr_state p_state;
+extern gui_ctx p_ctx;
+
+void pages_run(const pages_fixture &f, void (*fn)());
+
+// A one-colour 8-bit BMP of w x h at path, with its folders made.
+void pages_picture(const std::string &path, int w, int h, uint32_t rgb);
+// The panel's colour (0xRRGGBB) at a point of the displayed frame, after a refresh.
+uint32_t pages_pixel(int x, int y);
+// Whether the board's output line PA27 is high.
+bool pages_pa27();
+
+}  // namespace korvex

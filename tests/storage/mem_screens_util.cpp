@@ -1,0 +1,137 @@
+// mem_screens_util.cpp - the memory screens on the board with the display.
+#include "mem_screens_util.h"
+#include <cstring>
+#include <gtest/gtest.h>
+#include "drivers/lcd/dev_lcd.h"
+#include "fs/vfs.h"
+#include "storage.h"
+#include "storage/records/rec_image.h"
+#include "storage/records/rec_save.h"
+#include "storage/screens/mem_screens.h"
+#include "storage/setup/setup.h"
+#include "toolkit_test_util.h"
+#include "ulib/format.h"
+#include "ulib/syscalls.h"
+
+namespace korvex {
+
+gui_ctx ms_ctx;
+mgr_state ms_state;
+test_record ms_record;
+
+static void ms_stack_card() {
+    int sd = open("/dev/sd", (int)(OPEN_READ | OPEN_WRITE));
+    int host = open("/dev/mci", (int)(OPEN_READ | OPEN_WRITE));
+    ASSERT_GE(sd, 0);
+    ASSERT_GE(host, 0);
+    ASSERT_EQ(ioctl(sd, (int)DEV_LINK, host), 0);
+    ASSERT_EQ(fattach(sd, "/dev/hd/sd0"), 0);
+}
+
+void ms_start() {
+    // The RAM disk holds the results memory: the display's files move to the RAM root.
+    ASSERT_EQ(umount("/mnt"), 0);
+    tk_open_display();
+    mkdir("/dev/hd", 0);
+    ASSERT_NO_FATAL_FAILURE(ms_stack_card());
+    mkfs_params p = {10900, 32768, 256, REC_IMAGE_SIZE};
+    ASSERT_EQ(mkfs(FS_UFSX, "/dev/hd/sd0", &p), 0);
+    ASSERT_EQ(rec_ramdisk_load(), 0);
+    mkdir("/mem", 0);
+    ASSERT_EQ(mount(FS_UFSX, "/dev/hd/sd0", "/mem"), 0);
+    mem_screens_reset();
+    mem_sort_order = 0;
+    mem_mode_active = 0;
+    rec_index_max = '9';
+    memset(&ms_state, 0, sizeof ms_state);
+    memset(&ms_record, 0, sizeof ms_record);
+    ms_state.cur_record = &ms_record;
+    ms_state.memory_present = 1;
+    ms_state.rotary_code = 28;
+    ms_state.setup_values.language = 2;
+    ms_ctx = gui_ctx{};
+    ms_ctx.state = &ms_state;
+    ms_ctx.board_fd = -1;
+    gui_install_screens(gui_screen_table);
+    ASSERT_EQ(gui_start(&ms_ctx), 0);
+}
+
+void ms_key(uint8_t kb) { gui_dispatch(&ms_ctx, kb, GUI_EV_RELEASE, 3); }
+void ms_tick() { gui_dispatch(&ms_ctx, 0, GUI_EV_TICK, 2); }
+
+void ms_result(int32_t type, uint8_t mark1, uint8_t mark2) {
+    ms_record.test_type = type;
+    ms_record.label = -1;
+    ms_record.pass_mark[0] = mark1;
+    ms_record.pass_mark[1] = mark2;
+}
+
+bool ms_shown(int16_t code) {
+    static const struct {
+        int16_t code;
+        const char *picture;
+    } pictures[] = {{6, "r/Esd.bmp"},   {204, "m/E65.bmp"}, {205, "m/E66.bmp"}, {206, "m/E69.bmp"},
+                    {207, "m/E68.bmp"}, {208, "m/E73.bmp"}, {209, "m/E70.bmp"}, {210, "m/E91.bmp"}};
+    std::string shown = msg_folder_path;
+    msg_folder_path[0] = '\0';
+    for (auto &p : pictures)
+        if (p.code == code)
+            return shown == std::string("/mnt/share/locale/l2/") + p.picture;
+    return false;
+}
+
+uint32_t ms_card_writes() { return power_cut_writes(cut_part::card); }
+
+bool ms_exists(const char *path) {
+    stat_record st;
+    return stat(path, &st) == 0;
+}
+
+bool ms_card_exists(const char *path) { return ms_exists(path); }
+
+std::string ms_file(const char *path) {
+    int fd = open(path, (int)OPEN_READ);
+    if (fd < 0)
+        return "";
+    std::string s;
+    char buf[256];
+    for (int n; (n = read(fd, buf, sizeof buf)) > 0;)
+        s.append(buf, (size_t)n);
+    close(fd);
+    return s;
+}
+
+void ms_file_put(const char *path, const std::string &bytes) {
+    int fd = open(path, (int)(OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC), 0);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, bytes.data(), (int)bytes.size()), (int)bytes.size());
+    close(fd);
+}
+
+void ms_store(const char *path, int32_t type, int16_t label) {
+    test_record r{};
+    r.test_type = type;
+    r.label = label;
+    strncpy(r.record_name, strrchr(path, '/') + 1, sizeof r.record_name - 1);
+    ms_file_put(path, std::string((const char *)&r, sizeof r));
+}
+
+void ms_fill_memory() {
+    static char block[16384];
+    for (int k = 0; k < 64; k++) {
+        char path[32];
+        snprintf(path, sizeof path, "/mem1/filler%d", k);
+        int fd = open(path, (int)(OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC), 0);
+        if (fd < 0)
+            break;
+        bool full = false;
+        for (int i = 0; i < 64 && !full; i++)
+            full = write(fd, block, sizeof block) != (int)sizeof block;
+        close(fd);
+        if (full)
+            break;
+    }
+    ASSERT_GT(mem_fill_percent("/mem1"), 99.75f);
+}
+
+}  // namespace korvex
