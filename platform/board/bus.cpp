@@ -11,12 +11,16 @@ static const bus_model *s_models[BUS_MODELS_MAX];
 static int s_count;
 static bool s_strict = true;
 constexpr uint32_t ACCESS_COST_NS = 1000;
-// The last access, to tell a poll (the register read just before, read again: cpu_poll_again),
-// and how many polls in a row found its value unchanged. A poll of a model whose registers change
-// only at its timers may put the host thread to sleep until the part's next event; a poll that never sees a change (a driver's bounded wait
-// that times out) sleeps only BUS_POLL_WAITS_MAX times, then pays its access time as any
-// read, so that its loop's count of reads lasts about as long as on the part.
-constexpr uint32_t BUS_POLL_WAITS_MAX = 200;
+// The last access, to tell a poll (the register read just before, read again, with the same
+// value), and how many reads in a row found its value unchanged. A read again may be a single
+// check (a service routine's loop that looks once more) or the drain of a changing register,
+// which cost their access time as any read; a read that has found the value unchanged
+// BUS_POLL_SPINS times is a driver waiting for the part (cpu_poll_again). On a model whose
+// registers change only at its timers, such a poll may put the host thread to sleep until the
+// part's next event. A poll that never sees a change (a driver's bounded wait that times out)
+// sleeps only until BUS_POLL_WAITS_MAX reads found it unchanged; then it spins, so that its
+// loop's count of reads lasts about as long as on the part.
+constexpr uint32_t BUS_POLL_SPINS = 4, BUS_POLL_WAITS_MAX = 200;
 static uint32_t s_last_read, s_last_value, s_unchanged;
 static bool s_last_was_read;
 
@@ -62,7 +66,7 @@ void bus_bad_access(const char *model, const char *what, uint32_t off, int width
 static uint32_t bus_read(uint32_t addr, int width) {
     bool again = s_last_was_read && addr == s_last_read;
     const bus_model *m = decode(addr);
-    if (again)
+    if (again && s_unchanged >= BUS_POLL_SPINS)
         cpu_poll_again(ACCESS_COST_NS,
                        m && m->changes_at_timers && s_unchanged < BUS_POLL_WAITS_MAX);
     else
