@@ -16,8 +16,9 @@ namespace korvex {
 
 struct statvfs_record;
 
-// The memory-key pictures and the fill computation use mgr_mem_mode (mgr_start.h), the copy of
-// setup_values.mem_mode taken at start and by the setup pages (0 folder tree, 1 numbered).
+// The memory-key pictures and the fill computation use mem_mode_active (storage/setup/setup.h),
+// the memory mode in force: setup_values.mem_mode taken at start, changed by an erase (0 folder
+// tree, 1 numbered).
 
 // The five 42 x 42 pictures of soft key 4, the memory key.
 extern const gui_image mgr_key_store_tree, mgr_key_store_numbered, mgr_key_recall_tree,
@@ -43,7 +44,7 @@ float mgr_memory_fill(mgr_state *s, const char *path);
 void mgr_show_memory_key(mgr_state *s, int32_t mode);
 // The fill of a volume's statistics: block use ((used x 200 + 1) / (total x 2), 1134 blocks
 // fewer in the numbered organisation of the setup), and in the tree organisation of
-// mgr_mem_mode the node use when it is not smaller; 0 for an unknown organisation. Zero totals
+// mem_mode_active the node use when it is not smaller; 0 for an unknown organisation. Zero totals
 // count as full.
 float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode);
 // The board's memory-full output PA27: high above 99.75 %, else low.

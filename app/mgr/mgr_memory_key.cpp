@@ -11,6 +11,7 @@
 #include "mgr/msg_pages.h"
 #include "storage/records/test_record.h"
 #include "storage/screens/mem_screens.h"
+#include "storage/setup/setup.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 
@@ -47,9 +48,9 @@ float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode) {
     float block_use = mgr_use_percent(blocks, st->free_blocks);
     uint32_t free_nodes = st->free_nodes < st->nodes ? st->free_nodes : st->nodes;
     float node_use = mgr_use_percent(st->nodes, free_nodes);
-    if (mgr_mem_mode == 0)
+    if (mem_mode_active == 0)
         return block_use > node_use ? block_use : node_use;
-    return mgr_mem_mode == 1 ? block_use : 0.0f;
+    return mem_mode_active == 1 ? block_use : 0.0f;
 }
 
 void mgr_memory_full_output(float percent) {
@@ -79,9 +80,9 @@ void mgr_memory_caption(float percent, char *out, int size) {
 
 // The store or recall picture of the memory organisation; null for an unknown one.
 static const gui_image *mgr_key_picture(int32_t mode) {
-    if (mgr_mem_mode == 0)
+    if (mem_mode_active == 0)
         return mode == MEMORY_KEY_STORE ? &mgr_key_store_tree : &mgr_key_recall_tree;
-    if (mgr_mem_mode == 1)
+    if (mem_mode_active == 1)
         return mode == MEMORY_KEY_STORE ? &mgr_key_store_numbered : &mgr_key_recall_numbered;
     return nullptr;
 }

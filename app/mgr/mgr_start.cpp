@@ -28,8 +28,6 @@
 namespace korvex {
 
 mgr_state *mgr_state_ref;
-uint8_t mgr_mem_mode;
-uint8_t mgr_sort_order;
 test_record mgr_record;
 
 constexpr uint32_t SOUND_HZ = 2380;
@@ -171,9 +169,8 @@ static int32_t start_records(gui_ctx *ctx, mgr_state *s) {
     int32_t rcdb = read_rcdb_pres();
     s->rcdb_board = (uint8_t)rcdb;
     setup_load(&s->setup_values, s->rcdb_board);
-    mgr_mem_mode = s->setup_values.mem_mode;
-    mgr_sort_order = s->setup_values.sort_order;
-    // The results memory's own copies: the mode it is organised in and its folder order.
+    // The mode the results memory is organised in and its folder order, as loaded; the memory
+    // screens change them.
     mem_mode_active = s->setup_values.mem_mode;
     mem_sort_order = s->setup_values.sort_order;
     return rcdb;

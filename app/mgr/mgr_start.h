@@ -16,8 +16,6 @@
 namespace korvex {
 
 extern mgr_state *mgr_state_ref;   // the state record of this run
-extern uint8_t mgr_mem_mode;       // setup_values.memMode as loaded
-extern uint8_t mgr_sort_order;     // the setup's memory sort order as loaded
 extern test_record mgr_record;     // the current test record (mgr_state.cur_record)
 
 // The three start pictures (320 x 240): for an RCD type-B board value 0, 1, and any other;

@@ -19,6 +19,7 @@
 #include "mgr/mgr_seq.h"
 #include "mgr/sbar.h"
 #include "mgr/mgr_start.h"
+#include "storage/setup/setup.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -221,9 +222,9 @@ static void pc_link(gui_ctx *ctx) {
     stop_sequencing(ctx);
     close(0);
     ctx->key_table = nullptr;
-    if (mgr_mem_mode == 1)
+    if (mem_mode_active == 1)
         pclink_copy.write_inhibit = 1;
-    else if (mgr_mem_mode == 0)
+    else if (mem_mode_active == 0)
         pclink_copy.write_inhibit = 0;
     mgr_block_write(s->mem_fd, MGR_ADDR_PCLINK_FLAGS, &pclink_copy, sizeof pclink_copy);
     mgr_goto_screen(ctx, SCREEN_PC_LINK);

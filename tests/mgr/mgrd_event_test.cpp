@@ -12,6 +12,7 @@
 #include "mgr/mgr_blocks.h"
 #include "mgr/mgr_callbacks.h"
 #include "mgr/mgr_start.h"
+#include "storage/setup/setup.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -133,7 +134,7 @@ TEST_F(mgrd_event, a_pc_session_stops_the_keys_and_shows_the_pc_link_screen) {
             g_ctx.key_table = mgr_key_table;
             g_st.mem_fd = open("/dev/mem", OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK);
             mgr_register_blocks(g_st.mem_fd);
-            mgr_mem_mode = c.mem_mode;
+            mem_mode_active = c.mem_mode;
             int pc = open("/dev/mem", OPEN_READ | OPEN_WRITE);  // the PC link's side
             pclink_flags none{0, c.inhibit_before};
             ASSERT_EQ(mgr_block_write(pc, MGR_ADDR_PCLINK_FLAGS, &none, 2), 2);

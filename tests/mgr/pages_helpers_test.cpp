@@ -7,6 +7,7 @@
 #include "mgr/mgr_start.h"
 #include "mgr/msg_pages.h"
 #include "pages_test_util.h"
+#include "storage/setup/setup.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -42,7 +43,7 @@ TEST_F(pages_helpers_test, the_fill_takes_the_larger_use_in_a_tree_and_counts_ze
         {0, 0, 1000, 1200, 100, 150, 0.005f},    // free beyond the totals: half a unit
     };
     for (auto &c : cases) {
-        mgr_mem_mode = c.copy;
+        mem_mode_active = c.copy;
         statvfs_record st{};
         st.blocks = c.blocks;
         st.free_blocks = c.free_blocks;
@@ -50,7 +51,7 @@ TEST_F(pages_helpers_test, the_fill_takes_the_larger_use_in_a_tree_and_counts_ze
         st.free_nodes = c.free_nodes;
         EXPECT_NEAR(mgr_fill_percent(&st, c.setup), c.percent, 1e-3) << c.blocks << " " << c.nodes;
     }
-    mgr_mem_mode = 0;
+    mem_mode_active = 0;
 }
 
 TEST_F(pages_helpers_test, the_memory_full_output_rises_only_above_99_75) {

@@ -127,8 +127,9 @@ size_t find_in_order(const std::string &text, const std::vector<std::string> &pa
 
 TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_visibly)
 {
-    // The instrument's setup as the factory left it: serial number 123456, model 9347 stored
-    // with its digits as hexadecimal digits (0x9347), written with btb in the application.
+    // The instrument as the factory left it: serial number 123456, written with btb in the
+    // application. The model is the one the manager writes into the setup at every start, that
+    // of its board (the type-B RCD board: 6117, stored with its digits as hexadecimal digits).
     boot_and_ask("touch /etc/.no_mdbfsd");
     {
         sim_control_conn ctl(state);
@@ -137,9 +138,8 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
         sim_console_conn con(state);
         ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
         std::string o;
-        for (const char *c : {"btb -f /usr/share/btb/.fsetup setup.model=37703",
-                              "btb -f /usr/share/btb/.fsetup snum.val=123456"})
-            ASSERT_TRUE(con.command(c, APP_PROMPT, &o)) << o;
+        ASSERT_TRUE(con.command("btb -f /usr/share/btb/.fsetup snum.val=123456", APP_PROMPT, &o))
+            << o;
         ctl.ask("power off");
     }
     std::string out;
@@ -151,7 +151,7 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
     std::vector<std::string> steps = {
         "[popup-run]", "mireth#", "BootLoader v 3 0 0", "touch /etc/.no_mdbfsd",
         "touch /etc/.prod", "shutdown -r", "m16lsh -r -f -p", "BL", "rm /etc/.prod",
-        "The serial number is  123456", "The model is  9347", "Appli v 2 0 20", "Data v 1 0 9",
+        "The serial number is  123456", "The model is  6117", "Appli v 2 0 20", "Data v 1 0 9",
         "not available", "[popup-run]", "rm /etc/.no_mdbfsd", "rm /etc/.prod", "shutdown -r",
         "Transfer"};
     EXPECT_NE(find_in_order(out, steps), std::string::npos) << out;

@@ -11,6 +11,7 @@
 #include "mgr/msg_pages.h"
 #include "storage/records/test_record.h"
 #include "storage/screens/mem_screens.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 

@@ -7,6 +7,7 @@
 #include "mgr/msg_pages.h"
 #include "storage/records/rec_labels.h"
 #include "storage/screens/mem_screens.h"
+#include "ulib/strnlen.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {

@@ -7,6 +7,7 @@
 #include "mgr/mgr_state.h"
 #include "storage/screens/mem_pictures.h"
 #include "storage/screens/mem_screens.h"
+#include "ulib/strnlen.h"
 
 namespace korvex {
 

@@ -5,6 +5,7 @@
 #include "mgr/mgr_state.h"
 #include "storage/records/test_record.h"
 #include "storage/screens/mem_screens.h"
+#include "ulib/strnlen.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
