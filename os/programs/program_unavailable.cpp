@@ -14,7 +14,6 @@ int program_unavailable(const char *name) {
 }
 
 // results memory and the PC link
-int mdbd_main(int, char *[]) { return program_unavailable("mdbd"); }
 int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }
 
 // The boot firmware's own programs are built into korvex-boot only (boot/); korvex-app's build
