@@ -10,6 +10,6 @@ target_include_directories(xmodem_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/progra
                            ${CMAKE_SOURCE_DIR}/tests/system ${CMAKE_SOURCE_DIR}/platform/board)
 target_compile_definitions(xmodem_bench PRIVATE
   KORVEX_ROOTFS_BUILD_DIR="${CMAKE_BINARY_DIR}/os/rootfs"
-  KORVEX_ETC_IMAGE="${CMAKE_BINARY_DIR}/platform/sim/korvex-etc.ufs"
+  KORVEX_ETC_IMAGE="${CMAKE_BINARY_DIR}/platform/sim/korvex-etc-shell.ufs"
   SIM_PROGRAM="$<TARGET_FILE:korvex-sim>")
 add_dependencies(xmodem_bench korvex_rootfs_app korvex-etc korvex-sim korvex-app korvex-boot)

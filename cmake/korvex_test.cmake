@@ -1,8 +1,13 @@
 # korvex_gtest(target [prefix]): registers a GoogleTest program with CTest, one process per
 # test. Discovery runs at test time (under the i386 runner it is slow to start). A test of a
 # folder that sets KORVEX_TEST_PROCESSORS takes that many of CTest's job slots (the real-time
-# tests, which must not starve beside the others).
+# tests, which must not starve beside the others). Each test may run 300 s, or as long as
+# KORVEX_TEST_TIMEOUT says where it is set (a whole firmware update).
 function(korvex_gtest target)
+  set(timeout 300)
+  if(KORVEX_TEST_TIMEOUT)
+    set(timeout ${KORVEX_TEST_TIMEOUT})
+  endif()
   set(processors 1)
   if(KORVEX_TEST_PROCESSORS)
     set(processors ${KORVEX_TEST_PROCESSORS})
@@ -13,5 +18,5 @@ function(korvex_gtest target)
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${target} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 PROCESSORS ${processors})
+                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${timeout} PROCESSORS ${processors})
 endfunction()

@@ -160,6 +160,19 @@ int Lect_way(const char *nom);
 // ---- update sequence -------------------------------------------------------------------------------
 int EnvoiRS(void *data);
 void EnvoiRS_erreur();            // the sequence's error exit
+// A step of `minutes`: its estimate, the seconds of one percent, its clock at 0 and stopped.
+void EnvoiRS_etape(int minutes);
+// The phases after the co-processor step; they end the run (success or the error exit).
+void EnvoiRS_restauration();
+int flash_Appli();                // 0, or -1
+int flash_DATA();                 // 0, or -1
+
+// ---- co-processor programming ----------------------------------------------------------------------
+int flash_M16C();                 // 0, or -1
+// Starts the bridge and checks the bootloader; with choice 9 leaves it and awaits the shell.
+int EnvoiCommande_m16lsh(const char *commande, double timeout, int limite, int choix, int, int);
+int FlashBlockM16C(int etape);    // steps 8 and 1: 1 success, 0 or -1 (the watchdog) failure
+int SendXModem(const char *chemin, int);   // 0, -4 transfer failed, -1 no prompt afterwards
 
 // ---- shared helpers of the updater's dialogue ---------------------------------------------------------
 void loader_afficher(const char *texte);                   // appended to the transcript

@@ -7,6 +7,7 @@
 namespace korvex {
 
 struct pclink_flags pclink_copy;
+volatile uint8_t mgr_pclink_ready;
 
 namespace {
 

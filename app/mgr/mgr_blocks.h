@@ -89,6 +89,11 @@ struct __attribute__((packed)) pclink_flags {
     uint8_t write_inhibit;   // mgrd: 1 in numbered memory mode, mdbfsd then refuses writes
 };
 static_assert(sizeof(pclink_flags) == 2, "pclink_flags");
+// 1 once mgrd has taken the PC session over: measuring stopped, on the PC-link screen, the setup
+// saved and the results memory written back to the card. mdbfsd clears it when a session
+// starts and holds the session's file access back until mgrd sets it, so that the write-back
+// of the session's start never replaces what the PC has written.
+extern volatile uint8_t mgr_pclink_ready;
 
 // The co-processor's identification.
 constexpr int IDM16C_SOFT_SIZE = 38;

@@ -9,6 +9,8 @@
 #include "drivers/board/dev_board.h"
 #include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_screen.h"
+#include "measure/loop/loop_pages.h"
+#include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
 #include "mgr/mgr_callbacks.h"
 #include "mgr/mgr_helpers.h"
@@ -128,6 +130,13 @@ static void init_event(gui_ctx *ctx, uint8_t *code) {
     mains[n++] = SCREEN_LINE_DROP;
     mgr_install_main_standins(gui_screen_table, mains, n);
     setup_select_rcd_type(&s->setup_values, s->rcdb_board);
+    if (s->rcdb_board == 1) {
+        uint32_t count;
+        gui_widget *const *list = mgr_rcdb_list_40(&count);
+        gui_set_widget_list(RCD_SCREEN_PARAMS, list, count);
+        list = mgr_rcdb_list_46(&count);
+        gui_set_widget_list(RCD_SCREEN_TYPE, list, count);
+    }
     s->device_option = s->rcdb_board;
     s->drop_option = s->device_option;
     gui_start(ctx);
@@ -231,6 +240,8 @@ static void rotary_off(gui_ctx *ctx) {
 
 static void rotary_key(gui_ctx *ctx, uint8_t code) {
     mgr_state *s = ctx->state;
+    if (s->device_option && code == ROTARY_LOOP)  // the limit page offers the device mode
+        gui_set_widget_list(SCREEN_LOOP_LIMITS, mgr_rcdb_list_27, MGR_RCDB_27_COUNT);
     s->lead_comp_pending = 0;
     mgr_alarm_tone(ctx, 0);
     s->cur_record->label = -1;

@@ -1,7 +1,8 @@
 // mgr_power.cpp - power-off in its four modes, the resume from standby and the debug widget.
 //
 // The power-off sequence: the results memory written back, the co-processor stopped, the
-// shutdown picture, the setup saved, the battery monitor told (empty, or its charge saved), the
+// shutdown picture, the setup saved (during a PC session: the PC's setup validated first, with
+// the user's own power-off delay back), the battery monitor told (empty, or its charge saved), the
 // standby files written (standby) or deleted (any other mode), the LCD and the co-processors
 // off, then the board. At OFF it gives up twice (after 50 ms and after the battery request)
 // when the switch has left OFF meanwhile.
@@ -26,12 +27,12 @@
 #include "storage/records/rec_image.h"
 #include "storage/records/test_record.h"
 #include "storage/setup/setup.h"
+#include "storage/setup/setup_screens.h"
 #include "ulib/format.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
 
-constexpr int32_t SCREEN_PC_LINK = 116;
 constexpr int LOCALE_PATH_MAX = 64;
 
 // The switch position as a kb_code (through the context's key table when it has one); 0 when
@@ -86,6 +87,7 @@ void mgr_power_off(gui_ctx *ctx, int mode) {
     s->seq_state = seq::idle;
     mgr_msr_step(ctx);
     shutdown_picture(s);
+    setup_pclink_finish(ctx);  // during a PC session: what the PC wrote is checked first
     setup_pack_measure(s);
     int n = setup_save(&s->setup_values);
     if (n > 0)

@@ -16,7 +16,8 @@ namespace korvex {
 
 // Register numbers (u16 values little-endian, low byte at the number).
 constexpr int R8C_VERSION = 0, R8C_INTERRUPT = 2, R8C_MSR_INFO_CLAMP = 3,
-              R8C_MSR_INFO_REMOTE = 4, R8C_MSR_FLTR_BATT = 11, R8C_FLG_START = 52;
+              R8C_MSR_INFO_REMOTE = 4, R8C_MSR_FLTR_TEMP = 9, R8C_MSR_FLTR_BATT = 11,
+              R8C_MAX_VNPE = 23, R8C_FLG_START = 52;
 constexpr int R8C_LOOP_INFORMATION = 53, R8C_INVERT_LN = 54, R8C_INTGR_HIGH_VOLTAGE = 55,
               R8C_ENABLE_INTERRUPT = 56, R8C_BOUND_VOLTAGE = 57, R8C_AMPLITUDE_ADJUST = 59,
               R8C_PASSWD_ADJUST = 60, R8C_START_ADJUST = 62, R8C_BOUND_TEMP = 63,

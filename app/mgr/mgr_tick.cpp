@@ -214,6 +214,7 @@ static void pc_link(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     if (ctx->return_screen == SCREEN_PC_LINK) {
         mgr_autooff_restart(s);
+        mgr_pclink_ready = 1;  // a session opened again while the screen shows
         return;
     }
     mgr_block_read(s->mem_fd, MGR_ADDR_PCLINK_FLAGS, &pclink_copy, sizeof pclink_copy);
@@ -228,6 +229,10 @@ static void pc_link(gui_ctx *ctx) {
         pclink_copy.write_inhibit = 0;
     mgr_block_write(s->mem_fd, MGR_ADDR_PCLINK_FLAGS, &pclink_copy, sizeof pclink_copy);
     mgr_goto_screen(ctx, SCREEN_PC_LINK);
+    // The screen's opening names itself the return screen too; said here as well, the session
+    // is taken over once, whatever the screen's handler does.
+    ctx->return_screen = SCREEN_PC_LINK;
+    mgr_pclink_ready = 1;  // the screen's opening has saved the setup and written the card
 }
 
 static int shared_memory(gui_ctx *ctx) {

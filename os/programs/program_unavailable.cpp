@@ -13,9 +13,6 @@ int program_unavailable(const char *name) {
     return -1;
 }
 
-// results memory and the PC link
-int mdbfsd_main(int, char *[]) { return program_unavailable("mdbfsd"); }
-
 // The boot firmware's own programs are built into korvex-boot only (boot/); korvex-app's build
 // of this library keeps a copy of korvex-boot's table for the tests, which names these.
 #ifndef KORVEX_IMAGE_BOOT

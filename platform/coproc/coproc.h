@@ -133,6 +133,10 @@ void scenario_changed_all();
 // A key's value; a key the table lacks is a programming error (reported, abort).
 double scenario_value(const char *key);
 void scenario_put(const char *key, double value);  // by a model (link.corrupt spent)
+// The L-PE loop's impedance |loop.r + j2πf loop.l| at the supply's frequency (50 Hz for DC).
+double m16c_loop_z();
+// The L-N line's impedance from line.r and line.l at the supply's frequency.
+double m16c_line_z();
 // The control socket's `set KEY VALUE`: 0, or -1 with the reason in err (nothing changed).
 int scenario_set(const char *key, const char *text, char *err, size_t errmax);
 // `get KEY`: the value as text; -1 for an unknown key.

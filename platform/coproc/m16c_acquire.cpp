@@ -7,6 +7,7 @@
 // N missing (L-PE only), L and N reversed, PE missing (two-wire L-N).
 #include <cmath>
 #include <cstring>
+#include "board.h"
 #include "m16c_internal.h"
 
 using namespace korvex;
@@ -50,10 +51,15 @@ double measured_hz() {
 
 }  // namespace
 
+// The terminals' voltages, flags and frequency. On a dead circuit (circuit.dead) the terminals
+// carry nothing and only a missing test lead is flagged: without a lead on N (term.n 0) the N
+// terminal reads as not connected, as the continuity and insulation tests want it. The
+// insulation terminals hold what an insulation test left on them (m16c_insulation_left_v).
 void m16c_build_volt(res_volt *out) {
     *out = res_volt{};
-    double uln = scenario_value("mains.uln"), ulpe = scenario_value("mains.ulpe"),
-           unpe = scenario_value("mains.unpe");
+    bool dead = scenario_value("circuit.dead") != 0;
+    double uln = dead ? 0 : scenario_value("mains.uln"), ulpe = dead ? 0 : scenario_value("mains.ulpe"),
+           unpe = dead ? 0 : scenario_value("mains.unpe");
     out->vlpe_moy = dc_mean(ulpe);
     out->vnpe_moy = dc_mean(unpe);
     out->vln_moy = dc_mean(uln);
@@ -61,13 +67,24 @@ void m16c_build_volt(res_volt *out) {
     out->vnpe_rms = (float)unpe;
     out->vln_rms = (float)uln;
     out->vlpe_acdc = out->vnpe_acdc = out->vln_acdc = acdc_code();
-    out->vmeg_acdc = out->vpiq_acdc = VOLT_CODE_AC;
+    out->vpiq_acdc = VOLT_CODE_AC;
     bool rod = scenario_value("rod") != 0;
     out->vpiq_noise_roddet = rod ? 1 : 0;
     out->rpi = rod ? (float)scenario_value("earth.rs") : 0.0f;
-    out->freq = (float)measured_hz();
+    double rod_u = rod ? scenario_value("rod.u") : 0.0;
+    out->vpiq_rms = (float)rod_u;
+    out->vpiq_moy = dc_mean(rod_u);
+    out->freq = dead ? 0.0f : (float)measured_hz();
+    if (dead)
+        out->vlpe_acdc = out->vnpe_acdc = out->vln_acdc = VOLT_CODE_AC;
+    double meg = m16c_insulation_left_v(cpu_now_ns());
+    out->vmeg_moy = out->vmeg_rms = (float)meg;
+    out->vmeg_acdc = VOLT_CODE_DC;
+    uint32_t w = dead ? 0 : terminal_warning(uln, ulpe, unpe);
+    if (scenario_value("term.n") == 0)
+        w |= VOLT_WARN_N;
     out->error = (int32_t)m16c_fault("res_volt", "error");
-    out->warning = (int32_t)(terminal_warning(uln, ulpe, unpe) | m16c_fault("res_volt", "warning"));
+    out->warning = (int32_t)(w | m16c_fault("res_volt", "warning"));
 }
 
 void m16c_build_amp(res_amp *out) {

@@ -53,6 +53,7 @@ static struct {
     engine_step step;
     msr_type type;
     int waited_s;  // of the RCD's waiting time
+    uint64_t started_ns;  // when the measurement was started
     model_timer timer;
 } s_eng;
 
@@ -202,7 +203,8 @@ static void engine_result() {
     }
     case msr_type::insulation: {
         res_mohm b;
-        m16c_build_mohm(m16c_param<prm_mohm>(MGR_ADDR_PRM_MOHM), &b);
+        double elapsed = (double)(cpu_now_ns() - s_eng.started_ns) / M16C_SECOND_NS;
+        m16c_build_mohm(m16c_param<prm_mohm>(MGR_ADDR_PRM_MOHM), elapsed, &b);
         engine_send_block(MGR_ADDR_RES_MOHM, b);
         return;
     }
@@ -271,6 +273,10 @@ static void engine_tick() {
     case engine_step::rcd_wait: engine_rcd_wait(); return;
     case engine_step::result:
         engine_result();
+        if (s_eng.type == msr_type::insulation) {  // reads on until it is stopped
+            engine_next(engine_step::result, M16C_SECOND_NS);
+            return;
+        }
         engine_status(false, now);
         s_eng.job = engine_job::none;
         return;
@@ -285,6 +291,8 @@ static void engine_command(uint8_t type, uint8_t startstop, uint64_t at_ns) {
     if (type == M16C_PRODUCTION_REQUEST && !startstop)
         m16c_files_request_production();  // answered as a stop: its one-byte status
     if (!startstop) {
+        if (s_eng.job == engine_job::measure && s_eng.type == msr_type::insulation)
+            m16c_insulation_stopped(m16c_param<prm_mohm>(MGR_ADDR_PRM_MOHM), at_ns);
         s_eng.job = engine_job::none;
         model_timer_stop(&s_eng.timer);
         engine_status(false, at_ns + M16C_ANSWER_NS);
@@ -304,6 +312,7 @@ static void engine_command(uint8_t type, uint8_t startstop, uint64_t at_ns) {
     default: return;  // not a function of this firmware
     }
     s_eng.type = (msr_type)type;
+    s_eng.started_ns = at_ns;
     s_eng.step = engine_step::report_busy;
     model_timer_at(&s_eng.timer, at_ns + M16C_ANSWER_NS);
 }

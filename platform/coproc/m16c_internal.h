@@ -38,7 +38,13 @@ void m16c_build_dropout(const korvex::prm_loop &p, korvex::res_dropout *out);
 void m16c_build_rcd(const korvex::prm_rcd &p, korvex::res_rcd *out);
 void m16c_build_cont(const korvex::prm_cont &p, korvex::res_cont *out);
 void m16c_build_ohm(const korvex::prm_ohm &p, korvex::res_ohm *out);
-void m16c_build_mohm(const korvex::prm_mohm &p, korvex::res_mohm *out);
+// An insulation reading elapsed_s after the test started: it settles with the charging of the
+// insulation's capacitance.
+void m16c_build_mohm(const korvex::prm_mohm &p, double elapsed_s, korvex::res_mohm *out);
+// The end of an insulation test at now_ns: the terminals then discharge with R x C.
+void m16c_insulation_stopped(const korvex::prm_mohm &p, uint64_t now_ns);
+// The voltage left on the insulation terminals at now_ns (V).
+double m16c_insulation_left_v(uint64_t now_ns);
 void m16c_build_3p(const korvex::prm_3p &p, korvex::res_3p *out);
 // How long a measurement of the type takes with the parameters received, in ns; for a
 // delayed RCD kind without its waiting time.

@@ -18,7 +18,7 @@ constexpr int R8C_PACE_PORT = PIO_C, R8C_PACE_LINE = 6;
 constexpr int R8C_IRQ_PORT = PIO_C, R8C_IRQ_LINE = 2;
 constexpr uint8_t R8C_READ = 'y', R8C_WRITE = 'z';
 constexpr int R8C_REG_VERSION = 0, R8C_REG_CLAMP = 3, R8C_REG_REMOTE = 4, R8C_REG_TEMP = 9,
-              R8C_REG_BATT = 11;
+              R8C_REG_BATT = 11, R8C_REG_MAX_VNPE = 23;
 constexpr double R8C_TEMP_COUNTS = 6.2;       // per degree
 constexpr double R8C_BATT_COUNTS = 128.2153;  // per volt
 constexpr double BATTERY_EMPTY_V = 7.5, BATTERY_FULL_V = 12.5;
@@ -167,6 +167,7 @@ void r8c_world_apply() {
     if (v <= 0)
         v = BATTERY_EMPTY_V + (BATTERY_FULL_V - BATTERY_EMPTY_V) * battery_get() / 100.0;
     r8c_put16(R8C_REG_BATT, (uint16_t)std::lround(v * R8C_BATT_COUNTS));
+    r8c_put16(R8C_REG_MAX_VNPE, (uint16_t)scenario_value("r8c.max_vnpe"));
 }
 
 int r8c_attach() {

@@ -40,6 +40,22 @@ constexpr double BITS_MAX = 4294967295.0;
 void scenario_r8c() { r8c_world_apply(); }
 void scenario_event() { r8c_raise_event((uint8_t)scenario_value("r8c.event")); }
 void scenario_busy() { m16c_engine_busy_changed(); }
+// loop.z is the L-PE loop's impedance, |loop.r + j2πf loop.l|: setting it to a value the two
+// do not give makes the loop resistive; setting either of them moves loop.z along.
+void scenario_loop_z() {
+    if (std::fabs(scenario_value("loop.z") - m16c_loop_z()) > 1e-9 * scenario_value("loop.z")) {
+        scenario_put("loop.r", scenario_value("loop.z"));
+        scenario_put("loop.l", 0);
+    }
+}
+void scenario_loop_rl() { scenario_put("loop.z", m16c_loop_z()); }
+void scenario_line_z() {
+    if (std::fabs(scenario_value("line.z") - m16c_line_z()) > 1e-9 * scenario_value("line.z")) {
+        scenario_put("line.r", scenario_value("line.z"));
+        scenario_put("line.l", 0);
+    }
+}
+void scenario_line_rl() { scenario_put("line.z", m16c_line_z()); }
 
 const scenario_key s_keys[] = {
     // the supply at the socket (V, Hz; a frequency of 0 is DC)
@@ -48,15 +64,38 @@ const scenario_key s_keys[] = {
     {"mains.unpe", 0.3, 0, 1000, key_kind::number, nullptr},
     {"mains.freq", 50, 0, 500, key_kind::number, nullptr},
     {"rod", 0, 0, 1, key_kind::integer, nullptr},  // an earth rod (probe) is connected
+    {"rod.u", 0, 0, 1000, key_kind::number, nullptr},  // the rod's voltage to PE
+    {"circuit.dead", 0, 0, 1, key_kind::integer, nullptr},  // the terminals are near 0 V
+    {"term.n", 1, 0, 1, key_kind::integer, nullptr},  // a test lead is on the N terminal
     // the installation (ohm; rcd.trip as a fraction of the rated residual current)
-    {"loop.z", 0.45, 0.001, 1e6, key_kind::number, nullptr},
-    {"line.z", 0.30, 0.001, 1e6, key_kind::number, nullptr},
+    {"loop.z", 0.45, 0.001, 1e6, key_kind::number, scenario_loop_z},
+    {"loop.r", 0.45, 0, 1e6, key_kind::number, scenario_loop_rl},
+    {"loop.l", 0, 0, 10, key_kind::number, scenario_loop_rl},  // H
+    {"line.z", 0.30, 0.001, 1e6, key_kind::number, scenario_line_z},
+    {"line.r", 0.30, 0, 1e6, key_kind::number, scenario_line_rl},
+    {"line.l", 0, 0, 10, key_kind::number, scenario_line_rl},  // H
     {"rcd.trip", 0.7, 0.01, 100, key_kind::number, nullptr},
     {"rcd.ms", 25, 0, 10000, key_kind::number, nullptr},
+    // the earth resistance the RCD's fault voltage is measured over: uf = rcd.re x IΔn
+    {"rcd.re", 50, 0, 1e6, key_kind::number, nullptr},
     {"earth.ra", 20, 0.001, 1e6, key_kind::number, nullptr},
+    // the earth loop by the loop method: its impedance and inductance, the selective
+    // electrode's resistance and current (with a clamp), and the fault voltage
+    {"earth.za", 20, 0.001, 1e6, key_kind::number, nullptr},
+    {"earth.la", 0, 0, 10, key_kind::number, nullptr},  // H
+    {"earth.rasel", 20, 0.001, 1e6, key_kind::number, nullptr},
+    {"earth.isel", 11.5, 0, 10000, key_kind::number, nullptr},
+    {"earth.ufk", 25, 0, 1000, key_kind::number, nullptr},
     {"continuity.r", 0.15, 0, 1e7, key_kind::number, nullptr},
+    // R- (the reversed current's reading) apart from R+; below 0 it follows continuity.r
+    {"continuity.rm", -1, -1, 1e7, key_kind::number, nullptr},
     {"leads.r", 0.03, 0, 100, key_kind::number, nullptr},  // each test lead
+    // the three leads of the loop and line measurements
+    {"leads.pe", 0.03, 0, 100, key_kind::number, nullptr},
+    {"leads.n", 0.03, 0, 100, key_kind::number, nullptr},
+    {"leads.l", 0.03, 0, 100, key_kind::number, nullptr},
     {"insulation.r", 250e6, 1, 1e12, key_kind::number, nullptr},
+    {"insulation.uf", 0.05, 0, 100, key_kind::number, nullptr},  // the insulation's capacitance
     {"earth.re", 25, 0.001, 1e6, key_kind::number, nullptr},
     {"earth.rh", 1200, 0.001, 1e6, key_kind::number, nullptr},
     {"earth.rs", 1000, 0.001, 1e6, key_kind::number, nullptr},
@@ -97,6 +136,8 @@ const scenario_key s_keys[] = {
     {"r8c.clamp", 0, 0, 255, key_kind::integer, scenario_r8c},    // clamp kind, below 2 none
     {"r8c.remote", 0, 0, 255, key_kind::integer, scenario_r8c},   // remote probe's button
     {"r8c.version", 600, 0, 65535, key_kind::integer, scenario_r8c},
+    // the N-PE peak of the last RCD test, in the register's counts (3.157 a volt RMS)
+    {"r8c.max_vnpe", 0, 0, 65535, key_kind::integer, scenario_r8c},
     {"r8c.event", 0, 0, 255, key_kind::action, scenario_event},   // interrupt bits raised
 };
 constexpr int KEY_COUNT = sizeof s_keys / sizeof s_keys[0];

@@ -39,6 +39,28 @@ int pcrt_init(int argc, char *argv[]);
 double pcrt_time_scale();                 // KORVEX_TIME_SCALE, 1.0 when unset or invalid
 double pcrt_now();                        // monotonic real seconds
 void Delay(double seconds);               // a blocking wait of seconds x scale
+// The updater's own clock in nominal seconds: real seconds / scale, or the virtual clock.
+double pcrt_seconds();
+
+// The virtual clock, for tests against a peer that answers at once: while it is on, Delay
+// advances it by its nominal seconds (and still waits its scaled real time, so that a peer sees
+// the bytes in the same order as without it), a read that ends at its time-out advances it by the port's
+// nominal time-out (after the real, scaled wait), and a read that brings bytes or a write costs
+// no time. Every write is marked with the clock's value, so that a test sees the pauses between
+// what was sent. Turning it on starts the clock at 0 and forgets the marks.
+struct pcrt_write_mark {
+    double at;          // virtual seconds
+    int count;          // bytes of the write
+    unsigned char first;   // its first byte
+};
+constexpr int PCRT_MARK_MAX = 1 << 16;
+void pcrt_virtual_clock(bool on);
+bool pcrt_virtual_clock_on();
+double pcrt_virtual_now();
+void pcrt_virtual_advance(double seconds);
+void pcrt_virtual_mark(int count, unsigned char first);
+// Copies up to max marks, oldest first; their count (marks past PCRT_MARK_MAX are not kept).
+int pcrt_virtual_marks(pcrt_write_mark *out, int max);
 // Wall clock: DateStr "MM-DD-YYYY" and TimeStr "HH:MM:SS" of the current local time, in a
 // buffer of the calling thread that the next call overwrites.
 const char *DateStr();

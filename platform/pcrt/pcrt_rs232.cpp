@@ -121,6 +121,8 @@ int com_read(int port, char *buf, int count, int term)
         int w = com_wait(c->fd, POLLIN, deadline);
         if (w == 0) {
             rs232_err = kRS_IOTimeOut;
+            if (pcrt_virtual_clock_on())
+                pcrt_virtual_advance(c->timeout);
             break;
         }
         if (w < 0) {
@@ -203,6 +205,8 @@ int ComWrt(int port, const char *buffer, int count)
     double deadline = com_deadline(*c);
     int n = 0;
     rs232_err = 0;
+    if (pcrt_virtual_clock_on() && count > 0)
+        pcrt_virtual_mark(count, (unsigned char)buffer[0]);
     while (n < count) {
         ssize_t r = write(c->fd, buffer + n, count - n);
         if (r > 0) {

@@ -10,8 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace {
+// The virtual clock: its value and the marks of the writes, under one lock.
+std::mutex virtual_lock;
+std::atomic<bool> virtual_on{false};
+double virtual_now_s;
+pcrt_write_mark virtual_marks[PCRT_MARK_MAX];
+int virtual_mark_count;
+
 std::atomic<long long> clock_offset{0};   // seconds added to the system's wall clock
 std::atomic<long long> clock_held{-1};    // the time the clock stands at, or -1
 
@@ -41,8 +49,59 @@ double pcrt_now()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+void pcrt_virtual_clock(bool on)
+{
+    std::lock_guard<std::mutex> g(virtual_lock);
+    virtual_now_s = 0;
+    virtual_mark_count = 0;
+    virtual_on = on;
+}
+
+bool pcrt_virtual_clock_on()
+{
+    return virtual_on;
+}
+
+double pcrt_virtual_now()
+{
+    std::lock_guard<std::mutex> g(virtual_lock);
+    return virtual_now_s;
+}
+
+void pcrt_virtual_advance(double seconds)
+{
+    std::lock_guard<std::mutex> g(virtual_lock);
+    if (seconds > 0)
+        virtual_now_s += seconds;
+}
+
+void pcrt_virtual_mark(int count, unsigned char first)
+{
+    std::lock_guard<std::mutex> g(virtual_lock);
+    if (virtual_mark_count < PCRT_MARK_MAX)
+        virtual_marks[virtual_mark_count++] = {virtual_now_s, count, first};
+}
+
+int pcrt_virtual_marks(pcrt_write_mark *out, int max)
+{
+    std::lock_guard<std::mutex> g(virtual_lock);
+    int n = virtual_mark_count < max ? virtual_mark_count : max;
+    for (int i = 0; i < n; i++)
+        out[i] = virtual_marks[i];
+    return n;
+}
+
+double pcrt_seconds()
+{
+    if (virtual_on)
+        return pcrt_virtual_now();
+    return pcrt_now() / pcrt_time_scale();
+}
+
 void Delay(double seconds)
 {
+    if (virtual_on)
+        pcrt_virtual_advance(seconds);
     double s = seconds * pcrt_time_scale();
     if (!(s > 0.0))
         return;

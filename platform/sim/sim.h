@@ -16,6 +16,9 @@ constexpr size_t SIM_WHY_MAX = 160;    // what made the loader's choice
 constexpr size_t SIM_NOTE_MAX = SIM_PATH_MAX + SIM_WHY_MAX + 128;
 constexpr const char *SIM_DATA_IMAGE = "korvex-data.ufs";   // the data image, beside korvex-sim
 constexpr const char *SIM_ETC_IMAGE = "korvex-etc.ufs";     // the factory's /etc, beside it too
+// The same /etc holding "/etc/.no_mdbfsd", for --console shell: korvex-app's console then stays
+// the shell instead of becoming the PC link.
+constexpr const char *SIM_ETC_SHELL_IMAGE = "korvex-etc-shell.ufs";
 constexpr const char *SIM_MEM_IMAGE = "korvex-mem.ufs";     // the factory's results memory, too
 
 // ---- messages (sim_log.cpp): "korvex-sim: " and the text; sim_say to stdout, sim_warn to
@@ -121,6 +124,12 @@ void sim_factory_program(const sim_world *w, bool chip0, bool chip1);
 // Whether the image's partition holds a sealed image whose CRC matches: 0, or -1 with the
 // reason in why (SIM_WHY_MAX bytes).
 int sim_flash_check(const char *abs, sim_image image, char *why);
+// For a partition without a sealed image: whether it holds the ELF program file the updater
+// wrote (header whole, every loadable segment and the section headers inside the partition);
+// then the file is copied out into the state folder (hdb.elf, hdc.elf) and its path put in
+// path (SIM_PATH_MAX bytes). 0; -1 with the reason in why (SIM_WHY_MAX bytes) for a damaged or
+// truncated program; -2 when the partition holds no ELF program at all.
+int sim_flash_elf(const char *abs, sim_image image, char *path, char *why);
 
 // ---- the EEPROM (sim_eeprom.cpp)
 

@@ -12,6 +12,13 @@
 // image only when the mark is one of the two, the image lies inside the partition before the
 // trailer and its CRC matches.
 //
+// A partition the updater has written holds no trailer: it holds the ELF program file as sent,
+// then the fill of the transfer's last packet. The loader takes such a program when its header
+// is whole and every loadable segment and the section headers lie inside the partition, with
+// the mandatory empty first section header in place (a transfer cut short leaves that table,
+// at the file's end, erased); it copies the file out of the flash into the state folder and
+// runs that copy.
+//
 // A sanitizer build's images carry the sanitizer's code and tables and outgrow the
 // instrument's partitions (korvex-boot's 4 MiB). There, and only there, an image that does not
 // fit is not placed: its partition gets the trailer of an empty image, so the loader's checks
@@ -186,7 +193,82 @@ void program_partition(const char *abs, const flash_partition &p, const char *pa
                 sealed ? ", sealed" : "");
 }
 
+// The length of the ELF program file at the start of a partition: 0, with the reason in why,
+// when it is none or is damaged or truncated.
+uint32_t elf_length(const char *abs, const flash_partition &p, char *why) {
+    Elf32_Ehdr eh;
+    if (flash_read(abs, p.chip, p.offset, (uint8_t *)&eh, sizeof eh) < 0 ||
+        memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS32) {
+        why[0] = '\0';   // no program at all
+        return 0;
+    }
+    uint64_t end = sizeof eh;
+    if (eh.e_phentsize != sizeof(Elf32_Phdr) || eh.e_phnum == 0 || eh.e_phnum > 64 ||
+        eh.e_shentsize != sizeof(Elf32_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum ||
+        (uint64_t)eh.e_phoff + eh.e_phnum * sizeof(Elf32_Phdr) > p.size ||
+        (uint64_t)eh.e_shoff + eh.e_shnum * sizeof(Elf32_Shdr) > p.size) {
+        snprintf(why, SIM_WHY_MAX, "the ELF header in %s is damaged", p.node);
+        return 0;
+    }
+    Elf32_Phdr ph[64];
+    flash_read(abs, p.chip, p.offset + eh.e_phoff, (uint8_t *)ph, eh.e_phnum * sizeof(Elf32_Phdr));
+    for (int i = 0; i < eh.e_phnum; i++) {
+        uint64_t seg_end = (uint64_t)ph[i].p_offset + ph[i].p_filesz;
+        if (ph[i].p_type == PT_LOAD && seg_end > p.size) {
+            snprintf(why, SIM_WHY_MAX, "a loadable segment of the program in %s lies outside it",
+                     p.node);
+            return 0;
+        }
+        end = seg_end > end ? seg_end : end;
+    }
+    Elf32_Shdr first;
+    flash_read(abs, p.chip, p.offset + eh.e_shoff, (uint8_t *)&first, sizeof first);
+    const uint8_t *b = (const uint8_t *)&first;
+    for (size_t i = 0; i < sizeof first; i++)
+        if (b[i] != 0) {
+            snprintf(why, SIM_WHY_MAX, "the program in %s is truncated or damaged (its section "
+                     "headers are not there)", p.node);
+            return 0;
+        }
+    uint64_t sh_end = (uint64_t)eh.e_shoff + eh.e_shnum * sizeof(Elf32_Shdr);
+    end = sh_end > end ? sh_end : end;
+    end = (uint64_t)eh.e_phoff + eh.e_phnum * sizeof(Elf32_Phdr) > end
+              ? (uint64_t)eh.e_phoff + eh.e_phnum * sizeof(Elf32_Phdr)
+              : end;
+    return (uint32_t)end;
+}
+
 }  // namespace
+
+int sim_flash_elf(const char *abs, sim_image image, char *path, char *why) {
+    const flash_partition &p = partition_of(image);
+    uint32_t length = elf_length(abs, p, why);
+    if (length == 0)
+        return why[0] ? -1 : -2;
+    char name[32];
+    snprintf(name, sizeof name, "%s.elf", p.node + strlen("/dev/hd/"));
+    if (!sim_state_path(abs, name, path)) {
+        snprintf(why, SIM_WHY_MAX, "the state folder's path is too long");
+        return -1;
+    }
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    int rc = fd < 0 ? -errno : 0;
+    uint8_t chunk[65536];
+    for (uint32_t done = 0; rc == 0 && done < length;) {
+        uint32_t n = length - done < sizeof chunk ? length - done : (uint32_t)sizeof chunk;
+        rc = flash_read(abs, p.chip, p.offset + done, chunk, n);
+        if (rc == 0 && write(fd, chunk, n) != (ssize_t)n)
+            rc = -EIO;
+        done += n;
+    }
+    if (fd >= 0 && (close(fd) != 0 || fchmodat(AT_FDCWD, path, 0755, 0) != 0) && rc == 0)
+        rc = -errno;
+    if (rc < 0) {
+        snprintf(why, SIM_WHY_MAX, "cannot copy the program of %s out: %s", p.node, strerror(-rc));
+        return -1;
+    }
+    return 0;
+}
 
 void sim_factory_program(const sim_world *w, bool chip0, bool chip1) {
     if (chip0) {

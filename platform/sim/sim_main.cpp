@@ -1,7 +1,7 @@
 // sim_main.cpp - korvex-sim's command line, set-up and poll loop.
 //
 //     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]
-//                [--card KIND] [--panel PORT|off] [--off]
+//                [--console shell|pclink] [--card KIND] [--panel PORT|off] [--off]
 //
 // Set-up in order: the state folder (made, locked, repaired; new flash chips and a new EEPROM
 // programmed as at the factory; the card's kind when --card names one), the console pseudo-terminal, the
@@ -74,12 +74,16 @@ bool signals_take() {
 
 void usage(FILE *f) {
     fputs("usage: korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]\n"
-          "                  [--mem PATH|none] [--card KIND] [--panel PORT|off] [--off]\n"
+          "                  [--console shell|pclink] [--mem PATH|none] [--card KIND]\n"
+          "                  [--panel PORT|off] [--off]\n"
           "  --state DIR   the instrument's state folder (default ./korvex-state)\n"
           "  --app PATH    the korvex-app image (default: next to korvex-sim)\n"
           "  --boot PATH   the korvex-boot image (default: next to korvex-sim)\n"
           "  --data PATH   the data image a new flash chip gets (default: next to korvex-sim)\n"
           "  --etc PATH    the /etc volume a new EEPROM gets (default: next to korvex-sim)\n"
+          "  --console shell  a new EEPROM's /etc holds /etc/.no_mdbfsd, so korvex-app's console\n"
+          "                stays the shell; pclink (the default, as at the factory): the console\n"
+          "                becomes the PC link once the start-up script starts mdbfsd\n"
           "  --mem PATH    the results memory a new card gets in its bank 0 (default: next to\n"
           "                korvex-sim); none leaves a new card blank\n"
           "  --card KIND   the card in the slot from now on: sdhc (a new folder's), sdsc, sdv1,\n"
@@ -133,6 +137,18 @@ void images_default(sim_world *w) {
         w->mem[0] = '\0';
 }
 
+// The /etc image of that name beside the default one. false when the path does not fit.
+bool etc_beside(sim_world *w, const char *name) {
+    char *slash = strrchr(w->etc, '/');
+    size_t dir = slash ? (size_t)(slash - w->etc) + 1 : 0;
+    if (dir + strlen(name) >= SIM_PATH_MAX) {
+        sim_warn("--console shell: the path of %s is too long", name);
+        return false;
+    }
+    strcpy(w->etc + dir, name);
+    return true;
+}
+
 bool copy_path(char *dst, const char *src, const char *what) {
     if (strlen(src) >= SIM_PATH_MAX || !src[0]) {
         sim_warn("%s: path empty or too long", what);
@@ -150,6 +166,7 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
                                    {"boot", required_argument, nullptr, 'b'},
                                    {"data", required_argument, nullptr, 'd'},
                                    {"etc", required_argument, nullptr, 'e'},
+                                   {"console", required_argument, nullptr, 'C'},
                                    {"mem", required_argument, nullptr, 'm'},
                                    {"card", required_argument, nullptr, 'c'},
                                    {"panel", required_argument, nullptr, 'p'},
@@ -157,6 +174,7 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
                                    {"help", no_argument, nullptr, 'h'},
                                    {nullptr, 0, nullptr, 0}};
     int c;
+    bool etc_named = false, shell_console = false;
     while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
         switch (c) {
         case 's': *state = optarg; break;
@@ -175,6 +193,14 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
         case 'e':
             if (!copy_path(w->etc, optarg, "--etc"))
                 return -1;
+            etc_named = true;
+            break;
+        case 'C':
+            if (strcmp(optarg, "shell") != 0 && strcmp(optarg, "pclink") != 0) {
+                sim_warn("--console: \"%s\" is neither shell nor pclink", optarg);
+                return -1;
+            }
+            shell_console = strcmp(optarg, "shell") == 0;
             break;
         case 'm':
             if (strcmp(optarg, "none") == 0)
@@ -201,6 +227,8 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
         default: usage(stderr); return -1;
         }
     }
+    if (shell_console && !etc_named && !etc_beside(w, SIM_ETC_SHELL_IMAGE))
+        return -1;
     if (optind < argc) {
         sim_warn("unexpected argument \"%s\"", argv[optind]);
         usage(stderr);

@@ -34,7 +34,8 @@ void image_gone(sim_world *w) {
     w->run.link = -1;
 }
 
-// The loader's part of a power-on or restart: choose, check, start. The instrument is on
+// The loader's part of a power-on or restart: choose, check, start: the factory's sealed image
+// runs the build's program file; a partition the updater wrote runs the program it holds. The instrument is on
 // when it returns 0; off, with the reason in note and answer, otherwise.
 int power_boot(sim_world *w, bool boot_key, char *answer) {
     char note[SIM_NOTE_MAX];
@@ -55,12 +56,21 @@ int power_boot(sim_world *w, bool boot_key, char *answer) {
         snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
         return -ENOENT;
     }
-    char flash_why[SIM_WHY_MAX];
+    char flash_why[SIM_WHY_MAX], elf_why[SIM_WHY_MAX], copy[SIM_PATH_MAX];
     if (sim_flash_check(w->abs, c.image, flash_why) < 0) {
-        snprintf(note, sizeof note, "%s not started: %s (%s)", name, flash_why, c.why);
-        power_down(w, note);
-        snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
-        return -ENOEXEC;
+        int elf = sim_flash_elf(w->abs, c.image, copy, elf_why);
+        if (elf == -2)
+            snprintf(note, sizeof note, "%s not started: %s (%s)", name, flash_why, c.why);
+        else if (elf < 0)
+            snprintf(note, sizeof note, "%s not started: %s; %s (%s)", name, flash_why, elf_why,
+                     c.why);
+        if (elf < 0) {
+            power_down(w, note);
+            snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
+            return -ENOEXEC;
+        }
+        path = copy;
+        sim_say("%s: the program written into its partition runs (%s)", name, copy);
     }
     sim_console_flush_input(&w->console);
     rc = sim_image_start(w->runner, path, w->abs, w->console.master, w->panel_fd, boot_key,

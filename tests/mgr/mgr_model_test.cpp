@@ -112,7 +112,7 @@ TEST_F(mgr_model_test, each_type_answers_from_the_default_scenario_within_its_al
             {loop_function::loop_high_current, 0.45f, 0.30f, 20, 230 / 0.45f},
             {loop_function::loop_low_current, 0.45f, 0.30f, 20, 230 / 0.45f},
             {loop_function::line, 0.45f, 0.30f, 20, 230 / 0.30f},
-            {loop_function::earth_low_current, 0.45f, 0.30f, 20, 230 / (20 / 0.98f)},
+            {loop_function::earth_low_current, 0.45f, 0.30f, 20, 230 / 20.0f},
         };
         for (auto &l : loops) {
             g_state.prm_loop = prm_loop{};
@@ -127,20 +127,50 @@ TEST_F(mgr_model_test, each_type_answers_from_the_default_scenario_within_its_al
             EXPECT_NEAR(lr.zln, l.zln, 1e-5) << f;
             EXPECT_NEAR(lr.ra, l.ra, 1e-4) << f;
             EXPECT_NEAR(lr.ik, l.ik, 1e-2) << f;
-            EXPECT_LT(lr.rlpe, lr.zlpe) << f;
-            EXPECT_GT(lr.llpe, 0.0f) << f;
+            EXPECT_FLOAT_EQ(lr.rlpe, lr.zlpe) << f << ": the default loop is resistive";
+            EXPECT_EQ(lr.llpe, 0.0f) << f;
             EXPECT_LT((uint32_t)r.idle_ms, allowance_ms(msr_type::loop)) << f;
             EXPECT_GE(r.busy_ms, 0) << f;
             EXPECT_LE(r.busy_ms, 70) << f;
         }
 
+        // Insulation reads on until it is stopped, settling as the insulation charges; then
+        // its terminals discharge with R x C (250 Mohm x 0.05 uF: 12.5 s).
         prm_mohm mohm{};
-        mohm.iv_vtest = 3;
-        res_mohm r_mohm{};
-        r = run(msr_type::insulation, MGR_ADDR_PRM_MOHM, mohm, MGR_ADDR_RES_MOHM, &r_mohm);
-        EXPECT_FLOAT_EQ(r_mohm.rx, 250e6f);
-        EXPECT_FLOAT_EQ(r_mohm.vx, 500.0f);
-        EXPECT_FLOAT_EQ(r_mohm.ix, 500 / 250e6f);
+        mohm.iv_vtest = 3;  // 100 V
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MOHM, &mohm, sizeof mohm);
+        prm_msrd ins{(uint8_t)msr_type::insulation, 1};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &ins, sizeof ins);
+        res_mohm early{}, late{};
+        mgr_wait(1600);
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_MOHM, &early, sizeof early), 0);
+        mgr_wait(4000);
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_MOHM, &late, sizeof late), 0);
+        EXPECT_LT(early.rx, 0.8f * late.rx) << "the first readings are still settling";
+        EXPECT_NEAR(late.rx, 250e6f, 2.5e6f);
+        EXPECT_NEAR(late.vx, 100.0f, 1.0f);
+        EXPECT_FLOAT_EQ(late.ix, 100 / 250e6f);
+        res_msrd busy{};
+        mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_MSRD, &busy, 1);
+        EXPECT_EQ(busy.msr_status, 1) << "still measuring after 5 s";
+        ins.startstop = 0;
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &ins, sizeof ins);
+        mgr_wait(300);
+        prm_acq acq{};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_ACQ, &acq, sizeof acq);
+        prm_msrd mon{(uint8_t)msr_type::acquisition, 1};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &mon, sizeof mon);
+        mgr_wait(500);
+        res_volt after{};
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_VOLT, &after, sizeof after), 0);
+        EXPECT_GT(after.vmeg_moy, 90.0f) << "just after the test";
+        EXPECT_EQ(after.vmeg_acdc, VOLT_CODE_DC);
+        mgr_wait(30000);
+        ASSERT_GT(mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_VOLT, &after, sizeof after), 0);
+        EXPECT_LT(after.vmeg_moy, 10.0f) << "discharged after 2.4 R x C";
+        mon.startstop = 0;
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &mon, sizeof mon);
+        mgr_wait(300);
 
         prm_3p p3{};
         res_3p r_3p{};
@@ -303,7 +333,10 @@ TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_c
             int32_t error, warning;
         } cases[] = {
             {"loop.z", "0.35", 0.35f + 0.06f, 0, 0},  // the leads, not compensated
-            {"leads.r", "0", 0.35f, 0, 0},
+            {"leads.pe", "0", 0.35f + 0.03f, 0, 0},
+            {"leads.l", "0", 0.35f, 0, 0},
+            {"loop.l", "0.001", 0.4703149f, 0, 0},  // |0.35 + j2π50 x 0.001|
+            {"loop.z", "0.35", 0.35f, 0, 0},     // a resistive loop again
             {"fault.res_loop.error", "0x400", 0.35f, 0x400, 0},
             {"fault.res_loop.warning", "3", 0.35f, 0x400, 3},
             {"fault.res_loop.error", "0", 0.35f, 0, 3},
@@ -316,6 +349,75 @@ TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_c
             EXPECT_NEAR(r.zlpe, c.zlpe, 1e-5) << c.key;
             EXPECT_EQ(r.error, c.error) << c.key;
             EXPECT_EQ(r.warning, c.warning) << c.key;
+        }
+    });
+}
+
+// The line function: the L-N line as line.r + jwL of line.l, line.z a resistive line, the L and
+// N leads added less their compensation, Ik the L-N voltage over it; the drop's block likewise.
+TEST_F(mgr_model_test, the_line_answers_from_its_resistance_inductance_and_leads) {
+    mgr_run(*this, [] {
+        start_road();
+        prm_loop p{};
+        p.iv_function = (int16_t)loop_function::line;
+        p.iv_complead_l = p.iv_complead_n = p.iv_complead_pe = 0.03f;
+        struct {
+            const char *key, *value;
+            float zln, rln, lln;
+        } cases[] = {
+            {"line.z", "0.8", 0.8f, 0.8f, 0},
+            {"line.l", "0.001", 0.8594743f, 0.8f, 0.001f},  // |0.8 + j2π50 x 0.001|
+            {"line.z", "0.8", 0.8f, 0.8f, 0},                 // resistive again
+            {"leads.n", "0.13", 0.9f, 0.9f, 0},               // 0.1 ohm over its compensation
+            {"line.r", "0.4", 0.5f, 0.5f, 0},
+        };
+        for (auto &c : cases) {
+            char err[120];
+            ASSERT_EQ(scenario_set(c.key, c.value, err, sizeof err), 0) << err;
+            res_loop r{};
+            run(msr_type::loop, MGR_ADDR_PRM_LOOP, p, MGR_ADDR_RES_LOOP, &r);
+            EXPECT_NEAR(r.zln, c.zln, 1e-5) << c.key << " " << c.value;
+            EXPECT_NEAR(r.rln, c.rln, 1e-5) << c.key;
+            EXPECT_NEAR(r.lln, c.lln, 1e-7) << c.key;
+            EXPECT_NEAR(r.ik, 230 / c.zln, 1e-2) << c.key;
+        }
+        p.iv_dropout_meas = 1;
+        p.iv_in = 16;
+        res_dropout d{};
+        run(msr_type::loop, MGR_ADDR_PRM_LOOP, p, MGR_ADDR_RES_DROPOUT, &d);
+        EXPECT_NEAR(d.ov_Zline2, 0.5f, 1e-5) << "the drop's line is the same line";
+    });
+}
+
+// The loop and line positions' lead block: each of the three leads from its own key, the
+// continuity's and the earth's blocks from leads.r, the words from the fault keys.
+TEST_F(mgr_model_test, the_loop_lead_block_answers_each_lead_and_the_fault_words) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[120];
+        struct { const char *key, *value; } leads[] = {
+            {"leads.pe", "0.2"}, {"leads.n", "0.1"}, {"leads.l", "0.25"}, {"leads.r", "0.04"}};
+        for (auto &l : leads)
+            ASSERT_EQ(scenario_set(l.key, l.value, err, sizeof err), 0) << err;
+        struct { uint8_t polar; const char *fault, *value; float pe, n, l; int32_t error, warning; } cases[] = {
+            {CONT_POLAR_LEAD_LOOP, nullptr, nullptr, 0.2f, 0.1f, 0.25f, 0, 0},
+            {CONT_POLAR_LEAD_CONT, nullptr, nullptr, 0.04f, 0.04f, 0.04f, 0, 0},
+            {CONT_POLAR_LEAD_3P, nullptr, nullptr, 0.04f, 0.04f, 0.04f, 0, 0},
+            {CONT_POLAR_LEAD_LOOP, "fault.res_cont.error", "2", 0.2f, 0.1f, 0.25f, 2, 0},
+            {CONT_POLAR_LEAD_LOOP, "fault.res_cont.warning", "8", 0.2f, 0.1f, 0.25f, 2, 8},
+        };
+        for (auto &c : cases) {
+            if (c.fault)
+                ASSERT_EQ(scenario_set(c.fault, c.value, err, sizeof err), 0) << err;
+            prm_cont lead{};
+            lead.iv_polar = c.polar;
+            res_cont r{};
+            run(msr_type::continuity, MGR_ADDR_PRM_CONT, lead, MGR_ADDR_RES_CONT, &r);
+            EXPECT_NEAR(r.rcomppe, c.pe, 1e-6) << (int)c.polar;
+            EXPECT_NEAR(r.rcompn, c.n, 1e-6) << (int)c.polar;
+            EXPECT_NEAR(r.rcompl, c.l, 1e-6) << (int)c.polar;
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(r.warning, c.warning);
         }
     });
 }
@@ -383,6 +485,71 @@ TEST_F(mgr_model_test, a_delayed_rcd_reports_its_waiting_seconds_before_its_resu
     });
 }
 
+TEST_F(mgr_model_test, the_rcd_ramp_trips_inside_its_span_or_reports_no_trip) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[160];
+        ASSERT_EQ(scenario_set("rcd.re", "40", err, sizeof err), 0) << err;
+        struct {
+            const char *trip;
+            uint8_t mode;
+            float loop_proportion;
+            float current, delay, uf;
+            int32_t warning;
+        } cases[] = {
+            {"0.7", 1, 0, 0.021f, 0.025f, 0, 2},      // trips at 0.7 IΔn, no fault voltage asked
+            {"0.7", 6, 0.4f, 0.021f, 0.025f, 1.2f, 2},  // type-B ramp, uf = 40 ohm x IΔn
+            {"0.1", 1, 0, 0.006f, 0.025f, 0, 2},      // below the span: the first step trips
+            {"1.5", 1, 0, 0.033f, 0, 0, 1},           // beyond the span: no trip at 1.1 IΔn
+        };
+        for (auto &c : cases) {
+            ASSERT_EQ(scenario_set("rcd.trip", c.trip, err, sizeof err), 0) << err;
+            prm_rcd rcd{};
+            rcd.iv_ratedcurrent = 0.03f;
+            rcd.iv_mode = c.mode;
+            rcd.iv_currentproportion = 1;
+            rcd.iv_loop_proportion = c.loop_proportion;
+            res_rcd rr{};
+            run(msr_type::rcd, MGR_ADDR_PRM_RCD, rcd, MGR_ADDR_RES_RCD, &rr);
+            EXPECT_NEAR(rr.currentgenerated, c.current, 1e-6) << c.trip << " " << (int)c.mode;
+            EXPECT_NEAR(rr.delay, c.delay, 1e-6) << c.trip;
+            EXPECT_NEAR(rr.uf, c.uf, 1e-5) << c.trip;
+            EXPECT_EQ(rr.warning, c.warning) << c.trip;
+        }
+    });
+}
+
+TEST_F(mgr_model_test, a_parameter_block_with_no_wait_ends_the_delayed_rcds_waiting_time) {
+    mgr_run(*this, [] {
+        start_road();
+        prm_rcd rcd{};
+        rcd.iv_ratedcurrent = 0.03f;
+        rcd.iv_mode = 1;
+        rcd.iv_tempo_type_s = 30;
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_RCD, &rcd, sizeof rcd);
+        prm_msrd start{(uint8_t)msr_type::rcd, 1};
+        mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &start, sizeof start);
+        res_rcd r{};
+        int last_wait = 0, t = 0;
+        for (; t < 60000; t += 10) {
+            if (mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_RCD, &r, sizeof r) > 0) {
+                if (r.currentgenerated != 0)
+                    break;
+                last_wait = r.tempo_type_s;
+                if (last_wait == 4) {  // the user ends the wait: the block again, wait 0
+                    rcd.iv_tempo_type_s = 0;
+                    mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_RCD, &rcd, sizeof rcd);
+                }
+            }
+            mgr_wait(10);
+        }
+        EXPECT_EQ(last_wait, 4) << "no second counted after the block";
+        EXPECT_LT(t, 15000) << "the test ran at once: 4 s of waiting and 6 s of ramp, not 36 s";
+        EXPECT_NEAR(r.currentgenerated, 0.021f, 1e-6);
+        EXPECT_NEAR(r.delay, 0.025f, 1e-6);
+    });
+}
+
 TEST_F(mgr_model_test, the_terminals_are_judged_from_the_three_voltages) {
     mgr_run(*this, [] {
         start_road();
@@ -411,6 +578,57 @@ TEST_F(mgr_model_test, the_terminals_are_judged_from_the_three_voltages) {
             mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &stop, sizeof stop);
             mgr_wait(50);
         }
+    });
+}
+
+TEST_F(mgr_model_test, a_dead_circuit_reads_0_v_and_flags_only_a_missing_n_lead) {
+    mgr_run(*this, [] {
+        start_road();
+        struct { const char *dead, *n; float ulpe; int32_t warning; } cases[] = {
+            {"1", "1", 0, 0}, {"1", "0", 0, 0x4}, {"0", "0", 230, 0x4}, {"0", "1", 230, 0}};
+        for (auto &c : cases) {
+            char err[120];
+            ASSERT_EQ(scenario_set("circuit.dead", c.dead, err, sizeof err), 0);
+            ASSERT_EQ(scenario_set("term.n", c.n, err, sizeof err), 0);
+            prm_acq acq{};
+            res_volt v{};
+            run(msr_type::acquisition, MGR_ADDR_PRM_ACQ, acq, MGR_ADDR_RES_VOLT, &v, 300);
+            mgr_wait(300);
+            mgr_block_read(g_state.mem_fd, MGR_ADDR_RES_VOLT, &v, sizeof v);
+            EXPECT_EQ(v.warning, c.warning) << c.dead << " " << c.n;
+            EXPECT_FLOAT_EQ(v.vlpe_rms, c.ulpe) << c.dead;
+            prm_msrd stop{(uint8_t)msr_type::acquisition, 0};
+            mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &stop, sizeof stop);
+            mgr_wait(50);
+        }
+    });
+}
+
+TEST_F(mgr_model_test, continuity_reads_r_plus_and_r_minus_by_polarity) {
+    mgr_run(*this, [] {
+        start_road();
+        char err[120];
+        ASSERT_EQ(scenario_set("continuity.r", "1.5", err, sizeof err), 0);
+        ASSERT_EQ(scenario_set("continuity.rm", "1.8", err, sizeof err), 0);
+        struct { uint8_t polar; float rx; } cases[] = {{1, 1.5f}, {0, 1.8f}, {2, 1.8f}};
+        for (auto &c : cases) {
+            prm_cont p{};
+            p.iv_polar = c.polar;
+            p.iv_curent = 200;
+            p.iv_complead_cont = 0.06f;  // the default leads, compensated
+            res_cont r{};
+            run(msr_type::continuity, MGR_ADDR_PRM_CONT, p, MGR_ADDR_RES_CONT, &r);
+            EXPECT_NEAR(r.rx, c.rx, 1e-5) << (int)c.polar;
+            EXPECT_NEAR(r.rxp, 1.5f, 1e-5);
+            EXPECT_NEAR(r.rxm, 1.8f, 1e-5);
+        }
+        ASSERT_EQ(scenario_set("continuity.rm", "-1", err, sizeof err), 0);
+        prm_cont p{};
+        p.iv_polar = 0;
+        p.iv_complead_cont = 0.06f;
+        res_cont r{};
+        run(msr_type::continuity, MGR_ADDR_PRM_CONT, p, MGR_ADDR_RES_CONT, &r);
+        EXPECT_NEAR(r.rxm, 1.5f, 1e-5) << "R- follows R+ unless set";
     });
 }
 
@@ -451,6 +669,20 @@ TEST_F(mgr_model_test, the_r8c_reads_the_battery_the_temperature_and_the_version
         control_run("set r8c.clamp 3", answer);
         control_run("set r8c.remote 2", answer);
         EXPECT_EQ(r8c_u16(fd, 3), 0x0203) << "clamp kind, remote button";
+    });
+}
+
+TEST_F(mgr_model_test, the_r8c_reports_the_n_pe_peak_of_the_world) {
+    mgr_run(*this, [] {
+        int fd = r8c_open();
+        char answer[CONTROL_ANSWER_MAX];
+        EXPECT_EQ(r8c_u16(fd, 23), 0) << "a healthy installation";
+        control_run("set r8c.max_vnpe 100", answer);
+        ASSERT_STREQ(answer, "ok");
+        EXPECT_EQ(r8c_u16(fd, 23), 100);
+        control_run("set r8c.max_vnpe 70000", answer);
+        EXPECT_NE(strstr(answer, "r8c.max_vnpe"), nullptr) << answer;
+        EXPECT_EQ(r8c_u16(fd, 23), 100) << "a value out of range changes nothing";
     });
 }
 

@@ -71,6 +71,8 @@ TEST_F(pages_help_test, each_screen_opens_its_own_set_and_a_screen_without_one_t
     });
 }
 
+// Opened over the empty screen, whose opening leaves the sequencing alone (a main screen such
+// as the loop's restarts monitoring itself when the help returns to it).
 TEST_F(pages_help_test, closing_restarts_monitoring_except_at_setup_and_off) {
     pages_run(*this, [] {
         struct { int32_t rotary; seq after; } cases[] = {
@@ -78,10 +80,10 @@ TEST_F(pages_help_test, closing_restarts_monitoring_except_at_setup_and_off) {
         for (auto &c : cases) {
             p_state.rotary_code = c.rotary;
             p_state.seq_state = seq::monitoring;
-            open_help(21);
+            open_help(0);
             EXPECT_EQ(p_state.seq_state, seq::idle) << "opening stops monitoring";
             key(KB_HELP);
-            EXPECT_EQ(gui_state.screen * 10 + p_ctx.modal_mode, 210);
+            EXPECT_EQ(gui_state.screen * 10 + p_ctx.modal_mode, 0);
             EXPECT_NE(p_state.seq_state, seq::monitoring);
             EXPECT_EQ(p_state.seq_state == seq::idle, c.after == seq::idle) << c.rotary;
         }

@@ -127,8 +127,13 @@ TEST_F(pages_msg_test, the_missing_path_goes_to_the_debug_log_only_in_debug_mode
 }
 
 // The error page opened over a screen as the families open it.
+// The error and warning words the page shows are those of the moment it opens: a screen that
+// clears them as it opens (the loop screen's record fill) does not count.
 void open_error_page(int32_t from) {
+    uint32_t error = p_state.msr_error, warning = p_state.msr_warning;
     ASSERT_EQ(gui_switch_screen(&p_ctx, from), 0);
+    p_state.msr_error = error;
+    p_state.msr_warning = warning;
     ASSERT_EQ(gui_open_popup(&p_ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY), 0);
 }
 
@@ -194,9 +199,9 @@ TEST_F(pages_msg_test, a_pre_test_warning_is_stored_as_an_error_record_of_the_lo
         EXPECT_EQ(mgr_record.results[REC_RESULTS_SIZE - 1], 0);
         EXPECT_EQ(gui_state.screen, 21) << "the page closed";
 
+        open_error_page(21);   // the loop screen starts a new record as it opens
         mgr_record.label = 4;  // a stored record is never changed
         mgr_record.test_type = 11;
-        open_error_page(21);
         msg_copy_error_to_record(&p_ctx);
         EXPECT_EQ(mgr_record.test_type, 11);
         EXPECT_EQ(mgr_record.label, 4);

@@ -22,7 +22,8 @@ gui_icon s_icon = {{180, gui_widget_type::icon, 280, 30}, &s_holder, 0, 0, nullp
                    nullptr, nullptr, 0, nullptr};
 gui_widget *const s_list[] = {&s_icon.head};
 
-// The screen loop's descriptors and the graphics engine, then screen 50 with widget 180 alone.
+// The screen loop's descriptors and the graphics engine, then screen 50 with widget 180 alone
+// and no handler.
 void open_screen(gui_ctx *ctx) {
     for (int fd = 0; fd < 3; fd++)
         close(fd);
@@ -32,7 +33,9 @@ void open_screen(gui_ctx *ctx) {
     gui_init_graphics();
     ASSERT_TRUE(gui_gfx.initialised);
     ASSERT_EQ(ioctl(1, (int)LCD_CLEAR), 0);  // the frame flipped, as the manager starts
-    ASSERT_EQ(gui_set_widget_list(50, s_list, 1), 0);
+    gui_screens[50].count = 1;
+    gui_screens[50].widgets = s_list;
+    gui_screens[50].handler = nullptr;
     ASSERT_EQ(gui_open_screen(ctx, 50), 0);
 }
 

@@ -55,18 +55,18 @@ TEST_F(spawn_test, a_program_not_built_in_yet_says_so_and_fails) {
     static int status;
     static std::string out;
     process_run([] {
-        kernel_program_table_use(&program_table_app);
+        kernel_program_table_use(&program_table_boot);  // korvex-boot's table, as this build has it
         kernel_booting = 1;
-        EXPECT_EQ(kernel_program_link_write("/bin/mdbd", "mdbd"), 0);
+        EXPECT_EQ(kernel_program_link_write("/bin/r8cd", "r8cd"), 0);
         kernel_booting = 0;
         ASSERT_EQ(open("/dev/null", OPEN_READ), 0);
         ASSERT_EQ(open("/out", OPEN_WRITE | OPEN_CREATE), 1);  // the child's standard output
-        status = wait_status(start("/bin/mdbd", {"mdbd", "-l"}));
+        status = wait_status(start("/bin/r8cd", {"r8cd", "-l"}));
         close(1);
         out = read_file("/out");
     });
     EXPECT_EQ(status, 255);
-    EXPECT_EQ(out, "error: mdbd not available\r\n");
+    EXPECT_EQ(out, "error: r8cd not available\r\n");
 }
 
 TEST_F(spawn_test, process_ids_run_1_to_8_then_wrap_to_the_lowest_free_after_the_last) {

@@ -118,11 +118,11 @@ TEST_F(startup_image, korvex_app_starts_initd_on_ttys0_as_process_1_and_memd_on_
     EXPECT_EQ(s_booted, (std::vector<std::string>{
                             "1: initd -i /dev/ttys0 -o /dev/ttys0 (parent 0)",
                             "2: memd -i /dev/ttys1 -o /dev/ttys1 (parent 0)"}));
-    // Once everything is idle initd waits for its shell, which waits at its prompt, and memd
-    // waits for the shared memory to change (the after task itself holds one slot). xlcdd's
-    // child, the manager, is not built in yet: it has ended and waits in its slot until the
-    // shell, its parent since xlcdd returned, collects it.
-    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 5);
+    // Once everything is idle initd waits for its shell, which waits for the start-up script's
+    // last command, mdbfsd, which keeps the console as the PC link with its child mdbd; memd
+    // waits for the shared memory to change, the manager (xlcdd's child) runs its screens, and
+    // the after task itself holds one slot.
+    EXPECT_EQ(s_free_after_boot, PROCESS_MAX - 7);
     EXPECT_TRUE(s_usr_mounted);
 }
 

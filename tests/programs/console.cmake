@@ -23,7 +23,7 @@ foreach(image app boot)
                              ${CMAKE_SOURCE_DIR}/platform/board)
   target_compile_definitions(${target} PRIVATE
     KORVEX_ROOTFS_BUILD_DIR="${CMAKE_BINARY_DIR}/os/rootfs"
-    KORVEX_ETC_IMAGE="${CMAKE_BINARY_DIR}/platform/sim/korvex-etc.ufs")
+    KORVEX_ETC_IMAGE="${CMAKE_BINARY_DIR}/platform/sim/korvex-etc-shell.ufs")
   add_dependencies(${target} korvex_rootfs_app korvex_rootfs_boot korvex-etc)
   korvex_gtest(${target})
 endforeach()

@@ -2,6 +2,7 @@
 // the port commands as the shared memory receives them and btb reads them back, keys typed by
 // Vkb as tstkb shows them, the buzzer's tones, the backlight, the shared-memory spy, the child
 // program, the card record, and the EEPROM's and the card's volumes made again.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,9 +110,23 @@ TEST_F(service_console, vkb_types_a_switch_position_and_a_key_that_tstkb_shows_r
     EXPECT_EQ(shown, "tstkb -x\r\n5\xea");  // rotary position 6 is '5'; key 10 is 'j' | 0x80
 }
 
+// The manager reads the key device too, and takes what it reads first: it is ended before a
+// test that must see every byte in tstkb.
+void end_the_manager() {
+    std::string ps = console_command("ps");
+    size_t at = ps.find("   mgr/mgrd\r\n");
+    ASSERT_NE(at, std::string::npos) << ps;
+    size_t row = ps.rfind('\n', at);
+    int pid = atoi(ps.c_str() + (row == std::string::npos ? 0 : row + 1));
+    ASSERT_GT(pid, 0) << ps;
+    console_command("kill -9 " + std::to_string(pid));
+    EXPECT_EQ(console_command("ps").find("mgr/mgrd"), std::string::npos);
+}
+
 TEST_F(service_console, tstkb_shows_the_switch_at_its_start_then_each_key_and_move) {
     static std::string text;
     run([] {
+        end_the_manager();
         switch_set(3);
         cyg_thread_delay(300);
         size_t from = console_line.size();

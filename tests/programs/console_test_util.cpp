@@ -132,7 +132,8 @@ static void console_after() {
     s_body();
 }
 
-// The EEPROM as the factory leaves it: the /etc volume below the boot-mode word, blank above.
+// The EEPROM as the updater leaves it: the /etc volume (holding "/etc/.no_mdbfsd", so that the
+// console stays the shell) below the boot-mode word, blank above.
 static void console_factory_eeprom(const std::string &dir) {
     std::ifstream in(KORVEX_ETC_IMAGE, std::ios::binary);
     std::stringstream s;

@@ -25,6 +25,7 @@ target_link_libraries(shell_boot_test PRIVATE korvex_vfs_test_util korvex_board 
 target_include_directories(shell_boot_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/os
                            ${CMAKE_SOURCE_DIR}/platform/board)
 target_compile_definitions(shell_boot_test PRIVATE
-  KORVEX_ROOTFS_BUILD_DIR="${CMAKE_BINARY_DIR}/os/rootfs")
-add_dependencies(shell_boot_test korvex_rootfs_app korvex_rootfs_boot)
+  KORVEX_ROOTFS_BUILD_DIR="${CMAKE_BINARY_DIR}/os/rootfs"
+  KORVEX_ETC_IMAGE="${CMAKE_BINARY_DIR}/platform/sim/korvex-etc-shell.ufs")
+add_dependencies(shell_boot_test korvex_rootfs_app korvex_rootfs_boot korvex-etc)
 korvex_gtest(shell_boot_test)

@@ -5,8 +5,11 @@
 // host process of its own, as CTest runs them: the serial driver's records, blank at every
 // power-on of the instrument, outlive a run of the emulated CPU inside one host process.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <string>
+#include "board_link.h"
 #include "bus.h"
 #include "drivers/ramdisk/dev_ramdisk.h"
 #include "fs/vfs.h"
@@ -87,7 +90,20 @@ void expect_start_up_order(const std::string &prompt) {
     EXPECT_TRUE(s_fb1_kind & NODE_ATTACHED) << s_fb1_kind;
 }
 
+// An /etc on the EEPROM that holds "/etc/.no_mdbfsd", as the updater leaves it: the start-up
+// script's last command, mdbfsd, then leaves the console to the shell.
+void eeprom_keeping_the_shell(const std::string &dir) {
+    std::ifstream in(KORVEX_ETC_IMAGE, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string bytes = s.str();
+    ASSERT_FALSE(bytes.empty()) << KORVEX_ETC_IMAGE;
+    bytes.resize(STATE_EEPROM_SIZE, '\xFF');
+    std::ofstream(dir + "/" + STATE_EEPROM, std::ios::binary).write(bytes.data(), (std::streamsize)bytes.size());
+}
+
 TEST_F(shell_boot, korvex_app_boots_to_initd_the_start_up_script_and_the_console_shell) {
+    ASSERT_NO_FATAL_FAILURE(eeprom_keeping_the_shell(board.dir));
     s_volume = startup_volume("app");
     s_prompt = "mireth#4$ ";  // initd 1, memd 2, this test's task 3, the shell 4
     startup_run(&board, [] { boot(&program_table_app); }, talk);

@@ -39,6 +39,10 @@ void ms_start() {
     ASSERT_EQ(rec_ramdisk_load(), 0);
     mkdir("/mem", 0);
     ASSERT_EQ(mount(FS_UFSX, "/dev/hd/sd0", "/mem"), 0);
+    ms_start_context();
+}
+
+void ms_start_context() {
     mem_screens_reset();
     mem_sort_order = 0;
     mem_mode_active = 0;

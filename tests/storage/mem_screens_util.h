@@ -19,6 +19,8 @@ extern test_record ms_record;
 
 // The board ready: card, results memory (tree mode), /mem1 and /mem, the display, screen 0.
 void ms_start();
+// Only the context: the state, the record, the screen table and screen 0 (ms_start ends with it).
+void ms_start_context();
 void ms_key(uint8_t kb);  // one key pressed and released
 void ms_tick();           // one tick of the screen loop
 // The current record a prepared result (label -1) of a type with its marks.

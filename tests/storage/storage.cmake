@@ -2,7 +2,7 @@
 # EEPROM (setup_test_util.h): the load cases, the save cut by a power loss at each of its
 # EEPROM writes, the measurement settings, the record's names and identity.
 file(GLOB STORAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-list(FILTER STORAGE_TESTS EXCLUDE REGEX "/(records_dump|mem_screens|mem_power_cut)_test\\.cpp$")
+list(FILTER STORAGE_TESTS EXCLUDE REGEX "/(records_dump|mem_screens|mem_power_cut|setup_[a-z]+_screens?|setup_pclink)_test\\.cpp$")
 add_library(storage_setup_test_util STATIC ${CMAKE_CURRENT_LIST_DIR}/setup_test_util.cpp)
 target_link_libraries(storage_setup_test_util PUBLIC korvex_storage korvex_storage_driver_util)
 target_include_directories(storage_setup_test_util PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -36,6 +36,18 @@ add_executable(mem_screens_test ${CMAKE_CURRENT_LIST_DIR}/mem_screens_test.cpp
 target_link_libraries(mem_screens_test PRIVATE korvex_gui_test_util korvex_storage_driver_util)
 target_include_directories(mem_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/gui)
 korvex_gtest(mem_screens_test)
+
+# The setup position's screens driven the same way, with "/etc", "/dev/mem" and "/dev/board"
+# beside the results memory (setup_screens_util.h).
+file(GLOB SETUP_SCREENS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/setup_*screen*_test.cpp
+     ${CMAKE_CURRENT_LIST_DIR}/setup_pclink_test.cpp)
+add_executable(setup_screens_test ${SETUP_SCREENS_TESTS}
+               ${CMAKE_CURRENT_LIST_DIR}/setup_screens_util.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mem_screens_util.cpp
+               ${CMAKE_SOURCE_DIR}/tests/gui/toolkit_test_util.cpp)
+target_link_libraries(setup_screens_test PRIVATE korvex_gui_test_util korvex_storage_driver_util)
+target_include_directories(setup_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/gui)
+korvex_gtest(setup_screens_test)
 
 # A save cut by a power loss at each of its card writes (mem_power_cut_test.cpp); the bank the
 # card records after some of the cuts is kept in a folder and checked by mkufs.

@@ -10,4 +10,7 @@ target_compile_definitions(loader_sim_test PRIVATE
   LOADER_HANDS="$<TARGET_FILE:loader_hands>"
   LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir")
 add_dependencies(loader_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands)
+# The update the upgrade starts runs until the co-processor's image fails.
+set(KORVEX_TEST_TIMEOUT 900)
 korvex_gtest(loader_sim_test)
+unset(KORVEX_TEST_TIMEOUT)

@@ -16,7 +16,7 @@
 namespace {
 const std::string BOOT_PROMPT = "mireth#2$ ";
 const std::string APP_PROMPT = "mireth#3$ ";
-constexpr int LOADER_WAIT_S = 280;
+constexpr int LOADER_WAIT_S = 600;
 
 struct loader_sim : ::testing::Test {
     sim_temp_dir tmp;
@@ -147,13 +147,14 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
     EXPECT_EQ(status, 3) << out << sim.said;
     // In order: the pop-up answered, the prompt, the boot version, the markers and the
     // restart, the probe of the co-processor's bootloader, the application's readings, the
-    // stand-in sequence's error exit.
+    // update sequence, which fails at the co-processor's image (these images are five bytes
+    // of text, no S-records), and its error exit.
     std::vector<std::string> steps = {
         "[popup-run]", "mireth#", "BootLoader v 3 0 0", "touch /etc/.no_mdbfsd",
         "touch /etc/.prod", "shutdown -r", "m16lsh -r -f -p", "BL", "rm /etc/.prod",
         "The serial number is  123456", "The model is  6117", "Appli v 2 0 20", "Data v 1 0 9",
-        "not available", "[popup-run]", "rm /etc/.no_mdbfsd", "rm /etc/.prod", "shutdown -r",
-        "Transfer"};
+        "boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc", "m16lsh -r -f -p", "[popup-run]",
+        "rm /etc/.no_mdbfsd", "rm /etc/.prod", "shutdown -r", "Transfer"};
     EXPECT_NE(find_in_order(out, steps), std::string::npos) << out;
     std::string log = dated_log();
     EXPECT_NE(find_in_order(log, {"BootLoader v 3 0 0", "m16lsh -r -f -p", "Appli v 2 0 20",

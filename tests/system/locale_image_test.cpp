@@ -286,6 +286,76 @@ TEST(locale_image_test, the_folders_hold_the_setups_languages_in_its_order) {
     }
 }
 
+// The messages the impedance measurements raise say what went wrong: the pre-test refusals, the
+// loop screen's own refusals, the co-processor's error words and the reading below zero, each
+// under its displayed number (English folder; every language holds the same keys).
+TEST(locale_image_test, the_impedance_messages_say_what_refused_the_test) {
+    image &img = data_image();
+    ASSERT_TRUE(img.ok) << img.error;
+    struct {
+        int code;
+        const char *picture, *number, *words;
+    } cases[] = {
+        {3, "r/E46", "1046", "The instrument is too hot"},
+        {10, "r/Eix", "10", "The measurement gave no valid"},
+        {41, "p/E30", "1030", "Network frequency too low"},
+        {42, "p/E29", "1029", "Network frequency out of range"},
+        {53, "p/E02", "1002", "The line conductor (L)"},
+        {54, "p/E04", "1004", "The neutral conductor (N)"},
+        {56, "p/E03", "1003", "Connection fault at the"},
+        {58, "p/E11", "1011", "Supply voltage too low"},
+        {59, "p/E12", "1012", "Supply voltage too high"},
+        {62, "p/E16", "16", "Touch voltage on the earth rod"},
+        {63, "p/E47", "1047", "A current clamp is connected"},
+        {67, "p/E39", "1039", "Earth rod resistance too"},
+        {69, "p/E75", "1075", "The fault voltage UFk is"},
+        {111, "m/E43", "1043", "Loop impedance at the low"},
+        {112, "m/E42", "1042", "Loop impedance: no valid"},
+        {113, "m/E49", "1049", "Selective earth resistance"},
+        {122, "m/E44", "1044", "Impedance at high current"},
+        {123, "m/E45", "1045", "Earth resistance at the low"},
+        {128, "m/E87", "1087", "The test at high current"},
+        {129, "m/E90", "1090", "The measurement gave no valid"},
+        {202, "m/E63", "63", "The result is below zero"},
+    };
+    for (auto &c : cases) {
+        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
+        bmp p = bmp_decode(img.read(path));
+        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
+        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
+        int x, y;
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not read \"" << c.words << "\"";
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.number, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not show " << c.number;
+    }
+}
+
+// The loop position's lead compensation and clamp refusals (English folder).
+TEST(locale_image_test, the_lead_and_clamp_messages_say_what_to_do) {
+    image &img = data_image();
+    ASSERT_TRUE(img.ok) << img.error;
+    struct {
+        int code;
+        const char *picture, *number, *words;
+    } cases[] = {
+        {44, "p/E17", "1017", "Voltage between L and PE"},
+        {45, "p/E18", "1018", "Voltage between N and PE"},
+        {64, "p/E48", "1048", "With a current clamp the earth"},
+    };
+    for (auto &c : cases) {
+        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
+        bmp p = bmp_decode(img.read(path));
+        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
+        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
+        int x, y;
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not read \"" << c.words << "\"";
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.number, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not show " << c.number;
+    }
+}
+
 TEST(locale_image_test, the_users_folder_starts_as_the_english_set) {
     image &img = data_image();
     ASSERT_TRUE(img.ok) << img.error;
@@ -304,6 +374,38 @@ TEST(locale_image_test, the_users_folder_starts_as_the_english_set) {
         in_usr += path.compare(0, usr.size(), usr) == 0 && n.kind == UFS_KIND_FILE;
     EXPECT_EQ(in_usr, compared);
     EXPECT_GT(compared, 900);
+}
+
+// The setup position's files: the information and summary labels of every folder, as the pages
+// read them (lines of at most 14 and 22 characters), and the language names in the order of
+// the setup's languages 1 to 5, each in its own language.
+TEST(locale_image_test, the_setup_pages_find_their_labels_and_the_language_names) {
+    image &img = data_image();
+    ASSERT_TRUE(img.ok) << img.error;
+    EXPECT_EQ(img.read("/share/locale/lang_view.rc"),
+              "Deutsch\r\nEnglish\r\nEspanol\r\nFrancais\r\nItaliano\r\n");
+    struct {
+        const char *file;
+        size_t width, lines;
+    } files[] = {{"setupv1.rc", 14, 7}, {"setupv2.rc", 22, 9}};
+    for (const char *folder : FOLDERS)
+        for (auto &f : files) {
+            std::string path = std::string("/share/locale/") + folder + "/" + f.file;
+            std::string text = img.read(path);
+            size_t lines = 0;
+            for (size_t at = 0; at < text.size(); lines++) {
+                size_t end = text.find("\r\n", at);
+                ASSERT_NE(end, std::string::npos) << path << ": the last line has no end";
+                std::string line = text.substr(at, end - at);
+                EXPECT_FALSE(line.empty()) << path;
+                EXPECT_LE(line.size(), f.width) << path << ": \"" << line << "\"";
+                for (char c : line)
+                    EXPECT_TRUE(c >= ' ' && c <= 'z') << path << ": \"" << line << "\"";
+                at = end + 2;
+            }
+            EXPECT_EQ(lines, f.lines) << path;
+        }
+    EXPECT_EQ(img.read("/share/locale/l2/setupv1.rc").substr(0, 16), "Soft release :\r\n");
 }
 
 }  // namespace

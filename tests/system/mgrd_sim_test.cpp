@@ -71,7 +71,7 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
         << korvex::gui_probe_why();
 
     // the switch stands at the loop position on a new instrument
-    EXPECT_TRUE(wait_text(ctl, "Arial", "screen 21 not available", BLACK)) << sim.said;
+    EXPECT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << "the loop screen\n" << sim.said;
     ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
     std::string out;
     ASSERT_TRUE(con.command("od -x /etc/.rcdb_pres", APP_PROMPT, &out));
@@ -85,14 +85,14 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
 
     struct {
         const char *position;
-        const char *screen;
-    } positions[] = {{"switch 3", "screen 11 not available"},
-                     {"switch 13", "screen 62 not available"},
-                     {"switch 2", "screen 3 not available"},
-                     {"switch 5", "screen 21 not available"}};
+        const char *font, *screen;
+    } positions[] = {{"switch 9", "Arial", "screen 51 not available"},  // the clamp
+                     {"switch 13", "Terminal", "Language"},  // the setup menu's icons
+                     {"switch 6", "Arial", "screen 32 not available"},  // the line
+                     {"switch 5", "Arial", "L-PE"}};
     for (auto &p : positions) {
         ASSERT_EQ(ctl.ask(p.position), "ok");
-        EXPECT_TRUE(wait_text(ctl, "Arial", p.screen, BLACK)) << p.position;
+        EXPECT_TRUE(wait_text(ctl, p.font, p.screen, BLACK)) << p.position;
     }
 
     // OFF without the charger: saved and switched off, no standby files
@@ -108,7 +108,7 @@ TEST_F(mgrd_sim, a_silent_co_processor_leaves_the_rcd_board_unknown) {
     sim_console_conn con(state);
     ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << sim.said;
     ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
-    ASSERT_TRUE(wait_text(ctl, "Arial", "screen 21 not available", BLACK)) << sim.said;
+    ASSERT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << sim.said;
     std::string out;
     ASSERT_TRUE(con.command("od -x /etc/.rcdb_pres", APP_PROMPT, &out));
     EXPECT_NE(out.find("0000000 00ff 0000"), std::string::npos) << out;
@@ -122,7 +122,7 @@ TEST_F(mgrd_sim, off_with_the_charger_shows_the_charging_screen_until_it_is_pull
     sim_console_conn con(state);
     sim_control_conn ctl(state);
     ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
-    ASSERT_TRUE(wait_text(ctl, "Arial", "screen 21 not available", BLACK)) << sim.said;
+    ASSERT_TRUE(wait_text(ctl, "Arial", "L-PE", BLACK)) << sim.said;
     ASSERT_EQ(ctl.ask("supply on"), "ok");
     ASSERT_EQ(ctl.ask("battery 45"), "ok");
     ASSERT_EQ(ctl.ask("switch 1"), "ok");
@@ -131,7 +131,7 @@ TEST_F(mgrd_sim, off_with_the_charger_shows_the_charging_screen_until_it_is_pull
     bool gone = false;
     while (!gone && std::chrono::steady_clock::now() < until) {
         int x, y;
-        gone = !gui_probe_find(shot(ctl), "Arial", "screen 21 not available", BLACK, &x, &y);
+        gone = !gui_probe_find(shot(ctl), "Arial", "L-PE", BLACK, &x, &y);
     }
     EXPECT_TRUE(gone);
     EXPECT_EQ(ctl.ask("status").rfind("ok on:", 0), 0u) << sim.said;

@@ -68,6 +68,7 @@ struct params_sim : ::testing::Test {
         EXPECT_EQ(system(("mkdir -p " + folder).c_str()), 0);
         host_write(folder + "/.setup", setup_record());
         host_write(folder + "/.s_num", std::string((const char *)&SERIAL, 4));
+        host_write(folder + "/.no_mdbfsd", "");  // the console stays the shell
         ufs_host::format f{100, 499, 64, 32768};
         std::string error;
         EXPECT_TRUE(ufs_host::build_volume(volume, &f, folder, {}, &error)) << error;

@@ -76,10 +76,15 @@ void sim_process::start(const std::vector<std::string> &args) {
         all.push_back(KORVEX_I386_RUNNER);
     all.push_back(SIM_PROGRAM);
     all.insert(all.end(), args.begin(), args.end());
-    bool panel = false, mem = false;
+    bool panel = false, mem = false, console = false;
     for (const std::string &a : args) {
         panel |= a == "--panel";
         mem |= a == "--mem";
+        console |= a == "--console";
+    }
+    if (!console) {  // the console stays the shell unless the test names the PC link
+        all.push_back("--console");
+        all.push_back("shell");
     }
     if (!panel) {   // parallel tests must not share the page's fixed port
         all.push_back("--panel");

@@ -93,8 +93,12 @@ TEST_F(storage_sim, the_loader_starts_an_image_only_while_its_partition_holds_it
     EXPECT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     sim_file_write(flash0, std::string(12, '\0'), trailer);
+    // Unsealed, the partition's bytes are no whole program file either (the loadable bytes
+    // lack the section headers that the updater's file carries).
     EXPECT_EQ(ctl.ask("power on"), "error: korvex-app not started: /dev/hd/hdc holds no sealed "
-                                   "image (no trailer) (prod_flag_word 0xFFFFFFFF)");
+                                   "image (no trailer); the program in /dev/hd/hdc is truncated "
+                                   "or damaged (its section headers are not there) "
+                                   "(prod_flag_word 0xFFFFFFFF)");
 }
 
 TEST_F(storage_sim, an_image_that_cannot_be_programmed_leaves_its_partition_erased_and_is_not_started) {

@@ -25,6 +25,9 @@
 //                                      paragraphs
 //     rc PATH WIDTH LINES KEY          a text file of the LINES lines of KEY, each at most
 //                                      WIDTH characters from ' ' to 'z' (lines end in CR LF)
+//     names PATH WIDTH KEY COUNT       (shared) a text file of one line a language: the text
+//                                      KEY of each of the first COUNT language folders, in
+//                                      their order, as rc checks and ends its lines
 //     picture PATH WxH DEPTH STEP...   a BMP drawn with mkpicture's steps ("--colour red",
 //                                      "--centre 20,{key}": {KEY} is the text of KEY)
 //
@@ -70,6 +73,7 @@ struct maker {
                  const std::string &family, const std::string &kind, int bit);
     void help(const language &lang, const table_line &l);
     void rc(const language &lang, const table_line &l);
+    void names(const table_line &l);
     void drawing(const language *lang, const table_line &l);
 };
 
@@ -168,6 +172,18 @@ void maker::help(const language &lang, const table_line &l) {
               }), 1, l);
 }
 
+// One line of a text file: at most width characters from ' ' to 'z', ended by CR LF.
+std::string rc_line(const text_table &t, int line, const std::string &s, int width,
+                    const std::string &path) {
+    if ((int)s.size() > width)
+        locale_fail(t.name, line, "\"" + s + "\" is longer than " + std::to_string(width));
+    for (char c : s)
+        if (c < ' ' || c > 'z')
+            locale_fail(t.name, line, "\"" + s + "\": " + path +
+                                          " takes only the characters from ' ' to 'z'");
+    return s + "\r\n";
+}
+
 void maker::rc(const language &lang, const table_line &l) {
     const std::vector<std::string> &w = l.words;
     int width = w.size() == 5 ? atoi(w[2].c_str()) : 0, count = w.size() == 5 ? atoi(w[3].c_str()) : 0;
@@ -179,18 +195,25 @@ void maker::rc(const language &lang, const table_line &l) {
         locale_fail(t.name, e.line, "\"" + w[4] + "\" has " + std::to_string(e.lines.size()) +
                                         " lines, " + w[1] + " takes " + std::to_string(count));
     std::string bytes;
-    for (size_t i = 0; i < e.lines.size(); i++) {
-        const std::string &s = e.lines[i];
-        int n = e.line + 1 + (int)i;
-        if ((int)s.size() > width)
-            locale_fail(t.name, n, "\"" + s + "\" is longer than " + std::to_string(width));
-        for (char c : s)
-            if (c < ' ' || c > 'z')
-                locale_fail(t.name, n, "\"" + s + "\": " + w[1] +
-                                           " takes only the characters from ' ' to 'z'");
-        bytes += s + "\r\n";
-    }
+    for (size_t i = 0; i < e.lines.size(); i++)
+        bytes += rc_line(t, e.line + 1 + (int)i, e.lines[i], width, w[1]);
     write(&lang, w[1], bytes, l);
+}
+
+void maker::names(const table_line &l) {
+    const std::vector<std::string> &w = l.words;
+    int width = w.size() == 5 ? atoi(w[2].c_str()) : 0, count = w.size() == 5 ? atoi(w[4].c_str()) : 0;
+    if (width <= 0 || count <= 0 || count > (int)languages.size())
+        locale_fail(table_name, l.line, "names PATH WIDTH KEY COUNT (at most the folders)");
+    std::string bytes;
+    for (int i = 0; i < count; i++) {
+        text_table &t = *languages[(size_t)i].texts;
+        const text_entry &e = t.get(w[3], at(l));
+        if (e.lines.size() != 1)
+            locale_fail(t.name, e.line, "\"" + w[3] + "\" is one line in " + w[1]);
+        bytes += rc_line(t, e.line, e.lines[0], width, w[1]);
+    }
+    write(nullptr, w[1], bytes, l);
 }
 
 // "--centre 20,{cell.charging}" with the texts of the language put in.
@@ -263,6 +286,10 @@ void maker::make(const language *lang, const table_line &l) {
         help(*lang, l);
     } else if (kind == "rc") {
         rc(*lang, l);
+    } else if (kind == "names") {
+        if (lang)
+            locale_fail(table_name, l.line, "names files are made in the shared folder only");
+        names(l);
     } else if (kind == "picture") {
         drawing(lang, l);
     } else {

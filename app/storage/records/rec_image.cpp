@@ -13,6 +13,7 @@ namespace korvex {
 
 uint8_t rec_image_dirty;
 pthread_mutex_t sd_image_lock;
+volatile uint32_t rec_card_remounts;
 
 static const char *const REC_CARD = "/dev/hd/sd0";
 static const char *const REC_RAM = "/dev/ram";
@@ -85,6 +86,8 @@ int rec_ramdisk_flush() {
     // The card's ufsx mount keeps its bitmaps in RAM: it leaves before the bank changes under
     // it and comes back on the bank the card records afterwards.
     bool mounted = umount(REC_CARD_MOUNT) == 0;
+    if (mounted)
+        rec_card_remounts++;
     int card = open(REC_CARD, (int)(OPEN_READ | OPEN_WRITE));
     int r = card >= 0 ? rec_write_other_bank(card) : -1;
     if (card >= 0)

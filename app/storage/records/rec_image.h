@@ -18,6 +18,9 @@ namespace korvex {
 constexpr uint32_t REC_IMAGE_SIZE = 0x800000;  // bytes of the image
 extern uint8_t rec_image_dirty;                // 1: the RAM image holds changes the card lacks
 extern pthread_mutex_t sd_image_lock;          // initialised by mgrd_main before the load
+// Counts the times a flush took the card's mount /mem off and put it back: what was open on
+// the old mount (the PC link's held file) must not be used any more.
+extern volatile uint32_t rec_card_remounts;
 
 // Reads the card's image into the RAM disk and mounts it on /mem1 (created when missing), with
 // sd_image_lock held by the caller. 0; -1 when a device cannot be opened or a read fails (/mem1

@@ -174,6 +174,9 @@ extern char rec_index_max;
 extern uint8_t mem_mode_active;
 // The voltage-drop reference impedance Zref, ohm, loaded from "/etc/.memo_dvref".
 extern float drop_zref;
+// drop_zref := z, also into "/etc/.memo_dvref" when it changes, so a restart resumes with the
+// reference in force. 0, or -1 when the file could not be written (drop_zref is still z).
+int setup_save_dvref(float z);
 
 // Loads the companion values and the record into the live image and unpacks the general
 // settings into *v. A replace that a power loss interrupted is finished first. 0 when the

@@ -37,4 +37,16 @@ void setup_format_date_time(uint32_t clock, char *out, uint32_t format, int16_t 
         snprintf(out + n, (size_t)(SETUP_DATE_TEXT_SIZE - n), "%s", suffix);
 }
 
+const char *setup_date_format_name(uint32_t format) {
+    static const char *const names[] = {"MM-DD-YY", "DD/MM/YY", "MM-DD-YYYY", "DD/MM/YYYY",
+                                        "YYYY-MM-DD"};
+    return format < sizeof names / sizeof names[0] ? names[format] : "";
+}
+
+const char *setup_clock_format_name(uint32_t format) {
+    if (format <= 1)
+        return "1..12 AM/PM";
+    return format <= 4 ? "0..24" : "";
+}
+
 }  // namespace korvex

@@ -52,6 +52,23 @@ int load_dvref() {
     return create_file(SETUP_DVREF_PATH, bytes, (int)sizeof(float));
 }
 
+}  // namespace
+
+int setup_save_dvref(float z) {
+    bool same = memcmp(&drop_zref, &z, sizeof z) == 0;
+    drop_zref = z;
+    if (same)
+        return 0;
+    int fd = open(SETUP_DVREF_PATH, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC, 0);
+    if (fd < 0)
+        return -1;
+    int n = write(fd, &z, (int)sizeof z);
+    int c = close(fd);
+    return n == (int)sizeof z && c == 0 ? 0 : -1;
+}
+
+namespace {
+
 // The backup into the live image. 1 when the live image now holds a whole backup (read, or
 // just made from the defaults with the board identifier), 0 when there is none (a backup of
 // another length is removed), -1 when a missing backup could not be made.

@@ -41,6 +41,7 @@ struct setup_values {
     uint8_t line_limit_choice;               // lineAlarmOn, 0-3
     uint8_t loop_use_uf;       // loopUseUf
     uint8_t zidv_toggle;       // zidvToggle: 1, the line position opens the voltage-drop screens
+    uint8_t drop_zref_mode;    // voltage-drop reference: 0 measured, 1 zero, 2 drop_zref (not saved)
     uint8_t model_release[4];  // model and release, bytes 0-3 of the record as stored
     uint8_t contrast;          // contrastLvl
     uint8_t luminosity;        // lumLvl, 1-99

@@ -143,14 +143,16 @@ int tty_close(int16_t e) {
     tty_port *p = (tty_port *)f.driver_word;
     if (!p)
         return 0;
-    if ((f.flags & OPEN_READ) && f.readers == 0) {
+    // Only the entry that reads (writes) the port ends that side: another descriptor of the
+    // line closing (a "stty" beside the program that owns the line) leaves it running.
+    if ((f.flags & OPEN_READ) && f.readers == 0 && p->reading == e) {
         set_reg(p, US_IDR, US_RECEIVE_IRQS);
         dev_alarm_disable(&p->timer);
         p->settings.c_cc[TTY_VTIME] = 0;
         p->countdown = 0;
         p->reading = -1;
     }
-    if ((f.flags & OPEN_WRITE) && f.writers == 0) {
+    if ((f.flags & OPEN_WRITE) && f.writers == 0 && p->writing == e) {
         set_reg(p, US_IDR, US_OVRE);
         p->writing = -1;
     }

@@ -1,0 +1,260 @@
+// The line impedance result: Ik scaled to a nominal voltage, the verdicts by the line limit
+// mode with their pass marks, alarm output and beeps, the messages of the error words, the
+// device fields of the device limit and the record of a line test.
+#include <cstring>
+#include "gui/gui_screen.h"
+#include "measure/line/line_result.h"
+#include "measure/loop/loop_judge.h"
+#include "mgr/mgr_power.h"
+#include "outside.h"
+#include "pages_test_util.h"
+#include "storage/records/test_record.h"
+
+namespace korvex {
+namespace {
+
+using line_result_test = pages_fixture;
+
+void put_result(const res_loop &r) { memcpy(p_state.result, &r, sizeof r); }
+res_loop result() {
+    res_loop r;
+    memcpy(&r, p_state.result, sizeof r);
+    return r;
+}
+
+// A resistive line of z ohm on a supply of vln volts with its prospective current.
+res_loop line_of(float z, float vln = 230) {
+    res_loop r{};
+    r.zln = r.rln = z;
+    r.ik = vln / z;
+    return r;
+}
+
+void limits(uint8_t mode, float limit) {
+    p_state.limit_enable = (uint8_t)(mode << 3);
+    p_state.line_alarm = limit;
+}
+
+int tones() {
+    tk_wait(1600);
+    buzzer_tone t[BUZZER_LOG_MAX];
+    return buzzer_tones(t, BUZZER_LOG_MAX);
+}
+
+template <typename T> T at(size_t offset) {
+    T v;
+    memcpy(&v, (const uint8_t *)p_state.cur_record + offset, sizeof v);
+    return v;
+}
+
+TEST_F(line_result_test, the_rows_show_zi_ri_li_and_ik_scaled_to_the_nominal_voltage) {
+    pages_run(*this, [] {
+        struct {
+            float vln, z;
+            uint8_t range;
+            uint16_t choice;
+            const char *ik;
+            float want;
+        } cases[] = {
+            {230, 0.8f, 1, 0, " 287.5", 287.5f},  // the measured voltage
+            {240, 0.5f, 1, 2, "   460", 460},     // 230 V nominal
+            {240, 0.5f, 1, 1, "   440", 440},     // 220 V nominal
+            {400, 0.2f, 2, 1, "  1900", 1900},    // 380 V nominal in range 2
+        };
+        for (auto &c : cases) {
+            p_state.res_volt.vln_rms = c.vln;
+            p_state.mains_range = c.range;
+            p_state.iUref = c.choice;
+            limits(0, 0);
+            line_fill_record(&p_ctx);
+            put_result(line_of(c.z, c.vln));
+            line_judge(&p_ctx);
+            EXPECT_FLOAT_EQ(result().ik, c.want) << c.vln << " " << c.choice;
+            EXPECT_STREQ(loop_rows[ROW_IK].text, c.ik);
+            EXPECT_EQ(p_state.cur_record->pass_mark[0], MARK_PASS) << "mode 0 passes";
+        }
+        EXPECT_STREQ(loop_rows[ROW_ZS].text, " 0.200");
+        EXPECT_STREQ(loop_rows[ROW_RS].text, " 0.200");
+        EXPECT_STREQ(loop_rows[ROW_LS].text, "   0.0");
+        EXPECT_EQ(loop_rows[ROW_LS].unit[strlen(loop_rows[ROW_LS].unit) - 1], 'H');
+    });
+}
+
+TEST_F(line_result_test, readings_within_the_resolution_show_as_zero) {
+    pages_run(*this, [] {
+        p_state.res_volt.vln_rms = 230;
+        p_state.iUref = 0;
+        limits(0, 0);
+        line_fill_record(&p_ctx);
+        res_loop r{};
+        r.zln = -0.0009f;
+        r.rln = 0.5f;
+        r.lln = 0.00004f;
+        r.ik = 460;
+        put_result(r);
+        line_judge(&p_ctx);
+        EXPECT_EQ(loop_rows[ROW_ZS].value, 0.0f);
+        EXPECT_EQ(loop_rows[ROW_LS].value, 0.0f);
+        EXPECT_FLOAT_EQ(loop_rows[ROW_RS].value, 0.5f);
+        EXPECT_EQ(p_state.info_msg, 0) << "a zeroed reading is not negative";
+        r.zln = r.rln = -0.5f;
+        put_result(r);
+        line_judge(&p_ctx);
+        EXPECT_EQ(p_state.info_msg, 202) << "a negative Zi beyond three counts";
+    });
+}
+
+TEST_F(line_result_test, the_verdict_follows_the_line_limit_mode) {
+    pages_run(*this, [] {
+        struct {
+            float zi, ik;
+            uint8_t mode;
+            float limit;
+            uint8_t device_option, bip;
+            uint8_t mark;
+            bool alarm;
+            int beeps;
+        } cases[] = {
+            {1.00f, 230, 1, 1.00f, 0, 0, 0, false, 0},  // Zi at the limit passes
+            {1.01f, 230, 1, 1.00f, 0, 0, 1, true, 1},   // above it fails, beeps (bipFlg 0)
+            {2.3f, 100, 2, 100, 0, 0, 0, false, 0},     // Ik at the limit passes
+            {2.3f, 99.9f, 2, 100, 0, 0, 1, true, 1},
+            {2.3f, 107, 3, 107, 1, 0, 0, false, 0},     // the device's minimum fault current
+            {2.3f, 106, 3, 107, 1, 0, 1, true, 1},
+            {2.3f, 1, 3, 107, 0, 0, 0, false, 0},       // no device option: never fails
+            {9.0f, 1, 0, 0.1f, 0, 0, 0, false, 0},      // no limit: passes, silent
+            {9.0f, 1, 0, 0.1f, 0, 1, 0, false, 0},
+            {1.00f, 230, 1, 1.00f, 0, 1, 0, false, 1},  // bipFlg 1 beeps on a pass
+            {1.01f, 230, 1, 1.00f, 0, 1, 1, true, 0},   // and not on a fail
+        };
+        int before = tones();
+        for (auto &c : cases) {
+            p_state.res_volt.vln_rms = 230;
+            p_state.iUref = 0;
+            p_state.device_option = c.device_option;
+            p_state.setup_values.bip_flag = c.bip;
+            limits(c.mode, c.limit);
+            mgr_alarm_output(0);
+            line_fill_record(&p_ctx);
+            res_loop r{};
+            r.zln = r.rln = c.zi;
+            r.ik = c.ik;
+            put_result(r);
+            line_judge(&p_ctx);
+            EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << c.zi << " " << c.ik;
+            EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.zi << " " << c.ik;
+            int after = tones();
+            EXPECT_EQ(after - before, c.beeps) << c.zi << " " << c.ik << " bip " << (int)c.bip;
+            before = after;
+        }
+    });
+}
+
+TEST_F(line_result_test, a_current_limit_without_a_measured_supply_gives_no_verdict) {
+    pages_run(*this, [] {
+        struct { uint8_t mode; uint8_t mark; } cases[] = {{2, 255}, {3, 255}, {1, 0}};
+        int before = tones();
+        for (auto &c : cases) {
+            p_state.res_volt.vln_rms = 0;
+            p_state.iUref = 2;
+            p_state.mains_range = 1;
+            p_state.device_option = 1;
+            p_state.setup_values.bip_flag = 0;
+            limits(c.mode, 100);
+            mgr_alarm_output(0);
+            line_fill_record(&p_ctx);
+            put_result(line_of(0.5f));
+            line_judge(&p_ctx);
+            EXPECT_FLOAT_EQ(result().ik, 1e38f);
+            EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << (int)c.mode;
+            EXPECT_NE(p_state.board_cmd, INDICATOR_ALARM_ON);
+        }
+        EXPECT_EQ(tones() - before, 0) << "no beep without a verdict";
+    });
+}
+
+TEST_F(line_result_test, error_words_become_messages_or_the_error_page) {
+    pages_run(*this, [] {
+        struct { uint32_t error; int16_t msg; uint32_t msr_error; bool page; } cases[] = {
+            {1u << 2, 122, 0, false},
+            {1u << 3 | 1u << 10, 128, 0, false},
+            {1u << 10, 10, 0, false},
+            {1u << 12, 129, 0, false},
+            {1u << 11, 0, 0, true},            // only high bits: the page with error 0
+            {1u << 11 | 1u << 5, 0, 32, true},
+        };
+        for (auto &c : cases) {
+            p_state.iUref = 0;
+            limits(1, 1);
+            line_fill_record(&p_ctx);
+            p_ctx.return_screen = 0;
+            res_loop r = line_of(9);
+            r.error = (int32_t)c.error;
+            r.warning = 7;
+            put_result(r);
+            line_judge(&p_ctx);
+            EXPECT_EQ(p_state.error_msg, c.msg) << c.error;
+            EXPECT_EQ(p_state.msr_error, c.msr_error) << c.error;
+            EXPECT_EQ(p_ctx.return_screen, c.page ? SCREEN_LINE_MAIN : 0) << c.error;
+            EXPECT_EQ(p_state.cur_record->pass_mark[0], MARK_NOT_JUDGED) << c.error;
+            if (c.page) {
+                EXPECT_EQ(p_state.msr_warning, 7u);
+            }
+        }
+    });
+}
+
+TEST_F(line_result_test, the_record_of_a_line_test) {
+    pages_run(*this, [] {
+        struct { uint8_t limit_choice; bool device; } cases[] = {{3, true}, {2, false}};
+        for (auto &c : cases) {
+            memset(p_state.cur_record, 0, sizeof(test_record));
+            p_state.setup_values.line_limit_choice = c.limit_choice;
+            p_state.setup_values.fuse_type = 0;   // gG
+            p_state.setup_values.fuse_delay = 2;  // 0.4 s
+            p_state.setup_values.fuse_in = 3;
+            p_state.setup_values.line_limits[2] = 107;
+            p_state.mains_range = 1;
+            p_state.iUref = 0x102;
+            p_state.UlCode = 2;
+            p_state.line_alarm = 0.75f;
+            limits(c.limit_choice, 0.75f);
+            p_state.lead_enable = 1u << 3;
+            p_state.loopcmp[0] = 0.1f, p_state.loopcmp[1] = 0.2f, p_state.loopcmp[2] = 0.3f;
+            p_state.prm_loop.iv_function = 2;
+            p_state.error_msg = p_state.info_msg = 5;
+            line_set_device(&p_ctx);
+            line_fill_record(&p_ctx);
+            EXPECT_EQ(at<int32_t>(96), 10);
+            if (c.device) {
+                EXPECT_GT(p_state.prm_loop.iv_in, 0.0f) << "the device's rating";
+                EXPECT_EQ(at<uint8_t>(106), 0);
+                EXPECT_FLOAT_EQ(at<float>(108), 0.4f);
+                EXPECT_FLOAT_EQ(at<float>(112), 107.0f);
+            } else {
+                EXPECT_EQ(p_state.prm_loop.iv_in, 0.0f);
+                EXPECT_EQ(at<float>(108), 0.0f) << "no device fields without the device limit";
+                EXPECT_EQ(at<float>(112), 0.0f);
+            }
+            EXPECT_EQ(at<uint8_t>(116), 1);
+            EXPECT_EQ(at<uint8_t>(117), 2) << "the low byte of iUref";
+            EXPECT_EQ(at<int16_t>(118), 2);
+            EXPECT_FLOAT_EQ(at<float>(120), 0.75f);
+            EXPECT_EQ(at<uint8_t>(124), c.limit_choice);
+            EXPECT_FLOAT_EQ(at<float>(133), 0.1f);
+            EXPECT_FLOAT_EQ(at<float>(141), 0.3f);
+            EXPECT_EQ(at<uint8_t>(145), 1);
+            EXPECT_EQ(at<int16_t>(336), 2) << "prm_loop at 334 with its function";
+            EXPECT_FLOAT_EQ(at<float>(334 + 38), p_state.prm_loop.iv_in);
+            EXPECT_EQ(at<uint8_t>(614), 255);
+            EXPECT_EQ(p_state.error_msg, 0);
+            EXPECT_EQ(p_state.info_msg, 0);
+        }
+        p_state.lead_enable = 1u << 4;  // the loop's switch alone
+        line_fill_record(&p_ctx);
+        EXPECT_EQ(at<uint8_t>(145), 0);
+    });
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,174 @@
+// PC sessions through korvex-sim, as a PC program runs them on the instrument's USB serial
+// line: the start-up script has made the console the PC link; the PC-side client opens a
+// session, the instrument shows the PC-link screen, the client lists the card, reads a stored
+// record (byte for byte what the card holds), writes a placeholder and a setup with another
+// date format, then goes silent; the instrument validates the setup and restarts. The next
+// session finds the placeholder and the new date format in use, writes a setup the instrument
+// refuses, and the one after finds it removed and the date format kept.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include "gui_probe.h"
+#include "png_read.h"
+#include "sim_test_util.h"
+#include "ufs_host.h"
+
+namespace {
+
+constexpr uint32_t BLACK = 0x000000;
+constexpr int CLIENT_TRIES = 20;
+
+struct pclink_sim : ::testing::Test {
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    sim_process sim;
+    int shots = 0;
+    std::string record;  // the stored record on the card
+
+    png_image shot(sim_control_conn &ctl) {
+        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
+        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
+        return png_read(sim_file_read(file));
+    }
+
+    // Screenshots until the PC-link screen shows (the manager takes the session over at its
+    // next tick once it runs); the last one.
+    png_image wait_pc_link_screen(sim_control_conn &ctl) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
+        png_image p;
+        int x, y;
+        do {
+            p = shot(ctl);
+            if (p.error.empty() && korvex::gui_probe_find(p, "Terminal", "PC link", BLACK, &x, &y))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < until);
+        return p;
+    }
+
+    // A results memory (the card's 8 MiB window) holding one stored record in /Site.
+    std::string make_mem() {
+        std::string folder = tmp.path + "/mem", volume = tmp.path + "/mem.ufs";
+        EXPECT_EQ(system(("mkdir -p " + folder + "/Site").c_str()), 0);
+        record.clear();
+        for (int i = 0; i < 740; i++)
+            record.push_back((char)(i * 7 + 3));
+        sim_file_write(folder + "/Site/-C001K1", record);
+        ufs_host::format f{10900, 32768, 256, 8388608};
+        std::string error;
+        EXPECT_TRUE(ufs_host::build_volume(volume, &f, folder, {}, &error)) << error;
+        return volume;
+    }
+
+    // Waits until korvex-app has started n times in all.
+    bool wait_starts(int n) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * SIM_WAIT_MS);
+        for (;;) {
+            sim.read_said();
+            int count = 0;
+            for (size_t at = 0; (at = sim.said.find("korvex-app starts", at)) != std::string::npos; at++)
+                count++;
+            if (count >= n)
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    // Runs the client on the console link; its output. The first tries may meet the shell
+    // still running the start-up script: the client is run again until a session opens. With
+    // a control connection, a screenshot is taken once the session is open.
+    std::string client(const std::string &args, sim_control_conn *ctl = nullptr,
+                       png_image *during = nullptr) {
+        std::string out;
+        for (int i = 0; i < CLIENT_TRIES; i++) {
+            std::string cmd = std::string(PYTHON3) + " " + PCLINK_CLIENT + " " + state +
+                              "/console " + args + " 2>&1";
+            FILE *p = popen(cmd.c_str(), "r");
+            out.clear();
+            char line[512];
+            while (p && fgets(line, sizeof line, p)) {
+                out += line;
+                if (ctl && during && out.rfind("session ", 0) == 0 && out.find('\n') == out.size() - 1)
+                    *during = wait_pc_link_screen(*ctl);
+            }
+            if (p)
+                pclose(p);
+            if (out.rfind("session ", 0) == 0)
+                return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return out;
+    }
+};
+
+TEST_F(pclink_sim, pc_sessions_read_a_record_leave_a_placeholder_and_replace_the_setup_as_validated) {
+    sim.start({"--state", state, "--console", "pclink", "--mem", make_mem()});
+    ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_control_conn ctl(state);
+    ASSERT_TRUE(wait_starts(1)) << sim.said;
+
+    std::string placeholder(32, 'P');
+    sim_file_write(tmp.path + "/placeholder", placeholder);
+    std::string script = tmp.path + "/session";
+    sim_file_write(script, "ls /mem/Site\n"
+                           "get /mem/Site/-C001K1 " + tmp.path + "/got\n"
+                           "put " + tmp.path + "/placeholder /mem/Site/-C001U0\n"
+                           "df /mem\n"
+                           "patch /etc/.setup 5 4\n"
+                           "wait 2\n");
+    png_image during;
+    std::string out = client("script " + script, &ctl, &during);
+    int x, y;
+    EXPECT_TRUE(during.error.empty() &&
+                korvex::gui_probe_find(during, "Terminal", "PC link", BLACK, &x, &y))
+        << "the PC-link screen once the session is open: " << korvex::gui_probe_why();
+    EXPECT_NE(out.find("ls /mem/Site: -C001K1\n"), std::string::npos) << out << sim.said;
+    EXPECT_NE(out.find("get /mem/Site/-C001K1: 740 bytes\n"), std::string::npos) << out;
+    EXPECT_EQ(sim_file_read(tmp.path + "/got"), record) << "byte for byte the card's record";
+    EXPECT_NE(out.find("put /mem/Site/-C001U0: 32 bytes\n"), std::string::npos) << out;
+    size_t df = out.find("df /mem: status 0 blocks ");
+    EXPECT_NE(df, std::string::npos) << out;
+    EXPECT_NE(out.find(" size 256 free ", df), std::string::npos) << out;
+    EXPECT_NE(out.find(" name 30\n", df), std::string::npos) << "ufsx names" << out;
+    EXPECT_NE(out.find("patch /etc/.setup: byte 5 of 324 is 4\n"), std::string::npos)
+        << "the date format of the setup in use, written back" << out;
+
+    // silence ends the session: the setup validated, the instrument restarts
+    ASSERT_TRUE(wait_starts(2)) << sim.said;
+    sim_file_write(script, "ls /mem/Site\n"
+                           "get /etc/.setup " + tmp.path + "/setup\n"
+                           "patch /etc/.setup 5 9\n"
+                           "wait 1\n");
+    out = client("script " + script);
+    EXPECT_NE(out.find("ls /mem/Site: -C001K1 -C001U0\n"), std::string::npos)
+        << "the placeholder in the results memory" << out << sim.said;
+    std::string setup = sim_file_read(tmp.path + "/setup");
+    ASSERT_EQ(setup.size(), 324u) << out;
+    EXPECT_EQ(setup[5], 4) << "the PC's date format in use, saved again by the PC-link screen";
+    EXPECT_NE(out.find("patch /etc/.setup: byte 5 of 324 is 9\n"), std::string::npos) << out;
+
+    ASSERT_TRUE(wait_starts(3)) << sim.said;
+    sim_file_write(script, "get /etc/.setup " + tmp.path + "/setup\n");
+    out = client("script " + script);
+    setup = sim_file_read(tmp.path + "/setup");
+    ASSERT_EQ(setup.size(), 324u) << out;
+    EXPECT_EQ(setup[5], 4) << "a refused setup is removed and the settings stay";
+    EXPECT_TRUE(wait_starts(4)) << "the session's end restarts it again" << sim.said;
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+
+    ufs_host::volume_file vf;
+    korvex::ufs_volume vol{};
+    std::string error, data;
+    ASSERT_TRUE(ufs_host::open_file(&vf, state + "/card.img", false, &error)) << error;
+    ASSERT_GE(korvex::ufs_mount(&vol, &vf.dev, 0), 0) << "bank 0, which the card records";
+    EXPECT_TRUE(ufs_host::read_node(&vol, "/Site/-C001U0", &data, &error)) << error;
+    EXPECT_EQ(data, placeholder) << "the placeholder is on the card";
+    EXPECT_TRUE(ufs_host::read_node(&vol, "/Site/-C001K1", &data, &error)) << error;
+    EXPECT_EQ(data, record);
+}
+
+}  // namespace
