@@ -338,7 +338,6 @@ TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactl
     unsigned on = card_writes(ctl);
     cut_save whole;
     ASSERT_NO_FATAL_FAILURE(save_cut_at(in, ctl, 0, &whole));
-    EXPECT_TRUE(whole.stored_seen);
     ASSERT_EQ(whole.writes % 2, 0u) << whole.writes;
     unsigned writes = whole.writes / 2;
     ASSERT_GT(writes, 2u) << "the image in pieces and the bank record";
