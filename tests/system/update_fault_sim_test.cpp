@@ -19,6 +19,9 @@ namespace {
 const std::string BOOT_PROMPT = "mireth#2$ ";
 constexpr int LOADER_WAIT_S = 600;
 constexpr int LOADER_FAILED = 3;   // the exit status of a run that ended without the update
+#ifndef TIME_SCALE
+#define TIME_SCALE "0.1"
+#endif
 
 struct update_fault : ::testing::Test {
     sim_temp_dir tmp;
@@ -29,7 +32,7 @@ struct update_fault : ::testing::Test {
     pid_t loader = 0;
 
     void SetUp() override {
-        setenv("KORVEX_TIME_SCALE", "0.5", 1);
+        setenv("KORVEX_TIME_SCALE", TIME_SCALE, 1);
         sim.start({"--state", state, "--off"});
         ASSERT_TRUE(sim.wait_said("control socket")) << sim.said;
         mkdir(dir.c_str(), 0755);
@@ -148,6 +151,22 @@ struct update_fault : ::testing::Test {
         EXPECT_NE(o.find("alive\r\n"), std::string::npos) << o;
         ctl.ask("power off");
     }
+    // A second run, the instrument started in its boot mode by the pop-up's hands, completes
+    // the update: success shown, and korvex-sim then runs the application the run wrote.
+    void expect_second_run_completes() {
+        size_t said_before = sim.said.size();
+        start_loader();
+        int status = wait_loader();
+        std::string out = sim_file_read(out_path);
+        sim.read_said();
+        EXPECT_EQ(status, 0) << out << sim.said.substr(said_before);
+        EXPECT_NE(out.find("Done with succes."), std::string::npos) << out;
+        EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
+        EXPECT_NE(sim.said.find("korvex-app: the program written into its partition runs",
+                                said_before),
+                  std::string::npos)
+            << sim.said.substr(said_before);
+    }
 };
 
 // The application's transfer has begun: its command went and the receiver's "C" came back.
@@ -166,6 +185,7 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_ends_in_fail
     std::string out = sim_file_read(out_path);
     EXPECT_EQ(out.find("boot -e /dev/hd/hdd"), std::string::npos) << out;
     expect_boot_shell();
+    expect_second_run_completes();
 }
 
 TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_in_failure) {
@@ -185,6 +205,7 @@ TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_i
     EXPECT_NE(out.find("[popup-run]", out.find("xmodem -r -k /dev/hd/hdc")), std::string::npos)
         << out;
     expect_boot_shell();
+    expect_second_run_completes();
 }
 
 }  // namespace
