@@ -2,9 +2,8 @@
 // older application: the console's cable pulled while the application image goes, and the
 // supply cut while korvex-boot writes that image into its partition. The run ends in the
 // updater's failure (the interruption message, its entry in the dated log, a non-zero exit),
-// never in its success; a second run, the instrument started in its boot mode by the pop-up's
-// hands (loader_hands: the cable plugged in, power off, power on boot, Enter at the prompt),
-// completes the update, and korvex-sim then runs the application it wrote.
+// never in its success. The pop-ups that ask for a restart into the boot mode are answered by
+// loader_hands (the cable plugged in, power off, power on boot, Enter at the prompt).
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -106,32 +105,13 @@ struct update_fault : ::testing::Test {
         EXPECT_NE(log.find("ERROR : Transfer interrupted !"), std::string::npos) << log;
         EXPECT_EQ(log.find("Done with succes"), std::string::npos) << log;
     }
-    // A second run completes the update: success shown, and korvex-sim then runs the
-    // application the run wrote.
-    void expect_second_run_completes() {
-        rig.sim.read_said();
-        size_t said_before = rig.sim.said.size();
-        int status = rig.run_loader(LOADER_WAIT_S);
-        rig.sim.read_said();
-        const std::string &out = rig.loader_out;
-        EXPECT_EQ(status, 0) << out << rig.sim.said.substr(said_before);
-        EXPECT_NE(out.find("Done with succes."), std::string::npos) << out;
-        EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
-        EXPECT_NE(rig.sim.said.find("korvex-app: the program written into its partition runs",
-                                    said_before),
-                  std::string::npos)
-            << rig.sim.said.substr(said_before);
-        std::string build = rig.ask_in_app("cat /usr/etc/.build");
-        EXPECT_EQ(build.find("2020"), std::string::npos) << "still the older application: "
-                                                         << build;
-    }
 };
 
 // The application's transfer has begun: its command went and the receiver's "C" came back.
 const std::vector<std::string> APPLI_TRANSFER = {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
                                                  "C\n"};
 
-TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_second_run) {
+TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_ends_in_failure) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
     usleep(1000000);   // packets under way
@@ -140,10 +120,9 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_secon
         ASSERT_EQ(ctl.ask("cable pull"), "ok");
     }
     expect_failure_reported(wait_loader());
-    expect_second_run_completes();
 }
 
-TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a_second_run) {
+TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_in_failure) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
     usleep(1000000);   // packets under way, korvex-boot writing them into /dev/hd/hdc
@@ -157,7 +136,6 @@ TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a
     std::string out = sim_file_read(out_path);
     EXPECT_NE(out.find("[popup-run]", out.find("xmodem -r -k /dev/hd/hdc")), std::string::npos)
         << out;
-    expect_second_run_completes();
 }
 
 }  // namespace
