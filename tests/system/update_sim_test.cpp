@@ -77,7 +77,7 @@ TEST_F(update_sim, older_images_are_replaced_and_the_instrument_restored)
     // free (8153088 bytes: the updater warns below 8300000, which a window of this size never
     // reaches).
     std::string df = rig.ask_in_app("df /mem");
-    size_t tabs = df.find("\t\t", df.find("\n"));
+    size_t tabs = df.find("\t\t", df.find("bytes)"));
     ASSERT_NE(tabs, std::string::npos) << df;
     EXPECT_EQ(atol(df.c_str() + tabs + 2), 8153088) << df;
     // The clock was set from the PC's, to the minute (the seconds are not sent).
