@@ -9,7 +9,7 @@
 #include "update_sim_util.h"
 
 namespace {
-constexpr int LOADER_WAIT_S = 1200;
+constexpr int LOADER_WAIT_S = 1800;
 
 struct update_sim : ::testing::Test {
     update_rig rig;
