@@ -98,7 +98,7 @@ TEST_F(update_sim, an_old_boot_firmware_is_replaced_and_started_from_hdb)
     // then "shutdown" and the manual restart before the application.
     EXPECT_NE(update_find_in_order(out, {"boot -e /dev/hd/hdf", "xmodem -r -k /dev/hd/hdf",
                                          "boot -e /dev/hd/hdb", "xmodem -r -k /dev/hd/hdb",
-                                         "\nshutdown\n", "..................",
+                                         "shutdown\r", "..................",
                                          "[popup-run]", "boot -e /dev/hd/hdc"}),
               std::string::npos)
         << all;
