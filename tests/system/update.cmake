@@ -16,8 +16,9 @@ add_executable(update_sim_test ${CMAKE_CURRENT_LIST_DIR}/update_sim_test.cpp)
 target_link_libraries(update_sim_test PRIVATE update_sim_util korvex_sim_sanitize)
 target_compile_definitions(update_sim_test PRIVATE
   BOOT_EXE="$<TARGET_FILE:korvex-boot>" FACTORY_DIR="${_updater_dir}/factory"
-  UPDATE_TIME_SCALE="0.25")
-# A whole update takes minutes on the line, even time-scaled.
-set(KORVEX_TEST_TIMEOUT 1500)
+  UPDATE_TIME_SCALE="0.5")
+# A whole update takes minutes on the line, even time-scaled; at half time the emulated
+# instrument keeps up with the updater's shortest reads (3 s) on a loaded host too.
+set(KORVEX_TEST_TIMEOUT 2100)
 korvex_gtest(update_sim_test)
 unset(KORVEX_TEST_TIMEOUT)

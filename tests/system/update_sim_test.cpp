@@ -9,7 +9,7 @@
 #include "update_sim_util.h"
 
 namespace {
-constexpr int LOADER_WAIT_S = 1200;
+constexpr int LOADER_WAIT_S = 1800;
 
 struct update_sim : ::testing::Test {
     update_rig rig;
@@ -77,7 +77,7 @@ TEST_F(update_sim, older_images_are_replaced_and_the_instrument_restored)
     // free (8153088 bytes: the updater warns below 8300000, which a window of this size never
     // reaches).
     std::string df = rig.ask_in_app("df /mem");
-    size_t tabs = df.find("\t\t", df.find("\n"));
+    size_t tabs = df.find("\t\t", df.find("bytes)"));
     ASSERT_NE(tabs, std::string::npos) << df;
     EXPECT_EQ(atol(df.c_str() + tabs + 2), 8153088) << df;
     // The clock was set from the PC's, to the minute (the seconds are not sent).
@@ -98,7 +98,7 @@ TEST_F(update_sim, an_old_boot_firmware_is_replaced_and_started_from_hdb)
     // then "shutdown" and the manual restart before the application.
     EXPECT_NE(update_find_in_order(out, {"boot -e /dev/hd/hdf", "xmodem -r -k /dev/hd/hdf",
                                          "boot -e /dev/hd/hdb", "xmodem -r -k /dev/hd/hdb",
-                                         "\nshutdown\n", "..................",
+                                         "shutdown\r", "..................",
                                          "[popup-run]", "boot -e /dev/hd/hdc"}),
               std::string::npos)
         << all;
