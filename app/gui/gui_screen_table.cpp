@@ -8,6 +8,7 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/clamp/clamp.h"
 #include "measure/cont/cont.h"
 #include "measure/earth/earth.h"
 #include "measure/insul/insul.h"
@@ -92,8 +93,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
     /*  50 RCD ramp impedance page with earth rod */
         {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_rod_impedance_screen},
-    /*  51 clamp main */ PLACEHOLDER,
-    /*  52 clamp ratio */ PLACEHOLDER,
+    /*  51 clamp main */ {CLAMP_MAIN_COUNT, clamp_main_list, clamp_screen},
+    /*  52 clamp current */ {CLAMP_RESULT_COUNT, clamp_result_list, clamp_result_screen},
     /*  53 phase-rotation main */ PLACEHOLDER,
     /*  54 phase-rotation result */ PLACEHOLDER,
     /*  55 power main */ PLACEHOLDER,
@@ -118,7 +119,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  74 loop smoothing option */ {loop_smoothing_count, loop_smoothing_list, loop_smoothing_screen},
     /*  75 harmonics display choices */ PLACEHOLDER,
     /*  76 harmonics display choices */ PLACEHOLDER,
-    /*  77 clamp alarm */ PLACEHOLDER,
+    /*  77 clamp alarm */ {CLAMP_ALARM_COUNT, clamp_alarm_list, clamp_alarm_screen},
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ {earth_limits_count, earth_limits_list, earth_limits_screen},
     /*  80 RCD trip-time main with earth rod */
@@ -146,8 +147,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_voltage_view_screen},
     /*  94 RCD ramp record views with earth rod */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_result_view_screen},
-    /*  95 clamp record views */ PLACEHOLDER,
-    /*  96 clamp record views */ PLACEHOLDER,
+    /*  95 clamp record views */ {CLAMP_RESULT_COUNT, clamp_result_list, clamp_result_record_screen},
+    /*  96 clamp record views */ {CLAMP_MAIN_COUNT, clamp_main_list, clamp_record_screen},
     /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
     /*  98 insulation record views */ {INSUL_MAIN_COUNT, insul_main_list, insul_record_screen},
     /*  99 insulation record views */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_record_screen},
