@@ -13,6 +13,7 @@
 #include "measure/earth/earth.h"
 #include "measure/insul/insul.h"
 #include "measure/loop/loop_pages.h"
+#include "measure/phrot/phrot.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
 #include "measure/rcd/rcd_trip_screens.h"
@@ -95,8 +96,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_rod_impedance_screen},
     /*  51 clamp main */ {CLAMP_MAIN_COUNT, clamp_main_list, clamp_screen},
     /*  52 clamp current */ {CLAMP_RESULT_COUNT, clamp_result_list, clamp_result_screen},
-    /*  53 phase-rotation main */ PLACEHOLDER,
-    /*  54 phase-rotation result */ PLACEHOLDER,
+    /*  53 phase-rotation main */ {PHROT_MAIN_COUNT, phrot_main_list, phrot_screen},
+    /*  54 phase-rotation result */ {PHROT_RESULT_COUNT, phrot_result_list, phrot_result_screen},
     /*  55 power main */ PLACEHOLDER,
     /*  56 power waveforms */ PLACEHOLDER,
     /*  57 power option */ PLACEHOLDER,
@@ -181,8 +182,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_voltage_view_screen},
     /* 123 RCD trip-time record views with earth rod */
         {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_notrip_result_view_screen},
-    /* 124 phase-rotation record views */ PLACEHOLDER,
-    /* 125 phase-rotation record views */ PLACEHOLDER,
+    /* 124 phase-rotation record views */ {PHROT_MAIN_COUNT, phrot_main_list, phrot_record_screen},
+    /* 125 phase-rotation record views */ {PHROT_RESULT_COUNT, phrot_result_list, phrot_result_record_screen},
     /* 126 earth-by-loop record view */ {earth_sel_zs_view_count, earth_sel_zs_view_list, loop_earth_sel_zs_view_screen},
     /* 127 service readings */ {SETUP_SERVICE_COUNT, setup_service_list, setup_service_screen},
     /* 128 voltage-drop main */ PLACEHOLDER,
