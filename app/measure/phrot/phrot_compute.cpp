@@ -18,8 +18,10 @@ namespace {
 
 constexpr float DC_MEAN_MIN = 1.5f, SHOWN_MIN = 1.0f;
 constexpr float VOLTAGE_MIN = 20.0f, VOLTAGE_MAX = 550.0f, RATIO_MAX = 1.5f;
-constexpr float FREQ_MIN = 15.8f, FREQ_LOW_BAND = 17.5f;
-constexpr double FREQ_MAX = 65.05, FREQ_HIGH_BAND = 44.95;
+// The bounds themselves pass: a reading of 65.05 Hz in single precision lies just above
+// 65.05, so the upper bound is compared in single precision too.
+constexpr float FREQ_MIN = 15.8f, FREQ_LOW_BAND = 17.5f, FREQ_MAX = 65.05f;
+constexpr double FREQ_HIGH_BAND = 44.95;
 constexpr int32_t FIRST_ROW = 5, LAST_ROW = 7;
 constexpr int UNIT_KEPT = 2;  // page 54's font has no AC/DC marks: the unit keeps two characters
 
@@ -117,7 +119,7 @@ int16_t phrot_check(const mgr_state *s, int skip) {
         return PHROT_MSG_FREQ_RANGE;
     if (f < FREQ_MIN)
         return PHROT_MSG_FREQ_LOW;
-    if ((double)f > FREQ_MAX)
+    if (f > FREQ_MAX)
         return PHROT_MSG_FREQ_RANGE;
     if (f > FREQ_LOW_BAND && (double)f < FREQ_HIGH_BAND)
         return PHROT_MSG_FREQ_RANGE;
