@@ -1,5 +1,5 @@
 // The clamp and phase-rotation positions through korvex-sim, by keys: a 5 A current with a 5 A
-// alarm set on the alarm page shows on the clamp page after the skipped readings and fails; a
+// alarm set on the alarm page shows on the clamp page and fails; a
 // three-phase supply shows the direct and then the reverse rotation picture. Both results are
 // saved with MEM and, after power-off, found on the card as the record decoder reads them.
 #include <gtest/gtest.h>
@@ -167,40 +167,38 @@ TEST(clamp_sim, a_5_a_current_fails_a_5_a_alarm_and_is_saved_as_type_17) {
     };
     ASSERT_TRUE(in.key_until(ctl, "soft3", page(" off"))) << "page 77\n" << in.sim.said;
     ASSERT_TRUE(in.key_until(ctl, "up", page("20.00"))) << "the alarm on\n" << in.sim.said;
-    // To the threshold's first digit, then 20.00 -> 10.00 -> 00.00, the second digit up five
-    // times: 05.00.
-    // The digit under the caret is drawn white on black.
-    auto caret = [](const char *digit, const char *rest) {
-        return [digit, rest](const png_image &p) {
-            return shows(p, "LiberationMono_8_16", digit, WHITE) &&
-                   shows(p, "LiberationMono_8_16", rest);
+    // The threshold's text with the digit under the caret drawn white on black. To its first
+    // digit, then 20.00 -> 10.00 -> 00.00, the second digit up five times: 05.00.
+    auto caret = [](const char *before, const char *digit, const char *after) {
+        return [before, digit, after](const png_image &p) {
+            const char *font = "LiberationMono_8_16";
+            int x, y, w, h;
+            if (!p.error.empty() || !gui_probe_find(p, font, digit, WHITE, &x, &y))
+                return false;
+            korvex::gui_probe_size(font, before, &w, &h);
+            int digit_w;
+            korvex::gui_probe_size(font, digit, &digit_w, &h);
+            return korvex::gui_probe_text(p, font, before, x - w, y) &&
+                   korvex::gui_probe_text(p, font, after, x + digit_w, y);
         };
     };
-    ASSERT_NO_FATAL_FAILURE(in.press(ctl, "right"));
-    ASSERT_TRUE(in.key_until(ctl, "down", caret("1", "0.00"))) << "10.00\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "down", caret("0", "0.00"))) << "00.00\n" << in.sim.said;
-    ASSERT_NO_FATAL_FAILURE(in.press(ctl, "right"));
+    // Each key waits for its step to show: a key lost by a busy host is sent again.
+    ASSERT_TRUE(in.key_until(ctl, "right", caret("", "2", "0.00"))) << "20.00\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "down", caret("", "1", "0.00"))) << "10.00\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "down", caret("", "0", "0.00"))) << "00.00\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "right", caret("0", "0", ".00"))) << "00.00\n" << in.sim.said;
     const char *steps[] = {"1", "2", "3", "4", "5"};
     for (const char *d : steps)
-        ASSERT_TRUE(in.key_until(ctl, "up", caret(d, ".00"))) << "0" << d << ".00\n" << in.sim.said;
+        ASSERT_TRUE(in.key_until(ctl, "up", caret("0", d, ".00"))) << "0" << d << ".00\n"
+                                                                     << in.sim.said;
     ASSERT_TRUE(in.key_until(ctl, "ok", main_screen)) << "the threshold stored\n" << in.sim.said;
 
-    // Page 52: the no-value text while the first two readings are skipped, then 5.00 A, failed.
-    auto dashes = [](const png_image &p) { return shows(p, "ArialDigit32", " ---.-"); };
+    // Page 52 (the two readings it skips after its start are too quick for screenshots: the
+    // page's tests show them): 5.00 A against 5 A fails.
     auto failed = [](const png_image &p) {
         return shows(p, "ArialDigit32", "  5.00") && red_in(p, 270, 30, 32, 32);
     };
-    bool seen_dashes = false, seen_failed = false;
-    for (int i = 0; i < 5 && !seen_failed; i++) {
-        ASSERT_EQ(ctl.ask("key test press"), "ok");
-        seen_failed = in.until(ctl, [&](const png_image &p) {
-            if (!seen_failed && dashes(p))
-                seen_dashes = true;
-            return failed(p);
-        }, SHOTS, 40);
-    }
-    EXPECT_TRUE(seen_dashes) << "the skipped readings show no value first\n" << in.sim.said;
-    ASSERT_TRUE(seen_failed) << "5.00 A against 5 A fails\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "test", failed)) << "5.00 A against 5 A fails\n" << in.sim.said;
 
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl, main_screen));
     EXPECT_EQ(ctl.ask("power off"), "ok off");

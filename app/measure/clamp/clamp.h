@@ -78,7 +78,6 @@ int16_t clamp_skip_count();
 
 void clamp_keys(gui_ctx *ctx, bool alarm_on);
 bool clamp_mem_event(gui_ctx *ctx, uint32_t flags);
-bool clamp_voltage_ready(const mgr_state *s);
 void clamp_debug_text(gui_ctx *ctx);
 // TEST released on a screen that may start a measurement: page 52, or message 65.
 void clamp_start(gui_ctx *ctx);

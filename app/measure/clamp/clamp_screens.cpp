@@ -117,7 +117,7 @@ void silence(gui_ctx *ctx) {
 void result_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     silence(ctx);
-    if (clamp_voltage_ready(s)) {
+    if (mgr_voltages_ready(s)) {
         mgr_goto_screen(ctx, CLAMP_SCREEN_RESULT);
         return;
     }
@@ -156,11 +156,6 @@ void result_data(gui_ctx *ctx) {
 
 }  // namespace
 
-bool clamp_voltage_ready(const mgr_state *s) {
-    return s->seq_state == seq::monitoring &&
-           (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
-}
-
 void clamp_start(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     if (clamp_kind(s) > 1) {
@@ -179,7 +174,7 @@ int clamp_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     case GUI_KEY_SOFT1 + 3: mgr_enter_memory(ctx, 0); return 0;
     case GUI_KEY_HELP: gui_open_popup(ctx, GUI_SCREEN_HELP, GUI_MODAL_KEYS); return 0;
     case GUI_KEY_TEST:
-        if (clamp_voltage_ready(s))
+        if (mgr_voltages_ready(s))
             clamp_start(ctx);
         return 0;
     default: break;
@@ -187,10 +182,8 @@ int clamp_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     if (code != GUI_NO_KEY || !clamp_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s))
         line_voltage_monitor(MONITOR_REFRESH, ctx);
-    }
     clamp_debug_text(ctx);
     return 0;
 }

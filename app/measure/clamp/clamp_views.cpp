@@ -48,7 +48,7 @@ void common(gui_ctx *ctx, int32_t code, uint32_t flags, uint32_t count, bool ala
             mgr_alarm_output(0);
         if (!current)
             mgr_goto_main_screen(ctx);
-        else if (clamp_voltage_ready(s))
+        else if (mgr_voltages_ready(s))
             clamp_start(ctx);
         return;
     default: break;

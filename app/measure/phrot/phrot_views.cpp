@@ -86,7 +86,7 @@ int phrot_result_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t fla
     case GUI_KEY_TEST:
         if (stored(s))
             mgr_goto_main_screen(ctx);
-        else if (phrot_voltage_in(s) && s->seq_state == seq::monitoring)
+        else if (mgr_voltages_ready(s))
             phrot_test(ctx);
         return 0;
     default: break;
