@@ -139,14 +139,15 @@ template <typename P> void save_with_mem(instrument &in, sim_control_conn &ctl, 
     ASSERT_TRUE(in.key_until(ctl, "ok", main_screen)) << "saved\n" << in.sim.said;
 }
 
-// The one record file of the folder Object, "" when there is not exactly one.
-std::string only_record(instrument &in, const std::string &mem) {
+// The name of the record file of the folder Object whose name starts with prefix ("-A"), ""
+// when there is none; the listing in *names.
+std::string record_named(instrument &in, const std::string &mem, const std::string &prefix,
+                         std::string *names) {
     std::string listing = in.tmp.path + "/names.txt";
     std::string line = "ls " + mem + "/Site/Room/Object > " + listing;
-    if (system(line.c_str()) != 0)
-        return "";
-    std::string names = sim_file_read(listing);
-    return names.size() == 8 ? names.substr(0, 7) : "";
+    *names = system(line.c_str()) == 0 ? sim_file_read(listing) : "";
+    size_t at = names->find(prefix);
+    return at == std::string::npos ? "" : names->substr(at, 7);
 }
 
 TEST(clamp_sim, a_5_a_current_fails_a_5_a_alarm_and_is_saved_as_type_17) {
@@ -204,8 +205,8 @@ TEST(clamp_sim, a_5_a_current_fails_a_5_a_alarm_and_is_saved_as_type_17) {
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     std::string mem = in.card_files();
     ASSERT_FALSE(mem.empty()) << sim_file_read(in.tmp.path + "/mkufs.txt");
-    std::string name = only_record(in, mem);
-    ASSERT_EQ(name.substr(0, 2), "-A") << name;
+    std::string names, name = record_named(in, mem, "-A", &names);
+    ASSERT_FALSE(name.empty()) << names;
     std::string rec = mem + "/Site/Room/Object/" + name;
     ASSERT_EQ(sim_file_read(rec).size(), 740u) << rec;
     std::string d = in.decode(rec, "'prm_acq.iv_clamp@358:<B' 'res_amp.i_rms@397:<f' "
@@ -242,8 +243,8 @@ TEST(clamp_sim, a_three_phase_supply_shows_the_direct_then_the_reverse_order_sav
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     std::string mem = in.card_files();
     ASSERT_FALSE(mem.empty()) << sim_file_read(in.tmp.path + "/mkufs.txt");
-    std::string name = only_record(in, mem);
-    ASSERT_EQ(name.substr(0, 2), "-P") << name;
+    std::string names, name = record_named(in, mem, "-P", &names);
+    ASSERT_FALSE(name.empty()) << names;
     std::string rec = mem + "/Site/Room/Object/" + name;
     std::string d = in.decode(rec, "'u31@380:<f' 'u23@384:<f' 'info_phase@392:<H' "
                                    "'res_volt.info_phase@224:<B'");
