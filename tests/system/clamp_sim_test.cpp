@@ -140,13 +140,15 @@ template <typename P> void save_with_mem(instrument &in, sim_control_conn &ctl, 
 }
 
 // The name of the record file of the folder Object whose name starts with prefix ("-A"), ""
-// when there is none; the listing in *names.
+// when there is none; the memory's files in *names.
 std::string record_named(instrument &in, const std::string &mem, const std::string &prefix,
                          std::string *names) {
     std::string listing = in.tmp.path + "/names.txt";
-    std::string line = "ls " + mem + "/Site/Room/Object > " + listing;
+    std::string line = "cd " + mem + " && find . -type f > " + listing;
     *names = system(line.c_str()) == 0 ? sim_file_read(listing) : "";
-    size_t at = names->find(prefix);
+    size_t at = names->find("./Site/Room/Object/" + prefix);
+    if (at != std::string::npos)
+        at += 19;
     return at == std::string::npos ? "" : names->substr(at, 7);
 }
 
