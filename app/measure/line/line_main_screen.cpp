@@ -70,7 +70,7 @@ void test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     if (impedance_pretest_check(s, PRETEST_LINE) != PRETEST_OK) {
         line_error_page(ctx, SCREEN_LINE_MAIN);
-    } else if (line_voltage_data(s)) {
+    } else if (mgr_voltages_ready(s)) {
         mgr_mains_range(s);
         mgr_goto_screen(ctx, SCREEN_LINE_RESULT);
     }
@@ -87,7 +87,7 @@ void no_key(gui_ctx *ctx, uint32_t flags) {
     if (!line_mem_readable(ctx, flags))
         return;
     mgr_msr_step(ctx);
-    if (line_take_voltage_block(s)) {
+    if (mgr_take_voltages(s)) {
         line_voltage_monitor(MONITOR_UPDATE, ctx);
         mgr_mains_range(s);
     }

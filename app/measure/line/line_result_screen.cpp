@@ -96,7 +96,7 @@ void descriptor_event(gui_ctx *ctx) {
     if (s->setup_values.debug)
         loop_show_debug_text();
     if (s->seq_state == seq::monitoring) {
-        if (!line_take_voltage_block(s))
+        if (!mgr_take_voltages(s))
             return;
         test_record *r = s->cur_record;
         if (s->msr_done == 0) {

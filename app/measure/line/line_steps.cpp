@@ -7,6 +7,7 @@
 #include "measure/loop/loop_pretest.h"
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_mains.h"
+#include "mgr/mgr_seq.h"
 #include "mgr/sbar.h"
 
 namespace korvex {
@@ -20,11 +21,6 @@ constexpr uint8_t MASK_MONITOR = 193;
 bool line_mem_readable(const gui_ctx *ctx, uint32_t flags) {
     int fd = ctx->state->mem_fd;
     return flags == GUI_EV_FD && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
-bool line_voltage_data(const mgr_state *s) {
-    return s->seq_state == seq::monitoring &&
-           (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
 }
 
 void line_error_page(gui_ctx *ctx, int32_t back) {
@@ -52,7 +48,7 @@ void line_test_pressed(gui_ctx *ctx, uint32_t count) {
 
 void line_test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (!line_voltage_data(s)) {
+    if (!mgr_voltages_ready(s)) {
         mgr_goto_screen(ctx, SCREEN_LINE_MAIN);
     } else if (impedance_pretest_check(s, PRETEST_LINE) != PRETEST_OK) {
         line_error_page(ctx, SCREEN_LINE_MAIN);
@@ -71,13 +67,6 @@ void line_send_ln_code(gui_ctx *ctx) {
         return;
     mgr_r8c_set_mode(ctx, MASK_MONITOR, 0);
     s->invert_ln_sent = code;
-}
-
-bool line_take_voltage_block(mgr_state *s) {
-    if (s->seq_state != seq::monitoring || !(s->data_fresh & FRESH_VOLT_NEW))
-        return false;
-    s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
-    return true;
 }
 
 }  // namespace korvex

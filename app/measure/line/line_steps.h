@@ -9,8 +9,6 @@ namespace korvex {
 
 // The event is the shared-memory descriptor turning readable.
 bool line_mem_readable(const gui_ctx *ctx, uint32_t flags);
-// Monitoring, with a voltage block read since it started.
-bool line_voltage_data(const mgr_state *s);
 // The error page over the screen, returning to screen back.
 void line_error_page(gui_ctx *ctx, int32_t back);
 // Soft key 1 of the line screens: zidvToggle := 1 and the voltage-drop main screen, when the
@@ -26,7 +24,5 @@ void line_test_released(gui_ctx *ctx);
 // After a measurement, at a voltage block: the L/N code (the reversal, plus 2 for both plug
 // bits) sent to the board supervisor when it changed.
 void line_send_ln_code(gui_ctx *ctx);
-// A voltage block read while monitoring: marked as shown. false when none was new.
-bool line_take_voltage_block(mgr_state *s);
 
 }  // namespace korvex
