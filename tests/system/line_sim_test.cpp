@@ -5,6 +5,7 @@
 // the text probe; the record is cut out of the card image of the state folder (mkufs extract)
 // and decoded by the independent reader.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -172,17 +173,20 @@ TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_superviso
 
     std::string mem = in.card_files();
     ASSERT_FALSE(mem.empty()) << sim_file_read(in.tmp.path + "/mkufs.txt");
+    // The one line record (letter I), in whichever folder the tree's keys reached.
     std::string listing = in.tmp.path + "/names.txt";
-    system(("ls " + mem + "/Site/Room/Object > " + listing).c_str());
-    std::string names = sim_file_read(listing);
-    ASSERT_EQ(names.size(), 8u) << "one record\n" << names;
-    std::string rec = mem + "/Site/Room/Object/" + names.substr(0, 7);
+    system(("cd " + mem + " && find . -type f -name '-I*' > " + listing).c_str());
+    std::string found = sim_file_read(listing);
+    ASSERT_EQ(std::count(found.begin(), found.end(), '\n'), 1) << "one record\n" << found;
+    std::string rec = mem + "/" + found.substr(0, found.size() - 1);
+    std::string name = rec.substr(rec.rfind('/') + 1);
+    ASSERT_EQ(name.size(), 7u) << rec;
     ASSERT_EQ(sim_file_read(rec).size(), 740u) << rec;
     std::string d = in.decode(rec, "'res_loop.zln@388:<f' 'res_volt.warning@154:<i' "
                                    "'r8c.enable_interrupt@576:<B' 'r8c.deuxfils@592:<H' "
                                    "'prm_loop.iv_function@336:<h'");
     EXPECT_TRUE(field(d, "test_type", "10")) << d;
-    EXPECT_TRUE(field(d, "file_name", names.substr(0, 7))) << d;
+    EXPECT_TRUE(field(d, "file_name", name)) << d;
     EXPECT_TRUE(field(d, "res_loop.zln", "0.46")) << d;
     EXPECT_TRUE(field(d, "prm_loop.iv_function", "2")) << d;
     EXPECT_TRUE(field(d, "r8c.enable_interrupt", "241")) << "the two-wire start\n" << d;
