@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "gui/gui_screen.h"
+#include "measure/line/drop_screens.h"
 #include "measure/line/line_result.h"
 #include "measure/line/line_screens.h"
 #include "measure/loop/loop_judge.h"
@@ -233,8 +234,8 @@ TEST_F(line_pages_test, the_network_page_returns_to_the_settings_of_the_screens_
         struct { uint8_t drop, toggle, kb; int32_t back; uint16_t iuref; } cases[] = {
             {0, 0, KB_OK, SCREEN_LINE_SETTINGS, 1},
             {0, 1, KB_SOFT4, SCREEN_LINE_SETTINGS, 0},
-            {1, 1, KB_OK, 131, 1},
-            {1, 1, KB_SOFT4, 131, 0},
+            {1, 1, KB_OK, SCREEN_DROP_SETTINGS, 1},
+            {1, 1, KB_SOFT4, SCREEN_DROP_SETTINGS, 0},
             {1, 0, KB_OK, SCREEN_LINE_SETTINGS, 1},
         };
         for (auto &c : cases) {
@@ -270,7 +271,7 @@ TEST_F(line_pages_test, the_settings_menu_shows_the_limit_state_and_leads_to_eac
             p_ctx.modal_mode = GUI_MODAL_NONE;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LINE_SETTINGS), 0);
             EXPECT_EQ(softkey_image(1), c.key1);
-            EXPECT_EQ(softkey_image(2), &key_uref);
+            EXPECT_EQ(softkey_image(2), &drop_key_uref);
             EXPECT_EQ(softkey_image(3), c.key3);
             EXPECT_EQ(softkey_image(4), &mgr_key_exit);
             key(c.kb);

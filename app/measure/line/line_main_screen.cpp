@@ -22,9 +22,8 @@
 
 namespace korvex {
 
-extern const nx_image_hdr key_dv_zi_bits, key_uref_bits;
+extern const nx_image_hdr key_dv_zi_bits;
 const gui_image key_dv_zi = {42, 42, "", &key_dv_zi_bits};
-const gui_image key_uref = {42, 42, "", &key_uref_bits};
 
 namespace {
 

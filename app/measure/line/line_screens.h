@@ -17,9 +17,8 @@ namespace korvex {
 constexpr int32_t SCREEN_LINE_NETWORK = 34, SCREEN_LINE_LIMITS = 35;
 constexpr int32_t SCREEN_LINE_VIEW_RESULT = 117, SCREEN_LINE_VIEW_VOLTAGES = 120;
 
-// Soft key 1 of the line screens: to the voltage-drop screens (their tab in front); soft key 2
-// of page 33: the network voltage.
-extern const gui_image key_dv_zi, key_uref;
+// Soft key 1 of the line screens: to the voltage-drop screens (their tab in front).
+extern const gui_image key_dv_zi;
 
 // Soft key 1 := key_dv_zi when the voltage-drop screens are offered (drop_option), else blank.
 void line_show_drop_key(const mgr_state *s);

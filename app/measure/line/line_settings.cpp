@@ -1,6 +1,7 @@
 // line_settings.cpp - the line position's settings menu (33) and its network-voltage page
 // (34). The menu leads to the smoothing page 74 (shared with the loop position), to page 34
 // and to the line limit page 35.
+#include "measure/line/drop_screens.h"
 #include "measure/line/line_result.h"
 #include "measure/line/line_screens.h"
 #include "measure/loop/loop_judge.h"
@@ -12,8 +13,6 @@
 namespace korvex {
 
 namespace {
-
-constexpr int32_t SCREEN_DROP_SETTINGS = 131;
 
 // Page 34 leaves to the settings of the screens the line position shows.
 void leave_network(gui_ctx *ctx) {
@@ -31,7 +30,7 @@ int line_settings_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_t
     case GUI_OPEN:
         mgr_show_memory_key(s, MEMORY_KEY_RECALL);
         loop_smoothing_key(s->prm_loop.iv_smoothvalue);
-        gui_set_softkey(LOOP_KEY_LEADS, &key_uref, "");
+        gui_set_softkey(LOOP_KEY_LEADS, &drop_key_uref, "");
         gui_set_softkey(LOOP_KEY_SETTINGS,
                         line_limit_mode(s) == LIMIT_NONE ? &key_alarm_off : &key_alarm_on, "");
         gui_set_softkey(MEMORY_KEY, &mgr_key_exit, "");
