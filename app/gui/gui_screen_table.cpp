@@ -13,6 +13,7 @@
 #include "measure/earth/earth.h"
 #include "measure/insul/insul.h"
 #include "measure/line/drop_screens.h"
+#include "measure/line/line_screens.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/phrot/phrot.h"
 #include "measure/loop/loop_screens.h"
@@ -64,11 +65,11 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  29 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_result_screen},
     /*  30 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_uf_screen},
     /*  31 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_ra_screen},
-    /*  32 line main */ PLACEHOLDER,
-    /*  33 line page */ PLACEHOLDER,
-    /*  34 line network voltage */ PLACEHOLDER,
-    /*  35 line limits */ PLACEHOLDER,
-    /*  36 line result */ PLACEHOLDER,
+    /*  32 line main */ {LOOP_MAIN_COUNT, loop_main_list, line_screen},
+    /*  33 line page */ {loop_settings_count, loop_settings_list, line_settings_screen},
+    /*  34 line network voltage */ {loop_network_count, loop_network_list, line_network_screen},
+    /*  35 line limits */ {loop_limits_count, loop_limits_list, line_limit_screen},
+    /*  36 line result */ {LOOP_RESULT_COUNT, loop_result_list, line_result_screen},
     /*  37 RCD trip-time main */ {RCD_RAMP_MAIN_COUNT, rcd_trip_main_list, rcd_trip_screen},
     /*  38 RCD trip-time summary */
         {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
@@ -174,10 +175,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 114 loop record views */ {LOOP_MAIN_COUNT, loop_main_list, loop_view_screen},
     /* 115 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_view_screen},
     /* 116 PC link active */ {SETUP_PCLINK_COUNT, setup_pclink_list, setup_pclink_screen},
-    /* 117 line record view */ PLACEHOLDER,
+    /* 117 line record view */ {LOOP_RESULT_COUNT, loop_result_list, line_view_result_screen},
     /* 118 earth-by-loop record views */ {earth_ra_view_count, earth_ra_view_list, loop_earth_ra_view_screen},
     /* 119 earth-by-loop record views */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_view_screen},
-    /* 120 line record view */ PLACEHOLDER,
+    /* 120 line record view */ {LOOP_MAIN_COUNT, loop_main_list, line_view_voltages_screen},
     /* 121 selective earth record view */ {earth_sel_view_count, earth_sel_view_list, loop_earth_sel_view_screen},
     /* 122 RCD trip-time record views with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_voltage_view_screen},
