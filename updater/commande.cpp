@@ -252,6 +252,24 @@ int EnvoiCommande(char *commande, double timeout, int limite, int pre_reponse, i
     return code;
 }
 
+int lire_invite(char *buf, int limite, const char *motif)
+{
+    int n = 0;
+    buf[0] = 0;
+    while (n < limite) {
+        int r = ComRdTerm(portCom, buf + n, limite - n, '$');
+        bool dollar = _GetRs232Err() == 0 && r >= 0 && n + r < limite;
+        n = sans_nuls(buf, n + (r > 0 ? r : 0));
+        if (!dollar)
+            return -1;
+        if (contient(buf, motif))
+            return n;
+        buf[n++] = '$';   // a "$" of the banner: the prompt is still to come
+        buf[n] = 0;
+    }
+    return -1;
+}
+
 int ModeBoot(int mode)
 {
     const char *texte = mode == 1 ? "prod\r" : mode == 0 ? "unprod\r" : "\r";
@@ -268,16 +286,12 @@ int ModeBoot(int mode)
 
     SetComTime(portCom, TIMEOUT_PROMPT);
     char rep[BOOT_ANSWER_MAX + 2];
-    n = ComRdTerm(portCom, rep, BOOT_ANSWER_MAX, '$');
-    // Nothing, or no "$" that ends the prompt, within the time-out: no prompt.
-    bool dollar = _GetRs232Err() == 0 && n < BOOT_ANSWER_MAX;
-    if (n <= 0 || !dollar)
+    // No "$" that ends the prompt within the time-out: no prompt.
+    n = lire_invite(rep, BOOT_ANSWER_MAX, "mireth#");
+    if (n < 0)
         return -1;
     SetComTime(portCom, TIMEOUT_NORMAL);
-    n = sans_nuls(rep, n);
     int p = FindPattern(rep, 0, -1, "mireth#", 0, 0);
-    if (p < 0)
-        return -1;
     rep[n++] = '$';
     rep[n] = 0;
     if (!contient(rep, "done") && !firstpass && n > 3) {

@@ -88,6 +88,11 @@ extern char buff_Log[LOG_MAX + 16];
 int EnvoiCommande(char *commande, double timeout, int limite, int pre_reponse, int copie,
                   int mode);
 int ModeBoot(int mode);
+// Reads up to the "$" that ends the prompt holding motif, through the "$" signs that come
+// before it (the start-up banner of a restarting instrument holds some): at most limite bytes
+// into buf (limite + 2), NUL bytes dropped. The text's length, or -1 when a read ended without
+// "$" (the port's time-out) or the limit was reached first.
+int lire_invite(char *buf, int limite, const char *motif);
 int traduc_reponse();
 
 // ---- XMODEM-1K sender ------------------------------------------------------------------------

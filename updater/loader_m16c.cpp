@@ -338,9 +338,7 @@ int SendXModem(const char *chemin, int)
     Delay(5);
     ecrire("\r\n");
     SetComTime(portCom, 5);
-    int n = ComRdTerm(portCom, lu, 2000, '$');
-    n = sans_nuls(lu, n > 0 ? n : 0);
-    if (contient(lu, "mireth#2")) {
+    if (lire_invite(lu, 2000, "mireth#2") >= 0) {
         loader_journal(lu, "\n");
         montrer(lu);
         montrer("\n");

@@ -95,7 +95,7 @@ void echec_sonde()
     abandon();
 }
 
-void retirer_marqueurs(bool attendre_mdbfs)
+void retirer_marqueurs()
 {
     if (flag_key_cfg == 1) {
         loader_envoi("rm /etc/key.cfg\r", 1);
@@ -104,8 +104,6 @@ void retirer_marqueurs(bool attendre_mdbfs)
     if (flag_mdbfs == 1) {
         loader_envoi("rm /etc/.no_mdbfsd\r", 1);
         Delay(0.5);
-        if (attendre_mdbfs)
-            flag_mdbfs = 0;
     }
 }
 
@@ -152,15 +150,25 @@ void preparer()
 
     int lu = Recup_num_versions();
     if (NumModel == model_number_family) {
-        retirer_marqueurs(false);
+        retirer_marqueurs();
         SetWaitCursor(0);
         erreur(MsgAttention, Texte(IdentDremal));
         redemarrage_auto();
         abandon();
     } else if (lu < 0) {
+        // The application did not answer: the manual restart brings the boot firmware. The
+        // sequence's restarts must come back to it, as on the normal road, not to an
+        // application that may be the very thing an interrupted update left damaged: both
+        // markers are made again here (the restore phase removes them at the end).
         SetWaitCursor(0);
         Reboot4T(0);
-        retirer_marqueurs(true);
+        if (flag_key_cfg == 1) {
+            loader_envoi("rm /etc/key.cfg\r", 1);
+            flag_key_cfg = 0;
+        }
+        loader_envoi("touch /etc/.no_mdbfsd\r", 3);
+        flag_mdbfs = 1;
+        loader_envoi("touch /etc/.prod\r", 3);
         ProgAppli = 1;
         ProgM16C = 1;
     } else {

@@ -14,7 +14,8 @@
 #                                     start, and a termination record
 #
 # Older images, in factory/: korvex-app built on 2020-09-13, korvex-boot V2.55.5, and the
-# co-processor's flash with firmware v01r04b19 (its state file, m16c_flash.bin).
+# co-processor's flash with firmware v01r04b19 (its state file, m16c_flash.bin); and the small
+# data image of the system tests (below).
 set(_version ${CMAKE_CURRENT_BINARY_DIR}/version)
 set(_factory ${CMAKE_CURRENT_BINARY_DIR}/factory)
 file(MAKE_DIRECTORY ${_version} ${_factory})
@@ -73,6 +74,21 @@ add_custom_command(
   COMMENT "Making the co-processor's images"
   VERBATIM)
 
+# A small data image with the newer identifier and nothing else, for the system tests, whose
+# whole updates would otherwise spend most of their time sending the language folders.
+set(_small_tree ${CMAKE_CURRENT_BINARY_DIR}/data-tree-small)
+add_custom_command(
+  OUTPUT ${_factory}/hddimg_small.bin
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_small_tree}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_small_tree}/etc
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/version_data_id
+          ${_small_tree}/etc/.build
+  COMMAND ${KORVEX_I386_RUNNER} $<TARGET_FILE:mkufs> make -n 64 -b 65535 -s 512 -d 33554432
+          -f 64,16 -t 0 ${_factory}/hddimg_small.bin ${_small_tree}
+  DEPENDS mkufs ${CMAKE_CURRENT_SOURCE_DIR}/version_data_id
+  COMMENT "Making the small data image of the system tests"
+  VERBATIM)
+
 # The older firmware programs.
 add_executable(korvex-app-early $<TARGET_OBJECTS:korvex_image_main>)
 target_link_libraries(korvex-app-early PRIVATE korvex_image_main korvex_os korvex_rootfs_app_early)
@@ -84,5 +100,5 @@ set_target_properties(korvex-app-early korvex-boot-v2555 PROPERTIES
 
 add_custom_target(korvex-version-folder ALL DEPENDS
   ${_version}/korvex-app.elf ${_version}/hddimg_k9347_PlEnCsDeSv.bin
-  ${_version}/mireth_mixt_stdln-v01r04b20.mot)
+  ${_version}/mireth_mixt_stdln-v01r04b20.mot ${_factory}/hddimg_small.bin)
 add_dependencies(korvex-version-folder korvex-app-early korvex-boot-v2555)

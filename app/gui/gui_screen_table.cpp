@@ -8,11 +8,14 @@
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
 #include "gui/gui_placeholder.h"
+#include "measure/clamp/clamp.h"
 #include "measure/cont/cont.h"
 #include "measure/earth/earth.h"
 #include "measure/insul/insul.h"
 #include "measure/line/drop_screens.h"
+#include "measure/line/line_screens.h"
 #include "measure/loop/loop_pages.h"
+#include "measure/phrot/phrot.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/rcd/rcd_ramp_screens.h"
 #include "measure/rcd/rcd_trip_screens.h"
@@ -62,11 +65,11 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  29 loop results */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_result_screen},
     /*  30 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_uf_screen},
     /*  31 earth-by-loop results */ {LOOP_EARTH_RESULT_COUNT, loop_earth_result_list, loop_earth_ra_screen},
-    /*  32 line main */ PLACEHOLDER,
-    /*  33 line page */ PLACEHOLDER,
-    /*  34 line network voltage */ PLACEHOLDER,
-    /*  35 line limits */ PLACEHOLDER,
-    /*  36 line result */ PLACEHOLDER,
+    /*  32 line main */ {LOOP_MAIN_COUNT, loop_main_list, line_screen},
+    /*  33 line page */ {loop_settings_count, loop_settings_list, line_settings_screen},
+    /*  34 line network voltage */ {loop_network_count, loop_network_list, line_network_screen},
+    /*  35 line limits */ {loop_limits_count, loop_limits_list, line_limit_screen},
+    /*  36 line result */ {LOOP_RESULT_COUNT, loop_result_list, line_result_screen},
     /*  37 RCD trip-time main */ {RCD_RAMP_MAIN_COUNT, rcd_trip_main_list, rcd_trip_screen},
     /*  38 RCD trip-time summary */
         {RCD_SUMMARY_COUNT, rcd_trip_summary_list, rcd_trip_summary_page},
@@ -93,10 +96,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_run_screen},
     /*  50 RCD ramp impedance page with earth rod */
         {RCD_IMPEDANCE_COUNT, rcd_impedance_list, rcd_ramp_rod_impedance_screen},
-    /*  51 clamp main */ PLACEHOLDER,
-    /*  52 clamp ratio */ PLACEHOLDER,
-    /*  53 phase-rotation main */ PLACEHOLDER,
-    /*  54 phase-rotation result */ PLACEHOLDER,
+    /*  51 clamp main */ {CLAMP_MAIN_COUNT, clamp_main_list, clamp_screen},
+    /*  52 clamp current */ {CLAMP_RESULT_COUNT, clamp_result_list, clamp_result_screen},
+    /*  53 phase-rotation main */ {PHROT_MAIN_COUNT, phrot_main_list, phrot_screen},
+    /*  54 phase-rotation result */ {PHROT_RESULT_COUNT, phrot_result_list, phrot_result_screen},
     /*  55 power main */ PLACEHOLDER,
     /*  56 power waveforms */ PLACEHOLDER,
     /*  57 power option */ PLACEHOLDER,
@@ -119,7 +122,7 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  74 loop smoothing option */ {loop_smoothing_count, loop_smoothing_list, loop_smoothing_screen},
     /*  75 harmonics display choices */ PLACEHOLDER,
     /*  76 harmonics display choices */ PLACEHOLDER,
-    /*  77 clamp alarm */ PLACEHOLDER,
+    /*  77 clamp alarm */ {CLAMP_ALARM_COUNT, clamp_alarm_list, clamp_alarm_screen},
     /*  78 harmonics table */ PLACEHOLDER,
     /*  79 loop limits (high range) */ {earth_limits_count, earth_limits_list, earth_limits_screen},
     /*  80 RCD trip-time main with earth rod */
@@ -147,8 +150,8 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_ramp_rod_main_list, rcd_ramp_rod_voltage_view_screen},
     /*  94 RCD ramp record views with earth rod */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_rod_result_view_screen},
-    /*  95 clamp record views */ PLACEHOLDER,
-    /*  96 clamp record views */ PLACEHOLDER,
+    /*  95 clamp record views */ {CLAMP_RESULT_COUNT, clamp_result_list, clamp_result_record_screen},
+    /*  96 clamp record views */ {CLAMP_MAIN_COUNT, clamp_main_list, clamp_record_screen},
     /*  97 RCD option */ {RCD_CHOICE_PAGE_COUNT, rcd_beep_page_list, rcd_vbip_page},
     /*  98 insulation record views */ {INSUL_MAIN_COUNT, insul_main_list, insul_record_screen},
     /*  99 insulation record views */ {INSUL_RESULT_COUNT, insul_result_list, insul_result_record_screen},
@@ -172,17 +175,17 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 114 loop record views */ {LOOP_MAIN_COUNT, loop_main_list, loop_view_screen},
     /* 115 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_low_view_screen},
     /* 116 PC link active */ {SETUP_PCLINK_COUNT, setup_pclink_list, setup_pclink_screen},
-    /* 117 line record view */ PLACEHOLDER,
+    /* 117 line record view */ {LOOP_RESULT_COUNT, loop_result_list, line_view_result_screen},
     /* 118 earth-by-loop record views */ {earth_ra_view_count, earth_ra_view_list, loop_earth_ra_view_screen},
     /* 119 earth-by-loop record views */ {LOOP_EARTH_MAIN_COUNT, loop_earth_main_list, loop_earth_view_screen},
-    /* 120 line record view */ PLACEHOLDER,
+    /* 120 line record view */ {LOOP_MAIN_COUNT, loop_main_list, line_view_voltages_screen},
     /* 121 selective earth record view */ {earth_sel_view_count, earth_sel_view_list, loop_earth_sel_view_screen},
     /* 122 RCD trip-time record views with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_voltage_view_screen},
     /* 123 RCD trip-time record views with earth rod */
         {RCD_TRIP_RUN_COUNT, rcd_trip_run_list, rcd_notrip_result_view_screen},
-    /* 124 phase-rotation record views */ PLACEHOLDER,
-    /* 125 phase-rotation record views */ PLACEHOLDER,
+    /* 124 phase-rotation record views */ {PHROT_MAIN_COUNT, phrot_main_list, phrot_record_screen},
+    /* 125 phase-rotation record views */ {PHROT_RESULT_COUNT, phrot_result_list, phrot_result_record_screen},
     /* 126 earth-by-loop record view */ {earth_sel_zs_view_count, earth_sel_zs_view_list, loop_earth_sel_zs_view_screen},
     /* 127 service readings */ {SETUP_SERVICE_COUNT, setup_service_list, setup_service_screen},
     /* 128 voltage-drop main */ {LOOP_MAIN_COUNT, loop_main_list, drop_screen},

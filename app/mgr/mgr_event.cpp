@@ -9,6 +9,7 @@
 #include "drivers/board/dev_board.h"
 #include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_screen.h"
+#include "measure/line/line_screens.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/rcd/rcd_settings_screens.h"
 #include "mgr/mgr_battery.h"
@@ -136,6 +137,8 @@ static void init_event(gui_ctx *ctx, uint8_t *code) {
         gui_set_widget_list(RCD_SCREEN_PARAMS, list, count);
         list = mgr_rcdb_list_46(&count);
         gui_set_widget_list(RCD_SCREEN_TYPE, list, count);
+        list = mgr_rcdb_list_35(&count);
+        gui_set_widget_list(SCREEN_LINE_LIMITS, list, count);
     }
     s->device_option = s->rcdb_board;
     s->drop_option = s->device_option;
@@ -242,6 +245,11 @@ static void rotary_key(gui_ctx *ctx, uint8_t code) {
     mgr_state *s = ctx->state;
     if (s->device_option && code == ROTARY_LOOP)  // the limit page offers the device mode
         gui_set_widget_list(SCREEN_LOOP_LIMITS, mgr_rcdb_list_27, MGR_RCDB_27_COUNT);
+    if (s->device_option && code == ROTARY_LINE) {  // and the line limit page too
+        uint32_t count;
+        gui_widget *const *list = mgr_rcdb_list_35(&count);
+        gui_set_widget_list(SCREEN_LINE_LIMITS, list, count);
+    }
     s->lead_comp_pending = 0;
     mgr_alarm_tone(ctx, 0);
     s->cur_record->label = -1;

@@ -23,6 +23,11 @@ int dbgu_attach();
 // pseudo-terminal on USART0 (fd -1: none), whose helper may ring at once.
 int host_io_attach();
 int console_attach(int fd);
+// The cable (control.cpp's "cable pull" and "cable plug", CPU thread): the descriptor closed
+// and the line left without a far end; or a new descriptor taken over and set as the firmware
+// last set the line. console_plug returns 0, or -1 (the line then stays unplugged).
+void console_unplug();
+int console_plug(int fd);
 // The instrument's face and hands (outside.h): the LCD controller, the keypad and switch, the
 // buzzer on PB14, the battery monitor; then the control channel (fd -1: none), after the
 // host I/O doorbell.

@@ -3,7 +3,8 @@
 // korvex-sim starts an image as
 //     korvex-app --state DIR --console-fd N --control-fd M [--panel-fd P] [--boot-key]
 // DIR is the state folder; N is the console pseudo-terminal's master side (kept open by the
-// simulator across restarts); M is one end of a socket pair on which the simulator forwards
+// simulator across restarts; left out while the console's cable is pulled, and then handed over
+// with the control line "cable plug" as SCM_RIGHTS); M is one end of a socket pair on which the simulator forwards
 // the control-socket commands meant for the running image (one line each, one answer line
 // each). P, while korvex-sim serves its panel page, is the shared panel picture (below).
 // --boot-key: the key combination for boot mode is held at power-on.

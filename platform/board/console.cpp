@@ -22,6 +22,11 @@
 // never wait for the host. The descriptor is switched to non-blocking for this; korvex-sim
 // holds the master without reading or writing it.
 //
+// The cable: korvex-sim's "cable pull" makes the image let go of its descriptor (console_unplug:
+// the line has no far end, so what the instrument sends is lost and nothing arrives), and
+// "cable plug" hands it the master of a new pseudo-terminal (console_plug), to which the line
+// settings the firmware last made are applied, as a replugged adapter is set up again.
+//
 // Locking: s_con.m guards both buffers, the stop flag and helper_asleep; everything else is the
 // CPU thread's while a helper runs, the helper's descriptors excepted.
 #include <algorithm>
@@ -63,6 +68,7 @@ static struct {
     int wake[2] = {-1, -1};  // CPU thread -> helper: output waiting, input room, stop
     pthread_t helper{};
     bool running = false;
+    bool registered = false;  // console_feed is the doorbell's handler (once per image run)
     bool feeding = false;  // CPU thread: console_feed is moving bytes (no re-entry)
 } s_con;
 
@@ -315,10 +321,11 @@ int console_attach(int fd) {
         perror("console: cannot use the console descriptor");
         return -1;
     }
-    if (host_io_register(console_feed, nullptr) < 0) {
+    if (!s_con.registered && host_io_register(console_feed, nullptr) < 0) {
         fprintf(stderr, "console: the host I/O handler table is full\n");
         return -1;
     }
+    s_con.registered = true;
     if (pipe2(s_con.wake, O_NONBLOCK | O_CLOEXEC) < 0) {
         perror("console: wake pipe");
         return -1;
@@ -334,5 +341,23 @@ int console_attach(int fd) {
         return -1;
     }
     s_con.running = true;
+    return 0;
+}
+
+void console_unplug() {
+    console_stop();
+    serial_connect(serial_port::us0, nullptr);
+    if (s_con.fd >= 0)
+        close(s_con.fd);
+    s_con.fd = -1;
+}
+
+int console_plug(int fd) {
+    console_unplug();
+    if (console_attach(fd) < 0) {
+        console_unplug();
+        return -1;
+    }
+    console_settings(nullptr);
     return 0;
 }

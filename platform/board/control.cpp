@@ -8,7 +8,8 @@
 // answer line in the output buffer, which the helper writes back. korvex-sim sends one line a
 // client at a time and waits for its answer, so the buffers stay small; a line that does not
 // fit is answered with an error and dropped, and answers nobody reads are dropped (reported).
-// When korvex-sim closes its end, the helper ends.
+// When korvex-sim closes its end, the helper ends. "cable plug" comes with the new console
+// descriptor attached to its line (SCM_RIGHTS); the helper keeps it until the line runs.
 //
 // Locking: s_ctl.m guards both buffers and the stop flag; the rest belongs to the CPU thread
 // while the helper runs, the helper's descriptors excepted.
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include "board_internal.h"
 #include "coproc.h"
@@ -39,6 +41,7 @@ static struct {
     char out[CONTROL_OUT_MAX];
     size_t out_len;
     bool stop;
+    int plug_fd = -1;  // the console descriptor that came with "cable plug", not yet taken
     int fd = -1;
     int wake[2] = {-1, -1};  // CPU thread -> helper: an answer waits, input room, stop
     pthread_t helper{};
@@ -192,6 +195,33 @@ static void control_scenario(const control_words &w, char *answer) {
         snprintf(answer, CONTROL_ANSWER_MAX, "ok");
 }
 
+// "cable pull", "cable plug": korvex-sim took the console's pseudo-terminal away, or made a
+// new one whose master came with the line.
+static void control_cable(const control_words &w, char *answer) {
+    bool plug = w.count == 2 && !strcmp(w.at[1], "plug");
+    if (!plug && !(w.count == 2 && !strcmp(w.at[1], "pull"))) {
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: cable pull|plug");
+        return;
+    }
+    if (!plug) {
+        console_unplug();
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+        return;
+    }
+    int fd;
+    {
+        std::lock_guard<std::mutex> lk(s_ctl.m);
+        fd = s_ctl.plug_fd;
+        s_ctl.plug_fd = -1;
+    }
+    if (fd < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: no console line came with the plug");
+    else if (console_plug(fd) < 0)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: the console line cannot be used");
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok");
+}
+
 // "screenshot FILE": the file name is the rest of the line, so it may hold spaces.
 static void control_screenshot(const char *line, char *answer) {
     const char *file = line + strlen("screenshot");
@@ -236,6 +266,8 @@ void control_run(const char *line, char *answer) {
         control_power_cut(w, answer);
     else if (!strcmp(cmd, "writes"))
         control_writes(w, answer);
+    else if (!strcmp(cmd, "cable"))
+        control_cable(w, answer);
     else if (!strcmp(cmd, "frame") && w.count == 1)
         panel_share_frame(answer);
     else if (!strcmp(cmd, "frame"))
@@ -307,9 +339,27 @@ static bool control_read() {
         std::lock_guard<std::mutex> lk(s_ctl.m);
         room = CONTROL_IN_MAX - s_ctl.in_len;
     }
-    ssize_t n = read(s_ctl.fd, b, room < sizeof b ? room : sizeof b);
+    iovec io{b, room < sizeof b ? room : sizeof b};
+    alignas(cmsghdr) char anc[CMSG_SPACE(sizeof(int))];
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = anc;
+    msg.msg_controllen = sizeof anc;
+    ssize_t n = recvmsg(s_ctl.fd, &msg, MSG_CMSG_CLOEXEC);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
         return false;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS ||
+            c->cmsg_len != CMSG_LEN(sizeof(int)))
+            continue;
+        int fd;
+        memcpy(&fd, CMSG_DATA(c), sizeof fd);
+        std::lock_guard<std::mutex> lk(s_ctl.m);
+        if (s_ctl.plug_fd >= 0)  // an earlier one nobody took: the newer line wins
+            close(s_ctl.plug_fd);
+        s_ctl.plug_fd = fd;
+    }
     bool line = false;
     std::lock_guard<std::mutex> lk(s_ctl.m);
     for (ssize_t i = 0; i < n; i++) {

@@ -46,6 +46,7 @@ uint32_t terminal_warning(double uln, double ulpe, double unpe) {
 double measured_hz() {
     double v = std::fmax(scenario_value("mains.uln"),
                          std::fmax(scenario_value("mains.ulpe"), scenario_value("mains.unpe")));
+    v = std::fmax(v, scenario_value("phases.u"));
     return v >= TERMINAL_MIN_V ? scenario_value("mains.freq") : 0.0;
 }
 
@@ -60,6 +61,8 @@ void m16c_build_volt(res_volt *out) {
     bool dead = scenario_value("circuit.dead") != 0;
     double uln = dead ? 0 : scenario_value("mains.uln"), ulpe = dead ? 0 : scenario_value("mains.ulpe"),
            unpe = dead ? 0 : scenario_value("mains.unpe");
+    if (!dead)
+        out->info_phase = m16c_phases(&uln, &ulpe, &unpe);
     out->vlpe_moy = dc_mean(ulpe);
     out->vnpe_moy = dc_mean(unpe);
     out->vln_moy = dc_mean(uln);
@@ -90,7 +93,7 @@ void m16c_build_volt(res_volt *out) {
 void m16c_build_amp(res_amp *out) {
     *out = res_amp{};
     double i = scenario_value("clamp.i");
-    out->freq = (float)measured_hz();
+    out->freq = (float)scenario_value("clamp.hz");
     out->i_rms = (float)i;
     out->i_moy = dc_mean(i);
     out->error = (int32_t)m16c_fault("res_amp", "error");

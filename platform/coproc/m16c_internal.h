@@ -28,6 +28,10 @@ double m16c_line_hz();
 // ---- acquisition (m16c_acquire.cpp)
 void m16c_build_volt(korvex::res_volt *out);
 void m16c_build_amp(korvex::res_amp *out);
+// The terminals on a three-phase supply (phases.u above 0): the voltages between them all
+// phases.u, and the order found (info_phase: 0 direct, 1 reverse); else 0 and the single-phase
+// voltages unchanged.
+uint8_t m16c_phases(double *uln, double *ulpe, double *unpe);
 void m16c_build_watt(korvex::res_watt *out);
 void m16c_build_curve(korvex::res_curve *out, bool neutral);
 void m16c_build_fft(korvex::res_fft *out, bool current);

@@ -25,6 +25,7 @@ enum class key_kind {
     integer,  // a whole number, decimal or 0x hexadecimal
     bits,     // a whole number shown in hexadecimal
     action,   // a whole number that acts when set; not kept
+    word,     // one of the key's words (key_words), kept as its index
 };
 
 struct scenario_key {
@@ -36,6 +37,15 @@ struct scenario_key {
 };
 
 constexpr double BITS_MAX = 4294967295.0;
+
+// The words of the word keys, by index.
+struct key_words {
+    const char *name;
+    const char *words[2];
+};
+const key_words s_words[] = {
+    {"phases.order", {"direct", "reverse"}},
+};
 
 void scenario_r8c() { r8c_world_apply(); }
 void scenario_event() { r8c_raise_event((uint8_t)scenario_value("r8c.event")); }
@@ -102,6 +112,11 @@ const scenario_key s_keys[] = {
     {"clamp.i", 5, 0, 10000, key_kind::number, nullptr},
     {"load.pf", 0.98, 0, 1, key_kind::number, nullptr},
     {"harmonics.u", 3, 0, 100, key_kind::number, nullptr},  // THD of the supply, %
+    {"clamp.hz", 50, 0, 1000, key_kind::number, nullptr},  // frequency of the clamp's current
+    // a three-phase supply on L, N and PE: the voltage between each two phases (0: the
+    // terminals are on the single-phase socket of mains.*) and the order of its phases
+    {"phases.u", 0, 0, 1000, key_kind::number, nullptr},
+    {"phases.order", 0, 0, 1, key_kind::word, nullptr},  // direct or reverse
     {"rcdb", 0, 0, 1, key_kind::integer, nullptr},  // the RCD type-B board is fitted
     // error and warning words ORed into the co-processor's next result blocks, till cleared
     {"fault.res_volt.error", 0, 0, BITS_MAX, key_kind::bits, nullptr},
@@ -151,8 +166,17 @@ int key_index(const char *name) {
     return -1;
 }
 
+const key_words *words_of(int k) {
+    for (const key_words &w : s_words)
+        if (!strcmp(w.name, s_keys[k].name))
+            return &w;
+    return nullptr;
+}
+
 void key_format(int k, double v, char *out, size_t max) {
-    if (s_keys[k].kind == key_kind::bits)
+    if (s_keys[k].kind == key_kind::word)
+        snprintf(out, max, "%s", words_of(k)->words[(int)v]);
+    else if (s_keys[k].kind == key_kind::bits)
         snprintf(out, max, "0x%llX", (unsigned long long)v);
     else if (s_keys[k].kind == key_kind::number)
         snprintf(out, max, "%.9g", v);
@@ -163,6 +187,17 @@ void key_format(int k, double v, char *out, size_t max) {
 // The value text means for key k: 0, or -1 with the reason in err.
 int key_parse(int k, const char *text, double *out, char *err, size_t errmax) {
     const scenario_key &key = s_keys[k];
+    if (key.kind == key_kind::word) {
+        const key_words *w = words_of(k);
+        for (int i = 0; i <= (int)key.max; i++)
+            if (!strcmp(text, w->words[i])) {
+                *out = i;
+                return 0;
+            }
+        snprintf(err, errmax, "%s takes %s or %s, not '%.32s'", key.name, w->words[0],
+                 w->words[1], text);
+        return -1;
+    }
     char *end = nullptr;
     errno = 0;
     bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

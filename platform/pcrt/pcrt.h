@@ -61,6 +61,17 @@ void pcrt_virtual_advance(double seconds);
 void pcrt_virtual_mark(int count, unsigned char first);
 // Copies up to max marks, oldest first; their count (marks past PCRT_MARK_MAX are not kept).
 int pcrt_virtual_marks(pcrt_write_mark *out, int max);
+// The line account (pcrt_account.cpp): bytes that crossed the serial ports (written; read or
+// flushed unread) and the nominal seconds of pauses and of reads that ran to their time-out.
+struct pcrt_line_account {
+    long long written, received;
+    double pauses, timeouts;
+};
+void pcrt_account_bytes(long long written, long long received);
+void pcrt_account_pause(double seconds);
+void pcrt_account_timeout(double seconds);
+pcrt_line_account pcrt_line_account_get();
+void pcrt_line_account_to(const char *path);   // written to path when the program exits
 // Wall clock: DateStr "MM-DD-YYYY" and TimeStr "HH:MM:SS" of the current local time, in a
 // buffer of the calling thread that the next call overwrites.
 const char *DateStr();

@@ -102,10 +102,12 @@ int pcrt_init(int argc, char *argv[])
             pcrt_batch_popup_word(argv[++i]);
         } else if (!strcmp(a, "--dir") && has_value) {
             pcrt_set_project_dir(argv[++i]);
+        } else if (!strcmp(a, "--line-account") && has_value) {
+            pcrt_line_account_to(argv[++i]);
         } else {
             fprintf(stderr,
                     "usage: %s [--batch [--press KEYS]... [--answer N]... [--popup-run WORD]...] "
-                    "[--dir FOLDER]\n",
+                    "[--dir FOLDER] [--line-account FILE]\n",
                     argv[0]);
             return -1;
         }

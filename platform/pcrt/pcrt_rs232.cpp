@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ int com_read(int port, char *buf, int count, int term)
         int w = com_wait(c->fd, POLLIN, deadline);
         if (w == 0) {
             rs232_err = kRS_IOTimeOut;
+            pcrt_account_timeout(c->timeout);
             if (pcrt_virtual_clock_on())
                 pcrt_virtual_advance(c->timeout);
             break;
@@ -137,6 +139,7 @@ int com_read(int port, char *buf, int count, int term)
             rs232_err = kRS_UnknownSysError;
             break;
         }
+        pcrt_account_bytes(0, r);
         if (term < 0) {
             n += (int)r;
             continue;
@@ -211,6 +214,7 @@ int ComWrt(int port, const char *buffer, int count)
         ssize_t r = write(c->fd, buffer + n, count - n);
         if (r > 0) {
             n += (int)r;
+            pcrt_account_bytes(r, 0);
             continue;
         }
         if (r < 0 && errno != EAGAIN && errno != EINTR) {
@@ -287,6 +291,9 @@ int com_flush(int port, int which)
     std::lock_guard<std::mutex> g(c->lock);
     if (c->fd < 0)
         return rs232_err = kRS_PortNotOpen;
+    int waiting = 0;   // received bytes that the flush drops: they crossed the line too
+    if (which == TCIFLUSH && ioctl(c->fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        pcrt_account_bytes(0, waiting);
     return rs232_err = tcflush(c->fd, which) < 0 ? kRS_UnknownSysError : 0;
 }
 }  // namespace

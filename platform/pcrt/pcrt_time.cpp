@@ -100,6 +100,7 @@ double pcrt_seconds()
 
 void Delay(double seconds)
 {
+    pcrt_account_pause(seconds);
     if (virtual_on)
         pcrt_virtual_advance(seconds);
     double s = seconds * pcrt_time_scale();

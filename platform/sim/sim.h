@@ -54,7 +54,7 @@ bool sim_state_path(const char *abs, const char *name, char *out);
 // ---- the console serial port (sim_console.cpp)
 
 struct sim_console {
-    int master;        // handed to every image; kept open for the whole run
+    int master;        // handed to every image; kept open while the cable is in
     int slave;         // held open by korvex-sim in raw mode (see sim_console.cpp)
     char pty[64];      // the slave's path, /dev/pts/N
 };
@@ -63,7 +63,7 @@ struct sim_console {
 int sim_console_open(sim_console *c, const char *abs);
 // Drops what the user sent while no image was listening (a UART starts with an empty FIFO).
 void sim_console_flush_input(const sim_console *c);
-// Removes the link and closes both sides.
+// Removes the link and closes both sides (master -1 after it: no console, the cable pulled).
 void sim_console_close(sim_console *c, const char *abs);
 
 // ---- control lines (sim_command.cpp)
@@ -73,6 +73,8 @@ enum class sim_cmd_kind {
     power_on_boot,  // "power on boot": the boot-mode keys held at power-on
     power_off,      // "power off": the supply switched off; the image may save and end
     power_cut,      // "power cut": the supply vanishes, the image ends at once
+    cable_pull,     // "cable pull": the console's USB cable is pulled out
+    cable_plug,     // "cable plug": and plugged in again
     status,         // "status"
     forward,        // a command for the running image
     bad,            // not a command: error holds the answer's text
@@ -85,7 +87,8 @@ struct sim_cmd {
 };
 
 // Parses one control line (without its newline; a trailing carriage return is allowed).
-// Words are separated by spaces; the words "power" and "status" belong to korvex-sim, any other
+// Words are separated by spaces; the words "power", "cable" and "status" belong to korvex-sim,
+// any other
 // first word to the image. A line that is empty, too long or holds bytes other than printable
 // ASCII is bad, as is a korvex-sim word used wrongly.
 sim_cmd sim_command_parse(const char *line, size_t len);
@@ -164,9 +167,9 @@ struct sim_run {
 };
 
 // Starts path (through runner when runner is not empty) as
-//     path --state ABS --console-fd N --control-fd M [--panel-fd P] [--boot-key]
-// in its own process group, ended by the kernel should korvex-sim die (panel_fd -1: no
-// --panel-fd). Returns 0, or a negative errno with the reason in err (SIM_NOTE_MAX bytes) when
+//     path --state ABS [--console-fd N] --control-fd M [--panel-fd P] [--boot-key]
+// in its own process group, ended by the kernel should korvex-sim die (console_fd -1: no
+// --console-fd, the cable is pulled; panel_fd -1: no --panel-fd). Returns 0, or a negative errno with the reason in err (SIM_NOTE_MAX bytes) when
 // the program could not be started.
 int sim_image_start(const char *runner, const char *path, const char *abs, int console_fd,
                     int panel_fd, bool boot_key, sim_run *run, char *err);
@@ -208,6 +211,7 @@ struct sim_world {
     char etc[SIM_PATH_MAX];     // the /etc volume the factory writes into a new EEPROM
     char mem[SIM_PATH_MAX];     // the results memory the factory writes on a new card; "": none
     sim_console console;
+    bool cable_out;   // "cable pull": no console pseudo-terminal until "cable plug"
     int panel_fd;   // the shared panel picture handed to every image; -1: no panel page
     int grace_ms;   // how long "power off" lets an image end on its own
     // Power and the image (sim_power.cpp).
@@ -237,6 +241,14 @@ void sim_power_status(const sim_world *w, char *answer);
 // starts the loader's choice again; power-off and standby wait for "power on"; a crash is
 // reported and waits for "power on" as well.
 void sim_power_reap(sim_world *w);
+
+// The console's cable (sim_cable.cpp). A pull removes the pseudo-terminal (the PC side sees a
+// hang-up, the link in the state folder goes) and has the running image let go of its master;
+// a plug makes a new one under the same link and hands its master to the running image. Each
+// answers into answer (SIM_ANSWER_MAX bytes) and returns true, or returns false when the
+// running image gives the answer (the line then goes to it, with the master on a plug).
+bool sim_cable_pull(sim_world *w, char *answer);
+bool sim_cable_plug(sim_world *w, char *answer);
 
 // Control connections (sim_control.cpp).
 void sim_control_init(sim_world *w, int listen_fd);

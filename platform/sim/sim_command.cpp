@@ -1,6 +1,6 @@
 // sim_command.cpp - parsing one control-socket line.
 //
-// korvex-sim owns two words, "power" and "status"; a line beginning with any other word is
+// korvex-sim owns three words, "power", "cable" and "status"; a line beginning with any other word is
 // meant for the running image and passes on unchanged but for trimming, and so does "power cut
 // at ...", which arms a power cut at a write inside the image. A line that cannot be a
 // command of either kind is refused here, before anything acts on it: empty, too long, or
@@ -103,6 +103,13 @@ sim_cmd sim_command_parse(const char *line, size_t len) {
         return bad("empty line");
     if (word_is(w, 0, "power"))
         return parse_power(w, line, len);
+    if (word_is(w, 0, "cable")) {
+        if (w.count == 2 && word_is(w, 1, "pull"))
+            return simple(sim_cmd_kind::cable_pull);
+        if (w.count == 2 && word_is(w, 1, "plug"))
+            return simple(sim_cmd_kind::cable_plug);
+        return bad("usage: cable pull | cable plug");
+    }
     if (word_is(w, 0, "status"))
         return w.count == 1 ? simple(sim_cmd_kind::status) : bad("usage: status");
     return forward(line, len);

@@ -61,7 +61,8 @@ int sim_console_open(sim_console *c, const char *abs) {
 }
 
 void sim_console_flush_input(const sim_console *c) {
-    tcflush(c->master, TCIFLUSH);
+    if (c->master >= 0)
+        tcflush(c->master, TCIFLUSH);
 }
 
 void sim_console_close(sim_console *c, const char *abs) {

@@ -49,17 +49,36 @@ void client_answer(sim_world *w, int slot, const char *text) {
     client_answer(w, slot, text, strlen(text));
 }
 
-void forward(sim_world *w, int slot, const char *text) {
+// Sends text to the image as one line; with fd >= 0 the descriptor rides along (SCM_RIGHTS).
+bool link_send(sim_world *w, const char *text, int fd) {
+    char line[SIM_LINE_MAX + 1];
+    size_t len = strlen(text);
+    memcpy(line, text, len);
+    line[len] = '\n';
+    iovec io{line, len + 1};
+    alignas(cmsghdr) char anc[CMSG_SPACE(sizeof(int))];
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    if (fd >= 0) {
+        msg.msg_control = anc;
+        msg.msg_controllen = sizeof anc;
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return sendmsg(w->run.link, &msg, MSG_NOSIGNAL | MSG_DONTWAIT) == (ssize_t)(len + 1);
+}
+
+void forward(sim_world *w, int slot, const char *text, int fd = -1) {
     if (!w->run.pid || w->link_eof) {
         client_answer(w, slot, w->run.pid ? "error: the image takes no commands"
                                           : "error: no image is running");
         return;
     }
-    char line[SIM_LINE_MAX + 1];
-    size_t len = strlen(text);
-    memcpy(line, text, len);
-    line[len] = '\n';
-    if (send(w->run.link, line, len + 1, MSG_NOSIGNAL | MSG_DONTWAIT) != (ssize_t)(len + 1)) {
+    if (!link_send(w, text, fd)) {
         client_answer(w, slot, "error: the image takes no commands");
         return;
     }
@@ -82,6 +101,18 @@ void handle_line(sim_world *w, int slot, const char *line, size_t len) {
         break;
     case sim_cmd_kind::power_cut:
         sim_power_off(w, true, answer);
+        break;
+    case sim_cmd_kind::cable_pull:
+        if (!sim_cable_pull(w, answer)) {
+            forward(w, slot, "cable pull");
+            return;
+        }
+        break;
+    case sim_cmd_kind::cable_plug:
+        if (!sim_cable_plug(w, answer)) {
+            forward(w, slot, "cable plug", w->console.master);
+            return;
+        }
         break;
     case sim_cmd_kind::status:
         sim_power_status(w, answer);

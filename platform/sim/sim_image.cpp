@@ -1,6 +1,6 @@
 // sim_image.cpp - one run of a firmware image as a child process.
 //
-// The image gets the console's master side, one end of a fresh socket pair and, while the
+// The image gets the console's master side (unless the cable is pulled), one end of a fresh socket pair and, while the
 // panel page is served, the shared panel picture on descriptors named on its command line
 // (board_link.h); nothing else of korvex-sim's crosses the exec: every other descriptor is made
 // close-on-exec in the child, also those the panel's HTTP library opens without the flag. It
@@ -44,7 +44,8 @@ constexpr int IMAGE_ARG_MAX = 12;
     if (null_fd >= 0)
         dup2(null_fd, 0);
     close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
-    fcntl(console_fd, F_SETFD, 0);
+    if (console_fd >= 0)
+        fcntl(console_fd, F_SETFD, 0);
     fcntl(link_fd, F_SETFD, 0);
     if (panel_fd >= 0)
         fcntl(panel_fd, F_SETFD, 0);
@@ -97,8 +98,10 @@ int sim_image_start(const char *runner, const char *path, const char *abs, int c
     argv[n++] = const_cast<char *>(path);
     argv[n++] = const_cast<char *>("--state");
     argv[n++] = const_cast<char *>(abs);
-    argv[n++] = const_cast<char *>("--console-fd");
-    argv[n++] = console_arg;
+    if (console_fd >= 0) {
+        argv[n++] = const_cast<char *>("--console-fd");
+        argv[n++] = console_arg;
+    }
     argv[n++] = const_cast<char *>("--control-fd");
     argv[n++] = link_arg;
     if (panel_fd >= 0) {

@@ -294,6 +294,7 @@ int main(int argc, char **argv) {
     snprintf(w.runner, sizeof w.runner, "%s", KORVEX_I386_RUNNER);
     w.grace_ms = POWER_OFF_GRACE_MS;
     w.panel_fd = -1;
+    w.cable_out = false;
     int rc = options_parse(argc, argv, &w, &state, &card, &panel, &off);
     if (rc != 0)
         return rc < 0 ? 2 : 0;

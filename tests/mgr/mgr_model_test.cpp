@@ -322,6 +322,51 @@ TEST_F(mgr_model_test, monitoring_sends_the_blocks_of_its_sub_function_every_200
     });
 }
 
+// One acquisition block of sub-function f, read after a run of 300 ms and a stop.
+template <typename R>
+R acquire(acq_function f, uint16_t addr) {
+    prm_acq acq{};
+    acq.iv_function = (uint8_t)f;
+    R out{};
+    run_result res = run(msr_type::acquisition, MGR_ADDR_PRM_ACQ, &acq, sizeof acq, addr, &out,
+                         sizeof out, 300);
+    EXPECT_GE(res.blocks, 1);
+    prm_msrd stop{(uint8_t)msr_type::acquisition, 0};
+    mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, &stop, sizeof stop);
+    mgr_wait(300);
+    fresh_blocks();
+    return out;
+}
+
+TEST_F(mgr_model_test, a_three_phase_supply_gives_its_order_and_the_clamp_its_frequency) {
+    mgr_run(*this, [] {
+        start_road();
+        char answer[CONTROL_ANSWER_MAX];
+        res_volt v = acquire<res_volt>(acq_function::phase_rotation, MGR_ADDR_RES_VOLT);
+        EXPECT_EQ(v.info_phase, 0);
+        EXPECT_NEAR(v.vnpe_rms, 0.3f, 1e-6) << "without phases.u the single-phase socket";
+        struct { const char *order; uint8_t info; } cases[] = {{"reverse", 1}, {"direct", 0}};
+        control_run("set phases.u 400", answer);
+        ASSERT_STREQ(answer, "ok");
+        for (auto &c : cases) {
+            control_run((std::string("set phases.order ") + c.order).c_str(), answer);
+            ASSERT_STREQ(answer, "ok");
+            v = acquire<res_volt>(acq_function::phase_rotation, MGR_ADDR_RES_VOLT);
+            EXPECT_EQ(v.info_phase, c.info) << c.order;
+            EXPECT_FLOAT_EQ(v.vln_rms, 400.0f);
+            EXPECT_FLOAT_EQ(v.vlpe_rms, 400.0f);
+            EXPECT_FLOAT_EQ(v.vnpe_rms, 400.0f);
+            EXPECT_EQ(v.warning, 0) << "three live terminals";
+            EXPECT_FLOAT_EQ(v.freq, 50.0f);
+        }
+        control_run("set clamp.hz 451", answer);
+        ASSERT_STREQ(answer, "ok");
+        res_amp a = acquire<res_amp>(acq_function::clamp_current, MGR_ADDR_RES_AMP);
+        EXPECT_FLOAT_EQ(a.freq, 451.0f);
+        EXPECT_FLOAT_EQ(a.i_rms, 5.0f);
+    });
+}
+
 TEST_F(mgr_model_test, a_set_value_or_fault_word_shows_in_the_next_block_until_cleared) {
     mgr_run(*this, [] {
         start_road();

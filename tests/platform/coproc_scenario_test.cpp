@@ -29,7 +29,8 @@ TEST_F(coproc_scenario, a_new_state_folder_gets_the_file_with_every_kept_key_at_
                 {"\nrcdb 0\n"},          {"\nfault.res_loop.error 0x0\n"},
                 {"\nfault.res_volt.warning 0x0\n"}, {"\nm16c.silent 0\n"}, {"\nm16c.busy 0\n"},
                 {"\nlink.corrupt 0\n"},  {"\nbattery.volts 0\n"}, {"\nr8c.temp 25\n"},
-                {"\nr8c.version 600\n"}};
+                {"\nr8c.version 600\n"}, {"\nclamp.hz 50\n"}, {"\nphases.u 0\n"},
+                {"\nphases.order direct\n"}};
     for (auto &k : keys)
         EXPECT_NE(text.find(k.line), std::string::npos) << k.line;
     EXPECT_EQ(text.find("r8c.event"), std::string::npos) << "an action is not kept";
@@ -50,6 +51,13 @@ TEST_F(coproc_scenario, set_and_get_take_a_value_in_range_and_refuse_anything_el
         {"get fault.res_rcd.warning", "ok 0xA"},
         {"set r8c.clamp 010", "ok"},
         {"get r8c.clamp", "ok 10"},
+        {"set phases.order reverse", "ok"},
+        {"get phases.order", "ok reverse"},
+        {"set phases.order 1", "error: phases.order takes direct or reverse, not '1'"},
+        {"set phases.order Direct", "error: phases.order takes direct or reverse, not 'Direct'"},
+        {"get phases.order", "ok reverse"},
+        {"set phases.order direct", "ok"},
+        {"get phases.order", "ok direct"},
         {"set loop.z fast", "error: loop.z takes a number, not 'fast'"},
         {"set loop.z 0.4x", "error: loop.z takes a number, not '0.4x'"},
         {"set loop.z -1", "error: loop.z takes 0.001 to 1000000, not '-1'"},

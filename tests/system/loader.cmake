@@ -14,3 +14,16 @@ add_dependencies(loader_sim_test korvex-sim korvex-app korvex-boot korvex-loader
 set(KORVEX_TEST_TIMEOUT 900)
 korvex_gtest(loader_sim_test)
 unset(KORVEX_TEST_TIMEOUT)
+
+# The terminal front end while the update runs: the screen read on a pseudo-terminal.
+add_executable(update_term_sim_test ${CMAKE_CURRENT_LIST_DIR}/update_term_sim_test.cpp)
+target_link_libraries(update_term_sim_test PRIVATE sim_test_util korvex_sim_sanitize)
+target_compile_definitions(update_term_sim_test PRIVATE
+  KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" LOADER_EXE="$<TARGET_FILE:korvex-loader>"
+  LOADER_HANDS="$<TARGET_FILE:loader_hands>"
+  LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir")
+add_dependencies(update_term_sim_test korvex-sim korvex-app korvex-boot korvex-loader
+  loader_hands)
+set(KORVEX_TEST_TIMEOUT 900)
+korvex_gtest(update_term_sim_test)
+unset(KORVEX_TEST_TIMEOUT)

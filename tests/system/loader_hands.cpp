@@ -1,7 +1,8 @@
 // loader_hands: what the user's hands do when korvex-loader asks to start the instrument in
-// its boot mode: switch it off and on into the boot firmware (korvex-sim's control socket),
-// then, once its console shell shows the prompt, press Enter once on the line and let go of it,
-// so that the updater, which reads the line next, finds a fresh prompt.
+// its boot mode: plug the USB cable in should it be out, switch the instrument off and on into
+// the boot firmware (korvex-sim's control socket), then, once its console shell shows the
+// prompt, press Enter once on the line and let go of it, so that the updater, which reads the
+// line next, finds a fresh prompt.
 //     loader_hands STATE_FOLDER
 // Exit status 0, or 1 when the instrument did not come up within the bound.
 #include <cstdio>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     std::string state = argv[1];
     {
         sim_control_conn ctl(state);
+        ctl.ask("cable plug");   // "error: the cable is plugged in" when it was not pulled
         ctl.ask("power off");
         std::string a = ctl.ask("power on boot");
         if (a.compare(0, 2, "ok") != 0) {

@@ -86,9 +86,9 @@ TEST_F(mgrd_sim, a_new_instrument_shows_its_start_screen_identifies_and_opens_th
     struct {
         const char *position;
         const char *font, *screen;
-    } positions[] = {{"switch 9", "Arial", "screen 51 not available"},  // the clamp
+    } positions[] = {{"switch 10", "Arial", "31"},  // the phase rotation's U31
+                     {"switch 6", "Arial", "L-N"},  // the line's voltage rows
                      {"switch 13", "Terminal", "Language"},  // the setup menu's icons
-                     {"switch 6", "Arial", "screen 32 not available"},  // the line
                      {"switch 5", "Arial", "L-PE"}};
     for (auto &p : positions) {
         ASSERT_EQ(ctl.ask(p.position), "ok");

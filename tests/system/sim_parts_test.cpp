@@ -23,6 +23,11 @@ TEST(sim_command, lines_are_korvex_sim_commands_image_commands_or_refused) {
         {"power cut at", sim_cmd_kind::bad, ""},
         {"power cut at x", sim_cmd_kind::forward, "power cut at x"},  // the image refuses it
         {"status", sim_cmd_kind::status, ""},
+        {"cable pull", sim_cmd_kind::cable_pull, ""},
+        {" cable  plug ", sim_cmd_kind::cable_plug, ""},
+        {"cable", sim_cmd_kind::bad, ""},
+        {"cable pull now", sim_cmd_kind::bad, ""},
+        {"cable cut", sim_cmd_kind::bad, ""},
         {"key ok down", sim_cmd_kind::forward, "key ok down"},
         {"  screenshot  a.png ", sim_cmd_kind::forward, "screenshot  a.png"},
         {"Power on", sim_cmd_kind::forward, "Power on"},   // the image's word, not ours

@@ -304,6 +304,21 @@ TEST(ModeBoot, fails_without_prompt_or_without_dollar)
     }
 }
 
+TEST(ModeBoot, reads_through_the_dollar_signs_of_a_restart_banner_to_the_prompt)
+{
+    const char *banniere = "mireth (sovak) posix os\r\n$Revision: 1.1.1.1 $ $Date: 2015/06/11 "
+                           "09:06:34 $\r\n\r\nmireth start!\r\n";
+    struct cas {
+        bool invite;
+        int attendu;
+    } cas_liste[] = {{true, '1' + 50}, {false, -1}};
+    for (auto &c : cas_liste) {
+        test_loader t;
+        test_shell sh(t.pty, {{"", banniere, c.invite}});
+        EXPECT_EQ(ModeBoot(5), c.attendu) << c.invite;
+    }
+}
+
 TEST(TraducReponse, keeps_letters_digits_and_signs_up_to_the_number_sign)
 {
     struct cas {

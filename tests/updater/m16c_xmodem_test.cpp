@@ -15,10 +15,11 @@ constexpr char SOH = 0x01, ACK = 0x06, NAK = 0x15, CAN = 0x18, EOT = 0x04;
 // The bootloader's side of a download: "4" and "o" give "Start"; each frame (resends
 // included, numbered from 0) is answered with what `reponse` gives ("" = silence); EOT with
 // `fin_eot`, then "OK" unless `sans_ok`; "\r\n" gives the menu's prompt; "9" and "\r\n" give
-// the instrument's shell prompt.
+// `apres_neuf`, by default the instrument's shell prompt.
 struct chargeur {
     bool start = true;
     bool sans_ok = false;
+    std::string apres_neuf = "\r\nRun\r\nmireth#2$ ";
     std::string fin_eot = std::string(1, ACK);
     std::function<std::string(int)> reponse = [](int) { return std::string(1, ACK); };
     std::vector<std::string> trames;
@@ -48,7 +49,7 @@ struct chargeur {
                 if (start)
                     p.write("o\r\nStart\r\n");
             } else if (c == '\n' && neuf) {
-                p.write("\r\nRun\r\nmireth#2$ ");
+                p.write(apres_neuf);
                 return;
             } else if (c == '\n') {
                 p.write("\r\nBL#2> ");
@@ -148,6 +149,25 @@ TEST(SendXModem, the_last_block_is_filled_with_repeats_of_its_tail)
     d.lancer(ch);
     std::string q = image.substr(128);
     EXPECT_EQ(ch.trames.back().substr(3, 128), q + q + q.substr(0, 28));
+}
+
+// Leaving the bootloader restarts the instrument: its start-up banner, which holds "$" signs,
+// comes before the boot firmware's prompt.
+TEST(SendXModem, the_prompt_after_the_choice_9_is_found_behind_a_restart_banner)
+{
+    const std::string banniere = "mireth (sovak) posix os\r\n$Revision: 1.1.1.1 $ $Date: "
+                                 "2015/06/11 09:06:34 $\r\n\r\nmireth start!\r\n";
+    struct cas {
+        std::string apres;
+        int attendu;
+    } cas_liste[] = {{banniere + "\r\nmireth#2$ ", 0}, {banniere, -1}};
+    for (auto &c : cas_liste) {
+        telechargement d(texte(200));
+        chargeur ch;
+        ch.apres_neuf = c.apres;
+        d.lancer(ch);
+        EXPECT_EQ(d.resultat, c.attendu) << c.apres;
+    }
 }
 
 TEST(SendXModem, blocks_255_and_0_go_byte_by_byte_with_10_ms_pauses)

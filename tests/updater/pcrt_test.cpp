@@ -44,6 +44,27 @@ TEST(Rs232, flushing_the_input_drops_what_waits_and_a_closed_port_fails_at_once)
     EXPECT_EQ(OpenComConfig(9, "", 115200, 0, 8, 1, 2048, 2048), kRS_CannotOpenPort);
 }
 
+TEST(Rs232, the_line_account_counts_bytes_both_ways_pauses_and_whole_time_outs)
+{
+    test_loader t;
+    pcrt_line_account a0 = pcrt_line_account_get();
+    ComWrt(portCom, "hello", 5);
+    t.pty.write("ab$cd");
+    char buf[16];
+    EXPECT_EQ(ComRdTerm(portCom, buf, 10, '$'), 2);   // "ab" and the terminator
+    t.pty.write("wxyz");
+    usleep(50000);
+    FlushInQ(portCom);                                 // "cd" and "wxyz", dropped unread
+    SetComTime(portCom, 0.5);
+    EXPECT_EQ(ComRdByte(portCom), kRS_IOTimeOut);      // a whole 0.5 s
+    Delay(0.25);
+    pcrt_line_account a = pcrt_line_account_get();
+    EXPECT_EQ(a.written - a0.written, 5);
+    EXPECT_EQ(a.received - a0.received, 9);
+    EXPECT_NEAR(a.timeouts - a0.timeouts, 0.5, 1e-6);
+    EXPECT_NEAR(a.pauses - a0.pauses, 0.25, 1e-6);
+}
+
 TEST(Rs232, a_peer_that_hangs_up_ends_a_read_without_waiting_for_the_time_out)
 {
     test_loader t;

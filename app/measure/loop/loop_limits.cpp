@@ -39,7 +39,6 @@ constexpr int32_t DIGIT_OF_MAX = 4, DIGIT_OF_MAX_LESS_ONE = 9;
 int index_list = -1, index_ohm = -1, index_unit = -1, index_edit = -1;
 
 bool high_current(const mgr_state *s) { return s->prm_loop.iv_current == 0; }
-float limit_max(const mgr_state *s) { return high_current(s) ? HIGH_CURRENT_MAX : LOW_CURRENT_MAX; }
 
 // The slots of the loop limit memory: mode n keeps loopZseuil(n-1).
 float &slot(mgr_state *s, int mode) { return s->setup_values.loop_limits[mode - 1]; }
@@ -58,12 +57,6 @@ void set_earth_mode(mgr_state *s, int mode) {
 
 float edit_value() { return (float)strtod(limit_page_state.text, nullptr); }
 
-// The edited value in A or ohm: kA or kilo-ohm scale only values of the current mode.
-float confirmed_value() {
-    float v = edit_value();
-    return limit_page_state.mode != LIMIT_IMPEDANCE && limit_page_state.unit == 1 ? v * KILO : v;
-}
-
 void remember_widgets() {
     index_list = gui_widget_index(PAGE_LIST);
     index_ohm = gui_widget_index(PAGE_OHM_CHOICE);
@@ -75,45 +68,6 @@ void repaint_remembered() {
     for (int i : {index_list, index_ohm, index_unit, index_edit})
         if (i >= 0)
             gui_repaint_widget(i);
-}
-
-// Up and down after the focused widget took them: the value read back from the text, kept
-// inside its mode's range, and the text rewritten.
-void arrow_value(mgr_state *s, int32_t code) {
-    limit_page &p = limit_page_state;
-    if (p.mode == LIMIT_IMPEDANCE) {
-        float v = edit_value(), max = limit_max(s);
-        if (v > max && code == GUI_KEY_UP) {
-            v = 0;
-            gui_edit.word[GUI_EDIT_INDEX] = 0;
-        } else if (v > max) {
-            bool first = gui_edit.word[GUI_EDIT_CURSOR] == 0;
-            v = first ? max : max - 1;
-            gui_edit.word[GUI_EDIT_INDEX] = first ? DIGIT_OF_MAX : DIGIT_OF_MAX_LESS_ONE;
-        }
-        p.value = v;
-        limit_format(&p, LIMIT_IMPEDANCE, high_current(s));
-    } else if (p.mode == LIMIT_CURRENT) {
-        p.value = confirmed_value();
-        limit_format(&p, LIMIT_CURRENT, high_current(s));
-        if (index_unit >= 0)
-            gui_repaint_widget(index_unit);
-    }
-}
-
-// The mode's widgets after a mode change or at the opening.
-void show_value_widgets(const mgr_state *s, bool edit, bool ohm, bool unit) {
-    gui_show_widget(PAGE_EDIT, 0);
-    if (edit)
-        gui_show_widget(PAGE_EDIT, 1);
-    gui_show_widget(PAGE_UNIT_CHOICE, unit);
-    if (s->device_option) {
-        gui_show_widget(PAGE_OHM_HIGH, ohm);
-        gui_show_widget(PAGE_OHM_LOW, 0);
-    } else {
-        gui_show_widget(PAGE_OHM_LOW, ohm);
-        gui_show_widget(PAGE_OHM_HIGH, 0);
-    }
 }
 
 void loop_open(gui_ctx *ctx) {
@@ -140,7 +94,7 @@ void loop_open(gui_ctx *ctx) {
 int loop_arrow(gui_ctx *ctx, int32_t code) {
     mgr_state *s = ctx->state;
     limit_page &p = limit_page_state;
-    arrow_value(s, code);
+    loop_limit_arrow_value(code, high_current(s));
     int result = 1;
     if (p.mode != s->page_value) {
         loop_limit_show_mode(s);
@@ -160,7 +114,7 @@ void device_limit(mgr_state *s) { s->loop_alarm = slot(s, LIMIT_DEVICE) = pdt_mi
 void loop_ok(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     limit_page &p = limit_page_state;
-    float v = confirmed_value();
+    float v = loop_limit_entered();
     s->setup_values.loop_limit_choice = (uint8_t)p.mode;
     set_loop_mode(s, p.mode);
     if (p.mode == LIMIT_DEVICE) {
@@ -192,7 +146,7 @@ void earth_open(gui_ctx *ctx) {
 void earth_arrow(gui_ctx *ctx, int32_t code) {
     mgr_state *s = ctx->state;
     limit_page &p = limit_page_state;
-    arrow_value(s, code);
+    loop_limit_arrow_value(code, high_current(s));
     if (p.mode != s->page_value) {
         earth_limit_show_mode(s);
         repaint_remembered();
@@ -208,12 +162,54 @@ void earth_ok(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     limit_page &p = limit_page_state;
     set_earth_mode(s, p.mode);
-    s->loopZAseuil = confirmed_value();
+    s->loopZAseuil = loop_limit_entered();
     mgr_goto_screen(ctx, SCREEN_LOOP_SETTINGS);
     sbar_invalidate_alarm();
 }
 
 }  // namespace
+
+float loop_limit_entered() {
+    float v = edit_value();
+    return limit_page_state.mode != LIMIT_IMPEDANCE && limit_page_state.unit == 1 ? v * KILO : v;
+}
+
+void loop_limit_arrow_value(int32_t code, bool high) {
+    limit_page &p = limit_page_state;
+    if (p.mode == LIMIT_IMPEDANCE) {
+        float v = edit_value(), max = high ? HIGH_CURRENT_MAX : LOW_CURRENT_MAX;
+        if (v > max && code == GUI_KEY_UP) {
+            v = 0;
+            gui_edit.word[GUI_EDIT_INDEX] = 0;
+        } else if (v > max) {
+            bool first = gui_edit.word[GUI_EDIT_CURSOR] == 0;
+            v = first ? max : max - 1;
+            gui_edit.word[GUI_EDIT_INDEX] = first ? DIGIT_OF_MAX : DIGIT_OF_MAX_LESS_ONE;
+        }
+        p.value = v;
+        limit_format(&p, LIMIT_IMPEDANCE, high);
+    } else if (p.mode == LIMIT_CURRENT) {
+        p.value = loop_limit_entered();
+        limit_format(&p, LIMIT_CURRENT, high);
+        int unit = gui_widget_index(PAGE_UNIT_CHOICE);
+        if (unit >= 0)
+            gui_repaint_widget(unit);
+    }
+}
+
+void loop_limit_show_widgets(const mgr_state *s, bool edit, bool ohm, bool unit) {
+    gui_show_widget(PAGE_EDIT, 0);
+    if (edit)
+        gui_show_widget(PAGE_EDIT, 1);
+    gui_show_widget(PAGE_UNIT_CHOICE, unit);
+    if (s->device_option) {
+        gui_show_widget(PAGE_OHM_HIGH, ohm);
+        gui_show_widget(PAGE_OHM_LOW, 0);
+    } else {
+        gui_show_widget(PAGE_OHM_LOW, ohm);
+        gui_show_widget(PAGE_OHM_HIGH, 0);
+    }
+}
 
 void limit_format(limit_page *p, int mode, bool high) {
     float v = p->value;
@@ -255,23 +251,23 @@ void loop_limit_show_mode(mgr_state *s) {
     switch (mode) {
     case LIMIT_IMPEDANCE:
         limit_format(&p, LIMIT_IMPEDANCE, high_current(s));
-        show_value_widgets(s, true, true, false);
+        loop_limit_show_widgets(s, true, true, false);
         loop_limit_clear_key1();
         return;
     case LIMIT_CURRENT:
         limit_format(&p, LIMIT_CURRENT, high_current(s));
-        show_value_widgets(s, true, false, true);
+        loop_limit_show_widgets(s, true, false, true);
         loop_limit_clear_key1();
         return;
     case LIMIT_DEVICE:
         if (s->device_option) {
-            show_value_widgets(s, false, false, false);
+            loop_limit_show_widgets(s, false, false, false);
             loop_limit_show_device(s);
             return;
         }
         [[fallthrough]];
     default:
-        show_value_widgets(s, false, false, false);
+        loop_limit_show_widgets(s, false, false, false);
         loop_limit_clear_key1();
     }
 }

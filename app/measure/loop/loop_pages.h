@@ -82,6 +82,16 @@ constexpr int LIMIT_TEXT_LENGTH = 6;
 // (unit 1). Values beyond what six characters hold are clamped first (mode 1 to its maximum,
 // mode 2 to 999.99 kA, below zero to 0); the value kept is the clamped one.
 void limit_format(limit_page *p, int mode, bool high_current);
+// The edited value in A or ohm (kA and kilo-ohm scaled; an impedance is never scaled).
+float loop_limit_entered();
+// Up or down after the focused widget took it: the value read back from the text, an
+// impedance wrapped at its maximum (400 ohm at high current, else 4000: up past it to 0, down
+// to the maximum on the first digit, else to one less), a current put in A or kA, and the
+// text rewritten.
+void loop_limit_arrow_value(int32_t code, bool high_current);
+// The value widgets of a limit page: edit field 101, radio list 109 and the ohm picture beside
+// the edit field (132 on the base layout, 131 with the device option's).
+void loop_limit_show_widgets(const mgr_state *s, bool edit, bool ohm, bool unit);
 // The widget list of page 27 on instruments with the protective-device option.
 extern gui_widget *const mgr_rcdb_list_27[];
 extern const uint32_t MGR_RCDB_27_COUNT;

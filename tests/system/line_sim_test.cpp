@@ -1,0 +1,199 @@
+// The line position on a new instrument through korvex-sim, by keys: at 230 V a resistive
+// 0.80 ohm line gives Ik 287.5 A on the result screen; with the PE terminal flagged TEST
+// still runs a line test, with the board supervisor in its two-wire mode, and the record saved
+// with MEM holds the supervisor's registers of that test. Values are read off screenshots with
+// the text probe; the record is cut out of the card image of the state folder (mkufs extract)
+// and decoded by the independent reader.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/wait.h>
+#include "gui_probe.h"
+#include "png_read.h"
+#include "sim_test_util.h"
+
+namespace {
+
+using korvex::gui_probe_find;
+
+constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
+constexpr int SHOTS = 3000;
+constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
+constexpr int KEY_SHOTS = 4;
+constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
+constexpr size_t CARD_WINDOW = 8u << 20;
+
+struct instrument {
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    sim_process sim;
+    int shots = 0;
+
+    png_image shot(sim_control_conn &ctl) {
+        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
+        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
+        return png_read(sim_file_read(file));
+    }
+    // Screenshots until pred holds: at most max of them and at most seconds.
+    template <typename P> bool until(sim_control_conn &ctl, P pred, int max = SHOTS,
+                                     int seconds = WAIT_S) {
+        time_t end = time(nullptr) + seconds;
+        for (int i = 0; i < max && time(nullptr) <= end; i++)
+            if (pred(shot(ctl)))
+                return true;
+        return false;
+    }
+    // TEST pressed until pred holds: a start can be ignored while the monitoring restarts,
+    // as on the instrument, where the user presses again.
+    template <typename P> bool test_until(sim_control_conn &ctl, P pred) {
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(ctl.ask("key test press"), "ok");
+            if (until(ctl, pred, SHOTS, 40))
+                return true;
+        }
+        return false;
+    }
+    // A key pressed and released, then a few screenshots' time for the instrument to take it.
+    void press(sim_control_conn &ctl, const std::string &key) {
+        ASSERT_EQ(ctl.ask("key " + key + " press"), "ok");
+        for (int i = 0; i < KEY_SHOTS; i++)
+            shot(ctl);
+    }
+    void start() {
+        sim.start({"--state", state, "--mem", MEM_IMAGE});
+        ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    }
+
+    // The results memory as the card holds it after power-off, extracted into a folder; ""
+    // when that fails.
+    std::string card_files() {
+        std::string card = sim_file_read(state + "/card.img");
+        if (card.size() < CARD_BANK_RECORD + 12 || card.compare(CARD_BANK_RECORD, 7, "banksd0"))
+            return "";
+        const unsigned char *b = (const unsigned char *)card.data() + CARD_BANK_RECORD + 8;
+        uint64_t base = b[0] | b[1] << 8 | b[2] << 16 | (uint64_t)b[3] << 24;
+        std::string bank = tmp.path + "/bank.img", out = tmp.path + "/mem";
+        sim_file_write(bank, card.substr(base, CARD_WINDOW));
+        std::string line = std::string(MKUFS) + " extract " + bank + " " + out + " > " +
+                           tmp.path + "/mkufs.txt 2>&1";
+        int rc = system(line.c_str());
+        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? out : "";
+    }
+
+    // The fields of a record file as the independent reader decodes them, with the block
+    // fields named in extra ("name@offset:format ...").
+    std::string decode(const std::string &file, const std::string &extra) {
+        std::string out = tmp.path + "/decoded.txt";
+        std::string line = std::string(PYTHON) + " " + RECORD_FIELDS + " " + RECORDS_DIR + " " +
+                           file + " " + extra + " > " + out + " 2>&1";
+        int rc = system(line.c_str());
+        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? sim_file_read(out) : "";
+    }
+};
+
+bool shows(const png_image &p, const char *font, const char *text, uint32_t ink = BLACK) {
+    int x, y;
+    return p.error.empty() && gui_probe_find(p, font, text, ink, &x, &y);
+}
+
+bool tree_shown(const png_image &p) { return shows(p, "Terminal", "Site", WHITE); }
+
+// The main screen at 230 V (its L-N row), not the result screen of 287.5 A.
+bool main_screen(const png_image &p) {
+    return shows(p, "ArialDigit32", " 230.0") && !shows(p, "ArialDigit32", " 287.5");
+}
+
+bool field(const std::string &decoded, const std::string &name, const std::string &value) {
+    return decoded.find("\n" + name + " " + value + "\n") != std::string::npos ||
+           decoded.rfind(name + " " + value + "\n", 0) == 0;
+}
+
+// MEM from the result screen, then the tree's first object folder, then OK: the record is
+// saved and the main screen is back.
+void save_with_mem(instrument &in, sim_control_conn &ctl) {
+    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
+    bool tree = false;
+    for (int i = 0; i < 5 && !tree; i++) {
+        ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
+        tree = in.until(ctl, memory, SHOTS, 40);
+    }
+    tree = tree && in.until(ctl, tree_shown);
+    ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
+    const char *steps[][2] = {{"right", "Room"}, {"right", "Room"}, {"right", "Object"},
+                              {"right", "Object"}};
+    bool at_object = false;
+    for (auto &step : steps) {
+        const char *name = step[1];
+        ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
+        in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
+                                                        shows(p, "Terminal", name); }, 30);
+        if ((at_object = in.until(ctl, [](const png_image &p) {
+                 return shows(p, "Terminal", "Object", WHITE);
+             }, 10))) {
+            break;
+        }
+    }
+    ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
+    bool saved = false;
+    for (int i = 0; i < 3 && !saved; i++) {
+        ASSERT_EQ(ctl.ask("key ok press"), "ok");
+        saved = in.until(ctl, main_screen, SHOTS, 40);
+    }
+    ASSERT_TRUE(saved) << "back from the memory screens\n" << in.sim.said;
+}
+
+TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_supervisors_mode) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    ASSERT_EQ(ctl.ask("set line.r 0.8"), "ok");
+    ASSERT_EQ(ctl.ask("switch 6"), "ok");
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the L-N voltage on the line screen\n" << in.sim.said;
+    EXPECT_TRUE(in.test_until(ctl, [](const png_image &p) {
+        return shows(p, "ArialDigit32", " 287.5") && shows(p, "ArialDigit32", " 0.800") &&
+               shows(p, "ArialDigit32", "   0.0");
+    })) << "Ik, Zi and Ri, Li on screen 36\n" << in.sim.said;
+
+    // The PE terminal flagged: OK back to screen 32, and TEST runs a 0.46 ohm line two-wire.
+    ASSERT_EQ(ctl.ask("set fault.res_volt.warning 8"), "ok");
+    ASSERT_EQ(ctl.ask("set line.r 0.46"), "ok");
+    bool back = false;
+    for (int i = 0; i < 3 && !back; i++) {
+        ASSERT_EQ(ctl.ask("key ok press"), "ok");
+        back = in.until(ctl, main_screen, SHOTS, 40);
+    }
+    ASSERT_TRUE(back) << "screen 32 again\n" << in.sim.said;
+    EXPECT_TRUE(in.test_until(ctl, [](const png_image &p) {
+        return shows(p, "ArialDigit32", "   500") && shows(p, "ArialDigit32", " 0.460");
+    })) << "500 A with PE flagged\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+
+    std::string mem = in.card_files();
+    ASSERT_FALSE(mem.empty()) << sim_file_read(in.tmp.path + "/mkufs.txt");
+    // The one line record (letter I), in whichever folder the tree's keys reached.
+    std::string listing = in.tmp.path + "/names.txt";
+    system(("cd " + mem + " && find . -type f -name '-I*' > " + listing).c_str());
+    std::string found = sim_file_read(listing);
+    ASSERT_EQ(std::count(found.begin(), found.end(), '\n'), 1) << "one record\n" << found;
+    std::string rec = mem + "/" + found.substr(0, found.size() - 1);
+    std::string name = rec.substr(rec.rfind('/') + 1);
+    ASSERT_EQ(name.size(), 7u) << rec;
+    ASSERT_EQ(sim_file_read(rec).size(), 740u) << rec;
+    std::string d = in.decode(rec, "'res_loop.zln@388:<f' 'res_volt.warning@154:<i' "
+                                   "'r8c.enable_interrupt@576:<B' 'r8c.deuxfils@592:<H' "
+                                   "'prm_loop.iv_function@336:<h'");
+    EXPECT_TRUE(field(d, "test_type", "10")) << d;
+    EXPECT_TRUE(field(d, "file_name", name)) << d;
+    EXPECT_TRUE(field(d, "res_loop.zln", "0.46")) << d;
+    EXPECT_TRUE(field(d, "prm_loop.iv_function", "2")) << d;
+    EXPECT_TRUE(field(d, "r8c.enable_interrupt", "241")) << "the two-wire start\n" << d;
+    EXPECT_TRUE(field(d, "r8c.deuxfils", "1")) << d;
+    size_t at = d.find("res_volt.warning ");
+    ASSERT_NE(at, std::string::npos) << d;
+    EXPECT_TRUE(atoi(d.c_str() + at + 17) & 8) << "PE flagged in the stored voltages\n" << d;
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Faults during an update of korvex-sim by korvex-loader --batch, on an instrument with the
+// older application: the console's cable pulled while the application image goes, and the
+// supply cut while korvex-boot writes that image into its partition. The run ends in the
+// updater's failure (the interruption message, its entry in the dated log, a non-zero exit),
+// never in its success. The pop-ups that ask for a restart into the boot mode are answered by
+// loader_hands (the cable plugged in, power off, power on boot, Enter at the prompt).
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include "update_sim_util.h"
+
+namespace {
+
+constexpr int LOADER_WAIT_S = 1200;
+constexpr int LOADER_FAILED = 3;   // the exit status of a run that ended without the update
+
+struct update_fault : ::testing::Test {
+    update_rig rig;
+    std::string out_path = rig.tmp.path + "/fault.out";
+    pid_t loader = 0;
+
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(rig.start(FACTORY_DIR "/korvex-app-early", BOOT_EXE, UPDATE_TIME_SCALE, &why))
+            << why;
+        ASSERT_TRUE(rig.factory_setup(&why)) << why;
+    }
+    void TearDown() override {
+        if (loader > 0) {
+            kill(loader, SIGKILL);
+            waitpid(loader, nullptr, 0);
+        }
+        unsetenv("KORVEX_TIME_SCALE");
+    }
+
+    // The updater started with the upgrade pressed, its output going to out_path, while the
+    // test goes on.
+    void start_loader() {
+        std::vector<std::string> a;
+        if (KORVEX_I386_RUNNER[0])
+            a.push_back(KORVEX_I386_RUNNER);
+        a.insert(a.end(), {LOADER_EXE, "--batch", "--dir", rig.dir, "--press", "u"});
+        std::vector<std::string> hands;
+        if (KORVEX_I386_RUNNER[0])
+            hands.push_back(KORVEX_I386_RUNNER);
+        hands.insert(hands.end(), {LOADER_HANDS, rig.state});
+        for (const std::string &w : hands)
+            a.insert(a.end(), {"--popup-run", w});
+        loader = fork();
+        if (loader == 0) {
+            int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("KORVEX_DRIVE_C", (rig.dir + "/c").c_str(), 1);
+            std::vector<char *> argv;
+            for (std::string &s : a)
+                argv.push_back(&s[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    // Waits until the updater's output holds the texts in this order; false at the bound or
+    // when the updater ended first.
+    bool wait_output(const std::vector<std::string> &texts) {
+        for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
+            if (update_find_in_order(sim_file_read(out_path), texts) != std::string::npos)
+                return true;
+            if (waitpid(loader, nullptr, WNOHANG) == loader) {
+                loader = 0;
+                return false;
+            }
+            usleep(100000);
+        }
+        return false;
+    }
+    // The updater's exit status at its end (-1: still running at the bound).
+    int wait_loader() {
+        int status = -1;
+        for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
+            if (waitpid(loader, &status, WNOHANG) == loader) {
+                loader = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(100000);
+        }
+        return -1;
+    }
+    // The run ended as a failure: the interruption shown and logged, no success anywhere, and
+    // nothing sent past the application (the data image's partition never erased).
+    void expect_failure_reported(int status) {
+        std::string out = sim_file_read(out_path);
+        rig.sim.read_said();
+        EXPECT_EQ(status, LOADER_FAILED) << out << rig.sim.said;
+        EXPECT_NE(out.find("[ERROR] Transfer interrupted !\n Close the application."),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("Done with succes"), std::string::npos) << out;
+        EXPECT_EQ(out.find("boot -e /dev/hd/hdd"), std::string::npos) << out;
+        std::string log = rig.dated_log();
+        EXPECT_NE(log.find("ERROR : Transfer interrupted !"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Done with succes"), std::string::npos) << log;
+    }
+};
+
+// The application's transfer has begun: its command went and the receiver's "C" came back.
+const std::vector<std::string> APPLI_TRANSFER = {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
+                                                 "C\n"};
+
+TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_ends_in_failure) {
+    start_loader();
+    ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
+    usleep(1000000);   // packets under way
+    {
+        sim_control_conn ctl(rig.state);
+        ASSERT_EQ(ctl.ask("cable pull"), "ok");
+    }
+    expect_failure_reported(wait_loader());
+}
+
+TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_in_failure) {
+    start_loader();
+    ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
+    usleep(1000000);   // packets under way, korvex-boot writing them into /dev/hd/hdc
+    {
+        sim_control_conn ctl(rig.state);
+        ASSERT_EQ(ctl.ask("status").rfind("ok on: korvex-boot", 0), 0u) << rig.sim.said;
+        ASSERT_EQ(ctl.ask("power cut"), "ok off");
+    }
+    expect_failure_reported(wait_loader());
+    // The error exit's restart pop-up brought the boot firmware back for its clean-up.
+    std::string out = sim_file_read(out_path);
+    EXPECT_NE(out.find("[popup-run]", out.find("xmodem -r -k /dev/hd/hdc")), std::string::npos)
+        << out;
+}
+
+}  // namespace
