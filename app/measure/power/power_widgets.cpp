@@ -102,7 +102,8 @@ gui_label wave_lines[] = {POWER_LINE(120, 25, 0),  POWER_LINE(121, 37, 1),  POWE
                           POWER_LINE(123, 61, 3),  POWER_LINE(127, 169, 0), POWER_LINE(126, 181, 1),
                           POWER_LINE(125, 193, 2), POWER_LINE(124, 205, 3)};
 #undef POWER_LINE
-constexpr nx_colour VOLTAGE_COLOUR = 0xC00000, CURRENT_COLOUR = 0x0000C0;
+// Blue for the voltage, red for the current (the engine's colours are 0xRRGGBB).
+constexpr nx_colour VOLTAGE_COLOUR = nx_rgb(0, 0, 0xC0), CURRENT_COLOUR = nx_rgb(0xC0, 0, 0);
 gui_curve curves[POWER_CURVES] = {
     {{POWER_WAVE_U, gui_widget_type::curve, 61, 120}, CURVE_SAMPLES, VOLTAGE_COLOUR, nullptr, 0,
      power_curve[0]},
