@@ -163,6 +163,18 @@ static void seq_restart_monitor(gui_ctx *ctx) {
     }
 }
 
+bool mgr_voltages_ready(const mgr_state *s) {
+    return s->seq_state == seq::monitoring &&
+           (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)) != 0;
+}
+
+bool mgr_take_voltages(mgr_state *s) {
+    if (s->seq_state != seq::monitoring || !(s->data_fresh & FRESH_VOLT_NEW))
+        return false;
+    s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    return true;
+}
+
 int mgr_msr_step(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     bool busy = seq_busy(s);

@@ -35,6 +35,11 @@ int mgr_start_monitor(gui_ctx *ctx);
 int mgr_start_measurement(gui_ctx *ctx);
 // One step of the state machine; 1 when state 7 found the co-processor idle, else 0.
 int mgr_msr_step(gui_ctx *ctx);
+// True while monitoring once a voltage block has arrived since the start.
+bool mgr_voltages_ready(const mgr_state *s);
+// True once for each voltage block that arrives while monitoring, which it marks shown: a
+// screen's idle tick updates its voltage rows when this says so.
+bool mgr_take_voltages(mgr_state *s);
 // Moves msr_deadline to now plus the allowance of the running msr_type when that is later.
 void mgr_set_deadline(mgr_state *s);
 // Restarts the automatic power-off deadline (nothing when the delay is 0).

@@ -76,8 +76,6 @@ int cont_lead_check(const mgr_state *s);
 
 // The L-PE voltage a start is checked with: |mean| when DC, else RMS.
 float cont_lpe_voltage(const res_volt &v);
-// 1 when a voltage block has arrived (shown or not) and the sequencing monitors.
-bool cont_voltage_ready(const mgr_state *s);
 // 1 when the event is the shared-memory descriptor readable.
 bool cont_mem_event(gui_ctx *ctx, uint32_t flags);
 // Opens the error page as a pop-up returning to screen back.

@@ -28,7 +28,7 @@ void show_lead(float v) {
 
 void start(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (!cont_voltage_ready(s))
+    if (!mgr_voltages_ready(s))
         return;
     s->msr_done = 0;
     switch (cont_lead_check(s)) {
@@ -114,9 +114,8 @@ int cont_lead_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32
         s->msr_done = 1;
         mgr_msr_step(ctx);
         show_lead(r.rcomppe + r.rcompl);
-    } else if (s->lead_comp_pending == 0 && s->seq_state == seq::monitoring &&
-               (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    } else if (s->lead_comp_pending == 0) {
+        mgr_take_voltages(s);
     }
     return 0;
 }

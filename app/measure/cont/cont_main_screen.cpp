@@ -73,7 +73,7 @@ void open_main(gui_ctx *ctx) {
 // TEST released on screens 3 and 84: refused above 12.5 V or with warning bit 11.
 void test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (!cont_voltage_ready(s))
+    if (!mgr_voltages_ready(s))
         return;
     uint32_t w = (uint32_t)s->res_volt.warning;
     float v = gui_state.screen == CONT_SCREEN_VIEW_MAIN ? cont_lpe_voltage(s->res_volt)
@@ -107,7 +107,7 @@ void remote_button(gui_ctx *ctx) {
         cont_fill_record(ctx);
         s->error_msg = CONT_MSG_VOLTAGE;
         cont_error_page(ctx, CONT_SCREEN_MAIN);
-    } else if (cont_voltage_ready(s)) {
+    } else if (mgr_voltages_ready(s)) {
         mgr_goto_screen(ctx, CONT_SCREEN_RESULT);
     }
 }
@@ -140,8 +140,7 @@ int cont_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) {
     if (code != GUI_NO_KEY || !cont_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         cont_voltage_monitor(ctx, 0);
     }
     remote_button(ctx);

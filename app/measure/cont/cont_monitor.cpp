@@ -112,10 +112,6 @@ int cont_lead_check(const mgr_state *s) {
     return 3;
 }
 
-bool cont_voltage_ready(const mgr_state *s) {
-    return s->seq_state == seq::monitoring &&
-           (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
-}
 
 bool cont_mem_event(gui_ctx *ctx, uint32_t flags) {
     int fd = ctx->state->mem_fd;

@@ -126,7 +126,7 @@ void test_pressed(gui_ctx *ctx) {
     } else if (!(w & VOLT_WARN_N)) {
         s->error_msg = CONT_MSG_NO_N;
         cont_error_page(ctx, CONT_SCREEN_RESULT);
-    } else if (cont_voltage_ready(s)) {
+    } else if (mgr_voltages_ready(s)) {
         s->seq_state = seq::start_measure;
         mgr_msr_step(ctx);
         mgr_goto_screen(ctx, CONT_SCREEN_RESULT);
@@ -136,7 +136,7 @@ void test_pressed(gui_ctx *ctx) {
 void test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     float v = cont_lpe_voltage(s->res_volt);
-    if (cont_voltage_ready(s) && v < CONT_VOLTAGE_MAX &&
+    if (mgr_voltages_ready(s) && v < CONT_VOLTAGE_MAX &&
         !((uint32_t)s->res_volt.warning & VOLT_WARN_PLUG_HI)) {
         mgr_alarm_output(0);
         mgr_goto_screen(ctx, CONT_SCREEN_RESULT);
@@ -246,7 +246,7 @@ void view_test(gui_ctx *ctx) {
         mgr_goto_main_screen(ctx);
         return;
     }
-    if (!cont_voltage_ready(s))
+    if (!mgr_voltages_ready(s))
         return;
     uint32_t w = (uint32_t)s->res_volt.warning;
     if (!(cont_lpe_voltage(s->res_volt) <= CONT_VOLTAGE_MAX)) {

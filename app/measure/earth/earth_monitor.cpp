@@ -97,7 +97,7 @@ void earth_record_voltages(gui_ctx *ctx) {
 
 void earth_pretest(gui_ctx *ctx, bool main) {
     mgr_state *s = ctx->state;
-    if (!earth_voltage_ready(s))
+    if (!mgr_voltages_ready(s))
         return;
     const res_volt &v = s->res_volt;
     float he = main ? earth_slots[0].value : plain_voltage(v.vlpe_moy, v.vlpe_rms, v.vlpe_acdc);
@@ -141,10 +141,6 @@ int earth_lead_check(const mgr_state *s) {
     return 0;
 }
 
-bool earth_voltage_ready(const mgr_state *s) {
-    return s->seq_state == seq::monitoring &&
-           (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
-}
 
 bool earth_mem_event(gui_ctx *ctx, uint32_t flags) {
     int fd = ctx->state->mem_fd;

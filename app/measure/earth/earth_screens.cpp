@@ -86,7 +86,7 @@ void store(mgr_state *s) {
 void result_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     mgr_alarm_output(0);
-    if (earth_voltage_ready(s)) {
+    if (mgr_voltages_ready(s)) {
         earth_pretest(ctx, false);
         return;
     }
@@ -137,8 +137,7 @@ int earth_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     if (code != GUI_NO_KEY || !earth_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         earth_voltage_monitor(0, ctx);
     }
     debug_text(ctx);

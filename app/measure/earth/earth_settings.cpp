@@ -103,7 +103,7 @@ void show_lead(float v) {
 
 void lead_start(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (!earth_voltage_ready(s))
+    if (!mgr_voltages_ready(s))
         return;
     earth_set_result_state(s, EARTH_JUDGED);
     int check = earth_lead_check(s);
@@ -201,9 +201,8 @@ int earth_lead_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint3
         s->lead_comp_pending = 0;
         earth_set_result_state(s, EARTH_STORED_RESULT);
         mgr_msr_step(ctx);
-    } else if (s->lead_comp_pending == 0 && s->seq_state == seq::monitoring &&
-               (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    } else if (s->lead_comp_pending == 0) {
+        mgr_take_voltages(s);
     }
     return 0;
 }

@@ -226,8 +226,7 @@ void result_data(gui_ctx *ctx) {
         complete(ctx);
         if (gui_state.screen != INSUL_SCREEN_RESULT)
             return;
-    } else if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    } else if (mgr_take_voltages(s)) {
         insul_discharge(ctx);
         if (s->page_value != 0)
             s->page_value--;
@@ -239,7 +238,6 @@ void result_data(gui_ctx *ctx) {
 // Any other event after a test: the L-PE voltage in slot B.
 void show_lpe(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
     const res_volt &v = s->res_volt;
     float u = v.vlpe_acdc == VOLT_CODE_DC && std::fabs(v.vlpe_moy) > DC_MEAN_MIN ? v.vlpe_moy
                                                                                  : v.vlpe_rms;
@@ -274,10 +272,8 @@ int insul_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     debug_text(ctx);
     if (s->seq_state != seq::monitoring)
         return 0;
-    if (s->data_fresh & FRESH_VOLT_NEW) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s))
         insul_voltage_monitor(0, ctx);
-    }
     if (s->r8c_regs[R8C_MSR_INFO_REMOTE] == REMOTE_PRESSED && s->backlight_deadline != 0) {
         s->remote_button_state = 1;
         main_test(ctx, true);
@@ -327,8 +323,7 @@ int insul_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
     case GUI_KEY_TEST: result_released(ctx); break;
     case GUI_KEY_TEST_PRESSED: result_pressed(ctx); break;
     default:
-        if (code != GUI_NO_KEY && ctx->modal_mode == GUI_MODAL_NONE &&
-            s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW))
+        if (code != GUI_NO_KEY && ctx->modal_mode == GUI_MODAL_NONE && mgr_take_voltages(s))
             show_lpe(ctx);
         break;
     }

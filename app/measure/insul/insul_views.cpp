@@ -218,8 +218,7 @@ int insul_result_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t fla
     }
     if (!insul_mem_event(ctx, flags))
         return 0;
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         insul_discharge(ctx);
         if (s->page_value != 0)
             s->page_value--;

@@ -74,7 +74,7 @@ void open_page(gui_ctx *ctx) {
 
 void test_released(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (s->seq_state != seq::monitoring || !(s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)))
+    if (!mgr_voltages_ready(s))
         return;
     s->msr_done = 0;
     int check = loop_lead_precheck(s);
@@ -102,9 +102,8 @@ void descriptor_event(gui_ctx *ctx) {
         s->msr_done = 1;
         mgr_msr_step(ctx);
         show_leads(leads);
-    } else if (!s->lead_comp_pending && s->seq_state == seq::monitoring &&
-               (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    } else if (!s->lead_comp_pending) {
+        mgr_take_voltages(s);
     }
 }
 

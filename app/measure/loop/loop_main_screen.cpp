@@ -58,11 +58,6 @@ void start_monitoring(gui_ctx *ctx) {
 
 void error_page(gui_ctx *ctx) { gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY); }
 
-bool voltage_data(const mgr_state *s) {
-    return s->seq_state == seq::monitoring &&
-           (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
-}
-
 bool mem_readable(gui_ctx *ctx, uint32_t flags) {
     int fd = ctx->state->mem_fd;
     return flags == GUI_EV_FD && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
@@ -161,7 +156,7 @@ void loop_test_released(gui_ctx *ctx) {
         mgr_goto_screen(ctx, SCREEN_EARTH_MAIN);
         return;
     }
-    if (!voltage_data(s))
+    if (!mgr_voltages_ready(s))
         return;
     if (s->setup_values.loop_use_uf) {
         s->error_msg = MSG_FAULT_VOLTAGE_ON;
@@ -190,7 +185,7 @@ void earth_test_released(gui_ctx *ctx) {
                       : s->prm_loop.iv_current == 0   ? loop_function::earth_high_uf
                                                       : loop_function::earth_low_current;
     s->prm_loop.iv_function = (int16_t)f;
-    if (!voltage_data(s))
+    if (!mgr_voltages_ready(s))
         return;
     mgr_mains_range(s);
     mgr_goto_screen(ctx, f == loop_function::earth_low_current ? SCREEN_EARTH_RA
@@ -223,10 +218,7 @@ bool voltage_event(gui_ctx *ctx, uint32_t flags) {
     mgr_msr_step(ctx);
     if (s->setup_values.debug)
         loop_show_debug_text();
-    if (s->seq_state != seq::monitoring || !(s->data_fresh & FRESH_VOLT_NEW))
-        return false;
-    s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
-    return true;
+    return mgr_take_voltages(s);
 }
 
 }  // namespace

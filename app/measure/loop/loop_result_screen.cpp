@@ -202,8 +202,7 @@ void descriptor_event(gui_ctx *ctx, const page &p) {
     mgr_msr_step(ctx);
     if (s->setup_values.debug)
         loop_show_debug_text();
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         test_record *r = s->cur_record;
         if (s->msr_done == 0) {
             loop_take_result(ctx);

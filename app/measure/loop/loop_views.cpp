@@ -34,10 +34,6 @@ constexpr float SMALL = 0.001f, SMALL_L = 0.00005f;
 enum class view { high, low, voltages, earth };
 
 uint8_t clamp_kind(const mgr_state *s) { return s->r8c_regs[R8C_MSR_INFO_CLAMP]; }
-bool voltage_data(const mgr_state *s) {
-    return s->seq_state == seq::monitoring && (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN));
-}
-
 void show_plug(gui_ctx *ctx) {
     const gui_image *plug = plug_pictures[view_plug_index(ctx)];
     loop_set_plug(plug);
@@ -134,7 +130,7 @@ void voltages_test(gui_ctx *ctx) {
         view_error_page(ctx, SCREEN_VIEW_VOLTAGES);
     } else if (s->res_volt.vpiq_noise_roddet) {
         mgr_goto_screen(ctx, SCREEN_EARTH_MAIN);
-    } else if (voltage_data(s)) {
+    } else if (mgr_voltages_ready(s)) {
         if (s->setup_values.loop_use_uf) {
             s->error_msg = MSG_FAULT_VOLTAGE_ON;
             view_error_page(ctx, SCREEN_VIEW_VOLTAGES);
@@ -173,7 +169,7 @@ void earth_test(gui_ctx *ctx) {
         loop_earth_uf_fill(ctx);
     else
         loop_earth_ra_fill(ctx);
-    if (!voltage_data(s))
+    if (!mgr_voltages_ready(s))
         return;
     if (f == loop_function::earth_selective && s->prm_loop.iv_current != 0) {
         s->error_msg = MSG_LOW_CURRENT_CLAMP;

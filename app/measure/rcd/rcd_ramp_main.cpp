@@ -292,7 +292,7 @@ static void start_test(gui_ctx *ctx, const ramp_set &set) {
         mgr_goto_screen(ctx, set.twin);
         return;
     }
-    if (s->seq_state == seq::monitoring && (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN))) {
+    if (mgr_voltages_ready(s)) {
         if (set.rod)
             mgr_mains_range(s);
         mgr_goto_screen(ctx, set.run);
@@ -335,8 +335,7 @@ static int main_screen(gui_ctx *ctx, const ramp_set &set, int32_t code, uint32_t
         mgr_msr_step(ctx);
         if (s->setup_values.debug)
             gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-        if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-            s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+        if (mgr_take_voltages(s)) {
             monitor_update(ctx, set);
         }
         return 0;

@@ -146,8 +146,7 @@ static void descriptor(gui_ctx *ctx, const run_page &p) {
     mgr_msr_step(ctx);
     if (s->setup_values.debug)
         gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         if (s->msr_done == 0) {
             take_result(ctx, p);
         } else if (s->msr_done == 1 && s->error_msg) {

@@ -224,8 +224,7 @@ static void test_key(gui_ctx *ctx, const view_set &set, view v) {
     mgr_state *s = ctx->state;
     if (stored(s)) {
         mgr_goto_main_screen(ctx);
-    } else if (s->seq_state != seq::monitoring ||
-               !(s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN))) {
+    } else if (!mgr_voltages_ready(s)) {
         mgr_goto_screen(ctx, set.main);
     } else if (rcd_pretest_check(s)) {
         gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);

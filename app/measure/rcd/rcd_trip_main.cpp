@@ -130,7 +130,7 @@ static void start_test(gui_ctx *ctx, const trip_main &m) {
         gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);
         return;
     }
-    if (s->seq_state != seq::monitoring || !(s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)))
+    if (!mgr_voltages_ready(s))
         return;
     mgr_mains_range(s);
     if (!m.rod)
@@ -162,8 +162,7 @@ static int main_screen(gui_ctx *ctx, const trip_main &m, int32_t code, uint32_t 
         mgr_msr_step(ctx);
         if (s->setup_values.debug)
             gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-        if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-            s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+        if (mgr_take_voltages(s)) {
             monitor_update(ctx, m);
             mgr_mains_range(s);
         }

@@ -221,8 +221,7 @@ static void descriptor(gui_ctx *ctx, const run_screen_kind &k) {
     mgr_msr_step(ctx);
     if (s->setup_values.debug)
         gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s)) {
         bool pending = s->error_msg != 0 || (k.trip && s->info_msg != 0);
         if (s->msr_done == 0) {
             take_result(ctx, k);

@@ -296,8 +296,7 @@ static void test_key(gui_ctx *ctx, view v) {
     switch (v) {
     case view::voltages:
     case view::rod_voltages:
-        if (s->seq_state == seq::monitoring &&
-            (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)))
+        if (mgr_voltages_ready(s))
             start_test(ctx, rcd_trip_run_of(s), true);
         else
             mgr_goto_screen(ctx, RCD_SCREEN_TRIP);
