@@ -179,10 +179,8 @@ int harm_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) {
     if (code != GUI_NO_KEY || !harm_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s))
         harm_voltage_monitor(0, ctx);
-    }
     harm_debug_text(ctx);
     return 0;
 }
@@ -289,8 +287,7 @@ int harm_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint
         gui_repaint_screen(ctx);
         return 0;
     case GUI_KEY_TEST:
-        if (!harm_stored(s) && (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)) &&
-            s->seq_state == seq::monitoring)
+        if (!harm_stored(s) && mgr_voltages_ready(s))
             mgr_goto_screen(ctx, HARM_SCREEN_BARS);
         else
             mgr_goto_main_screen(ctx);

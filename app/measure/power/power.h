@@ -56,7 +56,6 @@ int16_t power_test_check(const mgr_state *s, bool views, bool view_result);
 int16_t power_wave_check(const mgr_state *s);
 void power_keys(uint8_t triphase);
 bool power_mem_event(gui_ctx *ctx, uint32_t flags);
-bool power_voltage_in(const mgr_state *s);
 void power_message(gui_ctx *ctx, int16_t code);
 void power_debug_text(gui_ctx *ctx);
 void power_help(gui_ctx *ctx);

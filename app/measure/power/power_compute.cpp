@@ -241,10 +241,6 @@ bool power_mem_event(gui_ctx *ctx, uint32_t flags) {
     return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
 }
 
-bool power_voltage_in(const mgr_state *s) {
-    return (s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN)) != 0;
-}
-
 void power_message(gui_ctx *ctx, int16_t code) {
     ctx->state->error_msg = code;
     gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);

@@ -48,7 +48,7 @@ void open_main(gui_ctx *ctx) {
 
 void main_test(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (!power_voltage_in(s) || s->seq_state != seq::monitoring)
+    if (!mgr_voltages_ready(s))
         return;
     int16_t code = power_test_check(s, false, false);
     if (code != 0) {
@@ -61,7 +61,7 @@ void main_test(gui_ctx *ctx) {
 
 void main_wave(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
-    if (s->cur_record->label > 0 || !power_voltage_in(s) || s->seq_state != seq::monitoring)
+    if (s->cur_record->label > 0 || !mgr_voltages_ready(s))
         return;
     int16_t code = power_wave_check(s);
     if (code != 0) {
@@ -133,10 +133,8 @@ int power_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     if (code != GUI_NO_KEY || !power_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
-        s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
+    if (mgr_take_voltages(s))
         power_voltage_monitor(0, ctx);
-    }
     power_debug_text(ctx);
     return 0;
 }

@@ -84,7 +84,7 @@ void common(gui_ctx *ctx, int32_t code, uint32_t flags, uint32_t count, int32_t 
             mgr_goto_main_screen(ctx);
             return;
         }
-        if (!power_voltage_in(s) || s->seq_state != seq::monitoring)
+        if (!mgr_voltages_ready(s))
             return;
         int16_t msg = power_test_check(s, true, result_view);
         if (msg != 0) {
