@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include "gui/gui_screen.h"
+#include "measure/clamp/clamp.h"
 #include "measure/power/power.h"
 #include "mgr/mgr_r8c.h"
 #include "pages_test_util.h"
@@ -188,6 +189,18 @@ void curve_pair(int8_t u_sample, const int8_t *i_samples, float urms = 230, floa
     p_state.res_curvn.v_rms = irms, p_state.res_curvn.v_max = irms * 1.41f;
     p_state.data_fresh |= FRESH_CURVL | FRESH_CURVN | FRESH_WATT;
     event();
+}
+
+TEST(power_clamp, the_ratio_code_follows_the_clamp_kind_and_any_other_kind_takes_2) {
+    struct { uint8_t kind, code; } cases[] = {{2, 2}, {5, 2}, {3, 3}, {6, 3}, {4, 1},
+                                              {0, 2}, {1, 2}, {7, 2}, {255, 2}};
+    mgr_state s{};
+    for (auto &c : cases) {
+        s.r8c_regs[R8C_MSR_INFO_CLAMP] = c.kind;
+        s.prm_acq.iv_clamp = 99;
+        EXPECT_EQ(clamp_range(&s), c.code) << (int)c.kind;
+        EXPECT_EQ(s.prm_acq.iv_clamp, c.code) << (int)c.kind;
+    }
 }
 
 TEST(power_wave, voltage_points_current_offsets_and_rescaling) {
