@@ -12,6 +12,7 @@
 #include "measure/earth/earth.h"
 #include "measure/harm/harm.h"
 #include "measure/insul/insul.h"
+#include "measure/line/drop_screens.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/power/power.h"
@@ -186,14 +187,14 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 125 phase-rotation record views */ PLACEHOLDER,
     /* 126 earth-by-loop record view */ {earth_sel_zs_view_count, earth_sel_zs_view_list, loop_earth_sel_zs_view_screen},
     /* 127 service readings */ {SETUP_SERVICE_COUNT, setup_service_list, setup_service_screen},
-    /* 128 voltage-drop main */ PLACEHOLDER,
-    /* 129 voltage-drop reference impedance */ PLACEHOLDER,
-    /* 130 voltage-drop result */ PLACEHOLDER,
-    /* 131 voltage-drop pages */ PLACEHOLDER,
-    /* 132 voltage-drop pages */ PLACEHOLDER,
-    /* 133 voltage-drop pages */ PLACEHOLDER,
-    /* 134 voltage-drop record views */ PLACEHOLDER,
-    /* 135 voltage-drop record views */ PLACEHOLDER,
+    /* 128 voltage-drop main */ {LOOP_MAIN_COUNT, loop_main_list, drop_screen},
+    /* 129 voltage-drop reference impedance */ {DROP_ZREF_COUNT, drop_zref_list, drop_zref_screen},
+    /* 130 voltage-drop result */ {DROP_RESULT_COUNT, drop_result_list, drop_result_screen},
+    /* 131 voltage-drop pages */ {DROP_SETTINGS_COUNT, drop_settings_list, drop_settings_screen},
+    /* 132 voltage-drop pages */ {DROP_LIMIT_COUNT, drop_limit_list, drop_limit_screen},
+    /* 133 voltage-drop pages */ {LOOP_MAIN_COUNT, loop_main_list, drop_view_voltages_screen},
+    /* 134 voltage-drop record views */ {DROP_ZREF_COUNT, drop_zref_list, drop_view_zref_screen},
+    /* 135 voltage-drop record views */ {DROP_RESULT_COUNT, drop_result_list, drop_view_result_screen},
     /* 136 protective-device choice */ {PDT_WIDGET_COUNT, pdt_list_widgets, pdt_screen},
     /* 137 RCD rated residual current 4 to 500 mA (ramp) */
         {RCD_IDN_PAGE_COUNT, rcd_idn_dc_list, rcd_ramp_idn_dc_page},

@@ -11,8 +11,17 @@ static const bus_model *s_models[BUS_MODELS_MAX];
 static int s_count;
 static bool s_strict = true;
 constexpr uint32_t ACCESS_COST_NS = 1000;
-// The last access, to tell a poll (the register read just before, read again: cpu_poll_again).
-static uint32_t s_last_read;
+// The last access, to tell a poll (the register read just before, read again, with the same
+// value), and how many reads in a row found its value unchanged. A read again may be a single
+// check (a service routine's loop that looks once more) or the drain of a changing register,
+// which cost their access time as any read; a read that has found the value unchanged
+// BUS_POLL_SPINS times is a driver waiting for the part (cpu_poll_again). On a model whose
+// registers change only at its timers, such a poll may put the host thread to sleep until the
+// part's next event. A poll that never sees a change (a driver's bounded wait that times out)
+// sleeps only until BUS_POLL_WAITS_MAX reads found it unchanged; then it spins, so that its
+// loop's count of reads lasts about as long as on the part.
+constexpr uint32_t BUS_POLL_SPINS = 4, BUS_POLL_WAITS_MAX = 200;
+static uint32_t s_last_read, s_last_value, s_unchanged;
 static bool s_last_was_read;
 
 int bus_attach(const bus_model *m) {
@@ -55,18 +64,23 @@ void bus_bad_access(const char *model, const char *what, uint32_t off, int width
 }
 
 static uint32_t bus_read(uint32_t addr, int width) {
-    if (s_last_was_read && addr == s_last_read)
-        cpu_poll_again(ACCESS_COST_NS);
+    bool again = s_last_was_read && addr == s_last_read;
+    const bus_model *m = decode(addr);
+    if (again && s_unchanged >= BUS_POLL_SPINS)
+        cpu_poll_again(ACCESS_COST_NS,
+                       m && m->changes_at_timers && s_unchanged < BUS_POLL_WAITS_MAX);
     else
         cpu_poll(ACCESS_COST_NS);
     s_last_read = addr;
     s_last_was_read = true;
-    const bus_model *m = decode(addr);
     if (!m || !m->read) {
         unclaimed("read", addr);
         return 0;
     }
-    return m->read(addr - m->base, width);
+    uint32_t v = m->read(addr - m->base, width);
+    s_unchanged = again && v == s_last_value ? s_unchanged + 1 : 0;
+    s_last_value = v;
+    return v;
 }
 
 static void bus_write(uint32_t addr, uint32_t value, int width) {

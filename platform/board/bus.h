@@ -15,6 +15,10 @@ struct bus_model {
     // width is 1, 2 or 4; off is relative to base
     uint32_t (*read)(uint32_t off, int width);
     void (*write)(uint32_t off, uint32_t value, int width);
+    // What a driver polls here changes only at the model's own timer events (or by host I/O),
+    // so in real time a poll may sleep until the next one; a model whose registers follow the
+    // clock as they are read (a counter) leaves it false.
+    bool changes_at_timers = false;
 };
 
 constexpr int BUS_MODELS_MAX = 48;

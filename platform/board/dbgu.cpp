@@ -90,7 +90,8 @@ static void dbgu_write(uint32_t off, uint32_t v, int width) {
     serial_answered(u);
 }
 
-static const bus_model s_dbgu_model = {"dbgu", 0xFFFFF200, 0x200, dbgu_read, dbgu_write};
+static const bus_model s_dbgu_model = {"dbgu", 0xFFFFF200, 0x200, dbgu_read, dbgu_write,
+                                          true};
 
 int dbgu_attach() {
     serial_unit *u = dbgu_unit();

@@ -124,9 +124,12 @@ template <int I> void usart_write_unit(uint32_t off, uint32_t v, int width) {
 }
 
 static const bus_model s_usart_models[USART_UNITS] = {
-    {"usart0", 0xFFFB0000, 0x4000, usart_read_unit<0>, usart_write_unit<0>},
-    {"usart1", 0xFFFB4000, 0x4000, usart_read_unit<1>, usart_write_unit<1>},
-    {"usart2", 0xFFFB8000, 0x4000, usart_read_unit<2>, usart_write_unit<2>},
+    {"usart0", 0xFFFB0000, 0x4000, usart_read_unit<0>, usart_write_unit<0>,
+     true},
+    {"usart1", 0xFFFB4000, 0x4000, usart_read_unit<1>, usart_write_unit<1>,
+     true},
+    {"usart2", 0xFFFB8000, 0x4000, usart_read_unit<2>, usart_write_unit<2>,
+     true},
 };
 
 int usart_attach() {

@@ -22,7 +22,9 @@ uint64_t cpu_next_event();
 void cpu_advance_to(uint64_t tick);
 void cpu_jump(uint64_t next_tick);  // virtual time, all idle: to the next event
 uint64_t cpu_idle_deadline_ns();     // real time, all idle: when the next event is due (wall)
-void cpu_service_time();
+// The clock at a preemption point, or after the idle thread waited (real time: the time goes
+// on to the next event or the wall clock).
+void cpu_service_time(bool waited);
 void cpu_time_init();
 
 // interrupts (cpu_irq.cpp)

@@ -163,7 +163,7 @@ void cpu_service_point() {
         cpu_service_irqs();
     if (g_cpu.sched_lock == 0) {
         if (g_cpu.irq_off == 0)
-            cpu_service_time();
+            cpu_service_time(false);
         if (g_cpu.dsr_pending)
             cpu_run_dsrs();
         if (g_cpu.need_resched)
@@ -207,7 +207,7 @@ static void idle_entry(cyg_addrword_t) {
             }
         } else if (next != CPU_NO_EVENT || g_cpu.io_sources.load() > 0) {
             cpu_io_wait(cpu_idle_deadline_ns());  // the next event's exact time, or I/O
-            cpu_service_time();  // the clock as the sleep left it: what fell due runs
+            cpu_service_time(true);  // the clock as the sleep left it: what fell due runs
             continue;
         }
         cpu_switch_to(&g_cpu.host);  // quiescent: nothing can ever happen again

@@ -2,18 +2,24 @@
 //
 // Virtual mode: the tick advances only when the idle thread jumps it to the next timer, or when
 // busy threads have paid a whole tick in register accesses (cpu_poll). Real-time mode: the time
-// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE. Preemption points with
-// interrupts enabled catch the time up with the wall clock (an interrupt may take the CPU
-// there on the part too), and so does the idle CPU, which sleeps until the exact time of the
-// next timer or tick event or until host I/O: after a stall of the host (a loaded machine, a
-// stopped process) everything that fell due meanwhile runs, in time order, as on a part whose
-// CPU was held. In between, register accesses pay for the time as in virtual mode, so that
-// two accesses of a driver with interrupts disabled lie as far apart as on the part (a host
-// slower than the part, such as the emulator, never lets the hardware race ahead of such a
-// driver); but the time never gets ahead of the wall clock, and never falls more than
-// CPU_REALTIME_LAG_NS behind it, so that the hardware keeps its pace however slowly the CPU
-// runs. A driver that polls a register (cpu_poll_again) waits for the part: there the time
-// catches up wholly, so that a status polled in a service routine shows the part's own pace.
+// follows the monotonic wall clock, divided by KORVEX_TIME_SCALE, never gets ahead of it and
+// never skips an event a wait could see. A wait (the idle CPU after its sleep, a driver's poll
+// of a register: cpu_poll_again) brings the time up to the wall clock when no timer or tick
+// event falls due in between, and otherwise only up to that next event, which the CPU answers
+// at its own time before the time moves on: after the host held the CPU thread (a loaded
+// machine, a stopped process) the CPU goes through everything that fell due meanwhile, in time
+// order and faster than the wall clock, as a part whose CPU never stalled would have done it,
+// and a driver that answers a line's every byte loses no line time. Between two waits a busy
+// thread's register accesses pay for the time as in virtual mode, so that two accesses of a
+// driver lie as far apart as on the part (a host slower than the part, such as the emulator,
+// never lets the hardware race ahead of such a driver), and its work between them costs the
+// part nothing: the part's CPU is faster than the emulation. But at a preemption point (with
+// interrupts enabled) the time is at most CPU_REALTIME_LAG_NS further behind the wall clock
+// than the last wait left it, so that a busy thread sees the ticks go on with the wall clock;
+// and it is never more than CPU_REALTIME_CATCH_UP_NS behind it: a host that cannot keep up
+// for longer than that (a long stop) makes the time jump, so that the hardware keeps its pace
+// however slowly the CPU runs. The idle CPU sleeps until the exact time of the next timer or
+// tick event or until host I/O.
 // The wall clock is looked at when the time paid has passed the last look, and at least once
 // per time-stamp counter interval (CPU_CLOCK_READ_CYCLES); within that interval a look is an
 // estimate from the time-stamp counter.
@@ -28,9 +34,17 @@
 #include "cpu_internal.h"
 
 static cyg_clock s_rtc;
-// In real time, how far the time may fall behind the wall clock between preemption points
-// (ns of emulated time): one tick, as long as a tick may wait for a CPU with interrupts off.
+// In real time, how far the time may fall behind the wall clock (ns of emulated time) while
+// busy threads work between two waits, beyond what the last wait left: one tick, as long as a
+// tick may wait for a CPU with interrupts off. And how far it may fall behind at all while
+// the CPU goes through the events that fell due while the host held it: longer than a loaded
+// host keeps a thread waiting for its turn.
 constexpr uint64_t CPU_REALTIME_LAG_NS = CPU_NS_PER_TICK;
+constexpr uint64_t CPU_REALTIME_CATCH_UP_NS = 100 * CPU_NS_PER_TICK;
+// How far behind the wall clock the last wait left the time (ns), and how much busy work may
+// add to it: a tick once a wait has been, none before the first (a CPU that never waited has
+// nothing to catch up with).
+static uint64_t s_wait_lag, s_busy_lag;
 // Real time: the scaled wall clock (ns) as far as it has been seen, read or estimated; the last
 // reading and the time-stamp counter then; the counter's rate in scaled ns per count (0: not
 // known yet), measured between two readings at least CPU_RATE_CYCLES apart.
@@ -61,6 +75,7 @@ void cpu_time_init() {
     g_cpu.clock_read_cycles = (uint64_t)cycles;
     s_wall_seen = s_wall_read_ns = s_wall_read_tsc = s_rate_tsc = s_rate_ns = 0;
     s_ns_per_count = 0;
+    s_wait_lag = s_busy_lag = 0;
     g_cpu.clock_read_tsc = 0;  // the next point reads the clock
 }
 
@@ -220,12 +235,59 @@ static void realtime_bound(uint64_t lag) {
         g_cpu.sub_ns = wall - lag - tick_ns;
 }
 
+// The earliest timer or tick event after `now` (ns; CPU_NO_EVENT: none). Events due by now
+// that have not run yet (a CPU with interrupts off holds them) do not count: they run at the
+// next preemption point that may run them.
+static uint64_t next_event_after(uint64_t now) {
+    uint64_t due = CPU_NO_EVENT;
+    if (g_cpu.timer_due > now)
+        due = g_cpu.timer_due;
+    else  // one timer is held: the next one may still be ahead
+        for (cpu_timer *t = g_cpu.timers; t; t = t->next)
+            if (t->armed && t->at_ns > now && t->at_ns < due)
+                due = t->at_ns;
+    uint64_t tick = next_tick_event();
+    if (tick != CPU_NO_EVENT && tick * CPU_NS_PER_TICK > now)
+        due = std::min(due, tick * CPU_NS_PER_TICK);
+    return due;
+}
+
+// Real-time mode, at a busy thread's preemption point: the time paid, held between the wall
+// clock and the lag that busy work may add to what the last wait left.
+static void realtime_busy_bound() {
+    realtime_bound(std::min(s_wait_lag + s_busy_lag, CPU_REALTIME_CATCH_UP_NS));
+}
+
+// Real-time mode, after a wait: the time paid brought up to the wall clock, or to the next
+// event when that comes first (the CPU answers it at its own time, then the time moves on);
+// never more than CPU_REALTIME_CATCH_UP_NS behind the wall clock, never ahead of it.
+static void realtime_catch_up() {
+    uint64_t tick_ns = g_cpu.tick * CPU_NS_PER_TICK, paid = tick_ns + g_cpu.sub_ns;
+    uint64_t wall = realtime_ns();
+    s_busy_lag = CPU_REALTIME_LAG_NS;
+    if (paid >= wall) {
+        realtime_bound(0);
+        s_wait_lag = 0;
+        return;
+    }
+    uint64_t to = std::min(wall, next_event_after(paid));
+    if (wall > CPU_REALTIME_CATCH_UP_NS)
+        to = std::max(to, wall - CPU_REALTIME_CATCH_UP_NS);
+    to = std::max(to, paid);
+    g_cpu.sub_ns = to - tick_ns;
+    s_wait_lag = wall - to;
+}
+
 // A preemption point calls this only when cpu_point_has_work (cpu_state.h) says so: work added
-// here needs its condition there too. The real-time idle thread calls it after each sleep.
-void cpu_service_time() {
+// here needs its condition there too. The real-time idle thread calls it after each sleep
+// (waited).
+void cpu_service_time(bool waited) {
     if (g_cpu.realtime) {
         g_cpu.clock_read_tsc = __builtin_ia32_rdtsc();
-        realtime_bound(0);
+        if (waited)
+            realtime_catch_up();
+        else
+            realtime_busy_bound();
         uint64_t t = (g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns) / CPU_NS_PER_TICK;
         if (t > g_cpu.tick)
             cpu_advance_to(t);
@@ -255,17 +317,20 @@ void cpu_jump(uint64_t next_tick) {
     fire_timers();
 }
 
+// Real-time mode: the monotonic wall clock's ns at which the time reaches `ns`.
+static uint64_t wall_at(uint64_t ns) {
+    uint64_t base = g_cpu.tick_base * CPU_NS_PER_TICK;
+    double after = ns > base ? (double)(ns - base) * g_cpu.time_scale : 0;
+    return g_cpu.wall_base_ns + (uint64_t)after;
+}
+
 // Real-time mode, idle: the monotonic wall clock's ns at which the next timer or tick event is
 // due (CPU_NO_EVENT: none; host I/O may still come).
 uint64_t cpu_idle_deadline_ns() {
     uint64_t due = g_cpu.timer_due, tick = next_tick_event();
     if (tick != CPU_NO_EVENT)
         due = std::min(due, tick * CPU_NS_PER_TICK);
-    if (due == CPU_NO_EVENT)
-        return CPU_NO_EVENT;
-    uint64_t base = g_cpu.tick_base * CPU_NS_PER_TICK;
-    double after = due > base ? (double)(due - base) * g_cpu.time_scale : 0;
-    return g_cpu.wall_base_ns + (uint64_t)after;
+    return due == CPU_NO_EVENT ? CPU_NO_EVENT : wall_at(due);
 }
 
 void cpu_set_realtime(bool on) {
@@ -285,7 +350,7 @@ uint64_t cpu_now_ns() {
     // A counter that went back (another host core) reads as a large advance: due.
     if (tick_ns + g_cpu.sub_ns > s_wall_seen ||
         __builtin_ia32_rdtsc() - s_wall_read_tsc >= g_cpu.clock_read_cycles)
-        realtime_bound(CPU_REALTIME_LAG_NS);  // never ahead of the wall clock, nor far behind
+        realtime_bound(CPU_REALTIME_CATCH_UP_NS);  // never ahead of the wall clock
     return tick_ns + g_cpu.sub_ns;
 }
 
@@ -295,12 +360,30 @@ void cpu_poll(uint32_t cost_ns) {
         cpu_point();
 }
 
-void cpu_poll_again(uint32_t cost_ns) {
+// In real time, a poll sleeps until the part's next event only when it lies this far ahead of
+// the wall clock: a shorter wait is spun, as sleeping and waking a host thread costs more.
+constexpr uint64_t CPU_POLL_SLEEP_MIN_NS = 100000;
+
+void cpu_poll_again(uint32_t cost_ns, bool may_sleep) {
     if (!g_cpu.realtime || !g_cpu.started) {
         cpu_poll(cost_ns);
         return;
     }
-    realtime_bound(0);  // the wall clock is the time: the poll costs nothing of its own
+    // The wall clock is the time, or the next event when it comes first: the poll costs nothing
+    // of its own, and a poll that falls behind (a host stall) sees every change at its time.
+    realtime_catch_up();
+    uint64_t now = g_cpu.tick * CPU_NS_PER_TICK + g_cpu.sub_ns, wall = s_wall_seen;
+    uint64_t due = next_event_after(now);
+    // A timer due by now (held while interrupts are off, or at this very time) may change
+    // what is polled at the next read: no sleep then.
+    if (may_sleep && g_cpu.timer_due > now && due != CPU_NO_EVENT && due > wall &&
+        due - wall >= CPU_POLL_SLEEP_MIN_NS) {
+        // Nothing polled changes before the next timer event: the host thread sleeps (or waits
+        // for host I/O) instead of spinning through a frame's time, a tick at most. A late
+        // wake-up costs the part no time: the time goes on from the event.
+        cpu_io_wait(wall_at(std::min(due, wall + CPU_NS_PER_TICK)));
+        realtime_catch_up();
+    }
     if (g_cpu.irq_off == 0)
         cpu_point();
 }

@@ -266,9 +266,12 @@ void cpu_timer_stop(cpu_timer *t);
 // Preemption point for register accesses: costs `cost_ns` of virtual time.
 void cpu_poll(uint32_t cost_ns);
 // The same for an access that polls: the register read just before read again, with nothing
-// in between. The driver waits for the part, so in real time the time catches up with the wall
-// clock there, and the part moves at its own pace however slowly the CPU runs.
-void cpu_poll_again(uint32_t cost_ns);
+// in between. The driver waits for the part, so in real time the time goes on there to the
+// part's next event or the wall clock, whichever comes first, and the part moves at its own
+// pace however slowly the CPU runs, even after the host held the CPU thread. With may_sleep
+// (nothing polled changes but at a timer event) the host thread sleeps until the next timer or
+// host I/O, at most a tick, rather than spin.
+void cpu_poll_again(uint32_t cost_ns, bool may_sleep);
 uint64_t cpu_now_ns();            // current virtual (or scaled real) time in ns since start
 uint64_t cpu_switch_count();
 int cpu_irq_disable_depth();      // nesting of cyg_interrupt_disable on the running thread

@@ -1,4 +1,5 @@
 // Time in real-time mode, where the ticks follow the wall clock.
+#include <unistd.h>
 #include "cpu_test_util.h"
 
 namespace {
@@ -41,6 +42,84 @@ TEST_F(cpu_fixture, in_real_time_a_poll_with_interrupts_off_sees_time_go_on_but_
     EXPECT_LE(s_seen.polled, s_seen.wall_polled - start) << "ahead of the wall clock";
     EXPECT_FALSE(s_seen.stepped_back);
     EXPECT_GE(s_seen.after, s_seen.polled + 4000000u) << "the ticks go on with the wall clock";
+}
+
+// A driver that answers a part's every event, as a line driven a byte at a time: with
+// interrupts off it puts the next byte out as the last one leaves (the part's timer), polling
+// for it. Halfway, while it polls, the host holds the CPU thread (`stall_us` of the wall
+// clock), as a loaded machine or a stopped process does. The part's time the bytes took: their
+// frames, whatever the stall, as the part's CPU never stalls.
+constexpr uint64_t LINE_FRAME_NS = 100000;
+constexpr int LINE_BYTES = 200;
+struct line_run {
+    uint64_t took;  // the part's time for all bytes
+    int late;       // bytes put out later than their predecessor left
+};
+line_run s_line;
+useconds_t s_stall_us;
+
+void line_event(void *) {}
+
+void line_driver(cyg_addrword_t) {
+    static cpu_timer part;
+    cpu_timer_init(&part, line_event, nullptr);
+    cyg_thread_delay(1);  // from a wait, which leaves the time at the wall clock
+    cyg_interrupt_disable();
+    uint64_t start = cpu_now_ns(), left = start;
+    for (int i = 0; i < LINE_BYTES; i++) {
+        uint64_t put = cpu_now_ns();
+        s_line.late += put > left + 50000;  // half a frame after it left
+        left = put + LINE_FRAME_NS;
+        cpu_timer_at(&part, left);
+        for (bool stall = i == LINE_BYTES / 2; cpu_now_ns() < left; stall = false) {
+            if (stall)
+                usleep(s_stall_us);
+            cpu_poll_again(1000, false);
+        }
+    }
+    s_line.took = cpu_now_ns() - start;
+    cpu_timer_stop(&part);
+    cyg_interrupt_enable();
+}
+
+TEST_F(cpu_fixture, in_real_time_a_driver_answering_each_event_loses_no_time_to_a_host_stall) {
+    for (useconds_t stall : {0u, 30000u}) {
+        SCOPED_TRACE(stall);
+        s_line = {};
+        s_stall_us = stall;
+        cpu_set_realtime(true);
+        spawn(10, "line", line_driver);
+        cpu_run();
+        EXPECT_EQ(s_line.late, 0);
+        EXPECT_GE(s_line.took, LINE_BYTES * LINE_FRAME_NS);
+        EXPECT_LT(s_line.took, LINE_BYTES * (LINE_FRAME_NS + 5000)) << "the stall's time lost";
+        cpu_reset();
+    }
+}
+
+// A busy thread's work between two register accesses costs the part nothing, as far as the
+// host took no more than CPU_REALTIME_LAG_NS (a tick) for it after a wait; beyond, the time
+// follows the wall clock a tick behind. The wait: a poll that finds nothing due before the
+// wall clock, which leaves the time there.
+uint64_t s_work_took, s_work_wall_ns;
+
+void worker(cyg_addrword_t) {
+    uint64_t w0 = wall_ns();
+    cpu_poll_again(1000, false);
+    uint64_t t0 = cpu_now_ns();
+    while (wall_ns() - w0 < 500000) {
+    }
+    cyg_current_time();
+    s_work_took = cpu_now_ns() - t0;
+    s_work_wall_ns = wall_ns() - w0;
+}
+
+TEST_F(cpu_fixture, in_real_time_a_busy_threads_work_costs_the_part_no_time_up_to_a_tick) {
+    cpu_set_realtime(true);
+    spawn(10, "worker", worker);
+    cpu_run();
+    uint64_t beyond = s_work_wall_ns > 1000000 ? s_work_wall_ns - 1000000 : 0;
+    EXPECT_LE(s_work_took, beyond + 100000) << "the work took " << s_work_wall_ns << " ns";
 }
 
 }  // namespace

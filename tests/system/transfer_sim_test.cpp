@@ -74,12 +74,16 @@ struct transfer_sim : ::testing::Test {
 
     // Runs a peer on the console line, directly or through noise; its exit status. What the
     // transfer program printed afterwards (its job report when it failed), up to the prompt,
-    // goes to *after.
+    // goes to *after. rx always goes through the relay, without noise: it flushes its line's
+    // output as it exits, right after its answer to the end of the transfer, and on a
+    // pseudo-terminal that flush discards the answer when the host's kernel has not yet moved
+    // it across to korvex-sim's side (a loaded host), where a serial adapter would have sent
+    // it; the relay's socket keeps it.
     int peer(const std::vector<std::string> &argv, std::string *after, double noise = 0,
              uint32_t seed = 1, noise_counts *faults = nullptr, int limit_s = 600) {
         std::string said;
         int rc;
-        if (noise > 0) {
+        if (noise > 0 || argv[0] == "rx") {
             noise_relay relay(con->fd, seed, noise);
             rc = run_peer(argv, relay.peer_fd(), tmp.path, limit_s, &said);
             relay.stop();
