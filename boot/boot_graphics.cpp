@@ -34,6 +34,7 @@ static const struct {
 } boot_fonts[GUI_FONT_COUNT] = {
     {"Arial", 16},          {"ArialUnit32", 32},    {"ArialDigit32", 32},
     {"Terminal", 8},        {"LiberationMono", 16}, {"LiberationMono_8_16", 16},
+    {"Font6x9", 9},
 };
 
 constexpr nx_colour BOOT_BAND_BACKGROUND = 0xC00000, BOOT_BAND_BORDER = 0x800000;

@@ -5,7 +5,7 @@
 // own linear sub-driver for the depth draw straight into the frame memory; it keeps the
 // frame-buffer descriptor open from its open on. The set-up makes, once per running image, the
 // screen objects that every program of the image shares: the 320 x 240 main window, seven
-// graphics contexts, the six fonts and the top band window. They live in the toolkit's record
+// graphics contexts, the seven fonts and the top band window. They live in the toolkit's record
 // (gui_gfx, gui/gui_graphics.h), so the toolkit's text routines (gui_draw_text,
 // gui_set_inverse_text) draw on this screen as they do in korvex-app:
 //     context 1  image        foreground white, copy           boot_draw_image

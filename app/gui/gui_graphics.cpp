@@ -15,6 +15,7 @@ const gui_font_name gui_font_names[GUI_FONT_COUNT] = {
     {"Terminal_6x8", "Terminal", 8},
     {"Liberation_Mono_16", "LiberationMono", 16},
     {"Liberation_Mono_8x16", "LiberationMono_8_16", 16},
+    {"Font_6x9", "Font6x9", 9},
 };
 
 constexpr uint32_t GUI_FONT_ATTRIBUTES = NX_FONT_KERNING | NX_FONT_SMOOTH;

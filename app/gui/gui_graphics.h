@@ -1,5 +1,5 @@
 // gui_graphics.h - the graphics layer of the screen toolkit, over the graphics engine: one
-// 320 x 240 window with a white background, eight graphics contexts, the six fonts by the
+// 320 x 240 window with a white background, eight graphics contexts, the seven fonts by the
 // names widgets use, and drawing in widget coordinates (inclusive rectangles, text placed by
 // its top row). It also keeps the one edit caret and reads BMP headers into image records.
 //
@@ -15,6 +15,7 @@
 //     "Liberation_Mono_16" "LiberationMono"       "Liberation_Mono_8x16" "LiberationMono_8_16"
 //     "Terminal_6x8"       "Terminal"             "Arial_Unit_32"        "ArialUnit32"
 //     "Arial_Digit_32"     "ArialDigit32"         "Arial_6x12"           "Arial"
+//     "Font_6x9"           "Font6x9"
 //     "Font_8x16", any other name or none: the engine's default font (8 x 16)
 // Painters select their widget's font, draw, and end with "Font_8x16".
 //
@@ -38,7 +39,7 @@ struct gui_image {
 };
 
 // The widget font names, in the order the fonts are made.
-constexpr int GUI_FONT_COUNT = 6;
+constexpr int GUI_FONT_COUNT = 7;
 struct gui_font_name {
     const char *widget_name;
     const char *engine_name;

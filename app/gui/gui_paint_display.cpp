@@ -85,17 +85,21 @@ void gui_paint_icon_button(const gui_icon_button *w, int32_t event) {
 void gui_paint_curve(const gui_curve *w) {
     int x = w->head.x, y = w->head.y, n = w->data ? w->count : 0;
     gui_hline(y, x - 3, x + (n > 0 ? n : 0));
-    gui_vline(x, y - 100, y + 100);
+    gui_vline(x, y - GUI_CURVE_REACH, y + GUI_CURVE_REACH);
     gui_set_line_colour(w->colour);
     gui_set_point_colour(w->colour);
+    auto inside = [](int32_t v) { return v >= -GUI_CURVE_REACH && v <= GUI_CURVE_REACH; };
     int marked = -1;  // the first largest (mode 2) or smallest (mode 1) point
     for (int i = 0; i < n; i++) {
-        gui_point(x + i, y - w->data[i]);
-        if (i > 0)
-            gui_vline(x + i, y - w->data[i - 1], y - w->data[i]);
+        // a point beyond the vertical axis' reach is not drawn, nor are the joins to it
+        if (inside(w->data[i])) {
+            gui_point(x + i, y - w->data[i]);
+            if (i > 0 && inside(w->data[i - 1]))
+                gui_vline(x + i, y - w->data[i - 1], y - w->data[i]);
+        }
         bool beyond = marked >= 0 && (w->label_mode == 2 ? w->data[i] > w->data[marked]
                                                           : w->data[i] < w->data[marked]);
-        if (marked < 0 || beyond)
+        if (inside(w->data[i]) && (marked < 0 || beyond))
             marked = i;
     }
     if (marked >= 0 && (w->label_mode == 1 || w->label_mode == 2))

@@ -11,12 +11,14 @@
 #include "measure/clamp/clamp.h"
 #include "measure/cont/cont.h"
 #include "measure/earth/earth.h"
+#include "measure/harm/harm.h"
 #include "measure/insul/insul.h"
 #include "measure/line/drop_screens.h"
 #include "measure/line/line_screens.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/phrot/phrot.h"
 #include "measure/loop/loop_screens.h"
+#include "measure/power/power.h"
 #include "measure/rcd/rcd_ramp_screens.h"
 #include "measure/rcd/rcd_trip_screens.h"
 #include "measure/rcd/rcd_settings_screens.h"
@@ -100,13 +102,13 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  52 clamp current */ {CLAMP_RESULT_COUNT, clamp_result_list, clamp_result_screen},
     /*  53 phase-rotation main */ {PHROT_MAIN_COUNT, phrot_main_list, phrot_screen},
     /*  54 phase-rotation result */ {PHROT_RESULT_COUNT, phrot_result_list, phrot_result_screen},
-    /*  55 power main */ PLACEHOLDER,
-    /*  56 power waveforms */ PLACEHOLDER,
-    /*  57 power option */ PLACEHOLDER,
-    /*  58 power result */ PLACEHOLDER,
-    /*  59 harmonics main */ PLACEHOLDER,
-    /*  60 harmonics network voltage */ PLACEHOLDER,
-    /*  61 harmonics bar graph */ PLACEHOLDER,
+    /*  55 power main */ {POWER_MAIN_COUNT, power_main_list, power_screen},
+    /*  56 power waveforms */ {POWER_WAVE_COUNT, power_wave_list, power_wave_screen},
+    /*  57 power option */ {POWER_NETWORK_COUNT, power_network_list, power_network_screen},
+    /*  58 power result */ {POWER_RESULT_COUNT, power_result_list, power_result_screen},
+    /*  59 harmonics main */ {HARM_MAIN_COUNT, harm_main_list, harm_screen},
+    /*  60 harmonics voltage or current */ {HARM_CHOICE_COUNT, harm_kind_list, harm_kind_screen},
+    /*  61 harmonics bar graph */ {HARM_BAR_COUNT, harm_bar_list, harm_bar_screen},
     /*  62 setup menu */ {SETUP_MENU_COUNT, setup_menu_list, setup_menu_screen},
     /*  63 information */ {SETUP_INFO_COUNT, setup_info_list, setup_info_screen},
     /*  64 setup summary */ {SETUP_SUMMARY_COUNT, setup_summary_list, setup_summary_screen},
@@ -120,10 +122,10 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*  72 low battery */ {GUI_EMPTY_COUNT, gui_empty_list, mgr_alert_screen},
     /*  73 charging with the switch at OFF */ {MGR_CHARGING_COUNT, mgr_charging_list, mgr_charging_screen},
     /*  74 loop smoothing option */ {loop_smoothing_count, loop_smoothing_list, loop_smoothing_screen},
-    /*  75 harmonics display choices */ PLACEHOLDER,
-    /*  76 harmonics display choices */ PLACEHOLDER,
+    /*  75 harmonics display choices */ {HARM_CHOICE_COUNT, harm_scale_list, harm_scale_screen},
+    /*  76 harmonics THD reference */ {HARM_CHOICE_COUNT, harm_thd_list, harm_thd_screen},
     /*  77 clamp alarm */ {CLAMP_ALARM_COUNT, clamp_alarm_list, clamp_alarm_screen},
-    /*  78 harmonics table */ PLACEHOLDER,
+    /*  78 harmonics table */ {HARM_TABLE_COUNT, harm_table_list, harm_table_screen},
     /*  79 loop limits (high range) */ {earth_limits_count, earth_limits_list, earth_limits_screen},
     /*  80 RCD trip-time main with earth rod */
         {RCD_RAMP_ROD_MAIN_COUNT, rcd_trip_rod_main_list, rcd_trip_rod_screen},
@@ -166,9 +168,9 @@ gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /* 106 RCD ramp record views */
         {RCD_RAMP_RUN_COUNT, rcd_ramp_run_list, rcd_ramp_result_view_screen},
     /* 107 earth-by-loop record view */ {earth_za_view_count, earth_za_view_list, loop_earth_za_view_screen},
-    /* 108 power record views */ PLACEHOLDER,
-    /* 109 power record views */ PLACEHOLDER,
-    /* 110 harmonics record view */ PLACEHOLDER,
+    /* 108 power record views */ {POWER_MAIN_COUNT, power_main_list, power_record_screen},
+    /* 109 power record views */ {POWER_RESULT_COUNT, power_result_list, power_result_record_screen},
+    /* 110 harmonics record view */ {HARM_BAR_COUNT, harm_bar_list, harm_record_screen},
     /* 111 earth record views */ {EARTH_MAIN_COUNT, earth_main_list, earth_record_screen},
     /* 112 earth record views */ {EARTH_RESULT_COUNT, earth_result_list, earth_result_record_screen},
     /* 113 loop record views */ {LOOP_RESULT_COUNT, loop_result_list, loop_high_view_screen},

@@ -120,6 +120,8 @@ struct gui_softkey {  // type 10
     const char *font;
 };
 
+// A curve's axes reach this many pixels above and below its origin; points beyond are not drawn.
+constexpr int32_t GUI_CURVE_REACH = 100;
 struct gui_curve {  // type 11
     gui_widget head;
     int32_t count;

@@ -15,8 +15,7 @@ using namespace korvex;
 constexpr double TERMINAL_MIN_V = 10.0;  // below this a pair carries no supply
 constexpr double SQRT2 = 1.4142135623730951;
 constexpr int FFT_FUNDAMENTAL = 10000;   // h01 in co-processor units
-// The supply's distortion: the share of each odd harmonic (3, 5, 7, 9, 11) in its THD.
-constexpr double HARMONIC_SHAPE[] = {0.8, 0.5, 0.3, 0.1, 0.1};
+constexpr double SAMPLE_FULL = 127;      // a curve's largest sample
 
 namespace {
 
@@ -116,33 +115,36 @@ void m16c_build_watt(res_watt *out) {
     out->warning = (int32_t)m16c_fault("res_watt", "warning");
 }
 
-// One period of the L-PE (or N-PE) voltage, 0 to 255 around 128 at full scale.
-void m16c_build_curve(res_curve *out, bool neutral) {
+// One period of the L-PE voltage (or of the clamp's current) in 256 signed samples, its
+// largest at 127, with its harmonics; the peak and RMS values in volts or amperes.
+void m16c_build_curve(res_curve *out, bool current) {
     *out = res_curve{};
-    double v = scenario_value(neutral ? "mains.unpe" : "mains.ulpe");
-    double full = std::fmax(scenario_value("mains.ulpe"), scenario_value("mains.unpe")) * SQRT2;
-    double peak = scenario_value("mains.freq") > 0 ? v * SQRT2 : v;
+    double rms = scenario_value(current ? "clamp.i" : "mains.ulpe");
+    bool ac = scenario_value("mains.freq") > 0;
+    double shape[CURVE_SAMPLES], top = 0;
     for (int n = 0; n < CURVE_SAMPLES; n++) {
-        double s = scenario_value("mains.freq") > 0 ? std::sin(2 * M_PI * n / CURVE_SAMPLES) : 1.0;
-        double y = full > 0 ? 128 + 127 * peak * s / full : 128;
-        out->y[n] = (uint8_t)std::lround(std::fmin(255, std::fmax(0, y)));
+        shape[n] = ac ? m16c_wave(current, 2 * M_PI * n / CURVE_SAMPLES) : 1.0;
+        top = std::fmax(top, std::fabs(shape[n]));
     }
-    out->v_max = (float)peak;
-    out->v_rms = (float)v;
+    double thd = ac ? m16c_thd(current) : 0;
+    double peak1 = ac ? rms * SQRT2 / std::sqrt(1 + thd * thd) : rms;  // the fundamental's
+    for (int n = 0; n < CURVE_SAMPLES; n++) {
+        double y = top > 0 && rms > 0 ? SAMPLE_FULL * shape[n] / top : 0;
+        out->y[n] = (uint8_t)(int8_t)std::lround(y);
+    }
+    out->v_max = (float)(peak1 * top);
+    out->v_rms = (float)rms;
 }
 
 // The spectrum of the L-N voltage (or the clamp current): the fundamental at FFT_FUNDAMENTAL
-// units and the odd harmonics of HARMONIC_SHAPE, scaled to the THD of harmonics.u.
+// units and harmonic n at its share of it (m16c_harmonic); the THDs follow from the shares and
+// the RMS value is the whole one.
 void m16c_build_fft(res_fft *out, bool current) {
     *out = res_fft{};
-    double thd = scenario_value("harmonics.u") / 100;
-    double norm = 0;
-    for (double s : HARMONIC_SHAPE)
-        norm += s * s;
-    norm = std::sqrt(norm);
-    out->h[0] = FFT_FUNDAMENTAL;
-    for (int k = 0; k < (int)(sizeof HARMONIC_SHAPE / sizeof HARMONIC_SHAPE[0]); k++)
-        out->h[2 + 2 * k] = (uint16_t)std::lround(FFT_FUNDAMENTAL * thd * HARMONIC_SHAPE[k] / norm);
+    double thd = m16c_thd(current);
+    for (int n = 1; n <= FFT_HARMONICS; n++)
+        out->h[n - 1] = (uint16_t)std::lround(
+            std::fmin(65535.0, FFT_FUNDAMENTAL * m16c_harmonic(current, n)));
     double rms = scenario_value(current ? "clamp.i" : "mains.uln");
     double fundamental = rms / std::sqrt(1 + thd * thd);
     out->thd_f = (float)thd;

@@ -33,8 +33,16 @@ void m16c_build_amp(korvex::res_amp *out);
 // voltages unchanged.
 uint8_t m16c_phases(double *uln, double *ulpe, double *unpe);
 void m16c_build_watt(korvex::res_watt *out);
-void m16c_build_curve(korvex::res_curve *out, bool neutral);
+void m16c_build_curve(korvex::res_curve *out, bool current);
 void m16c_build_fft(korvex::res_fft *out, bool current);
+
+// ---- harmonic content (m16c_spectrum.cpp)
+// Harmonic n of the voltage or the current as a share of its fundamental (1 for n = 1).
+double m16c_harmonic(bool current, int n);
+// The distortion against the fundamental: the root of the harmonics' squared shares.
+double m16c_thd(bool current);
+// The period's shape at angle theta, in units of the fundamental's peak.
+double m16c_wave(bool current, double theta);
 
 // ---- measurements (m16c_measure.cpp)
 void m16c_build_loop(const korvex::prm_loop &p, korvex::res_loop *out);

@@ -120,7 +120,7 @@ TEST_F(boot_screen, the_set_up_is_made_once_with_its_contexts_fonts_and_band) {
             gcs += g.used;
         for (auto &f : nx_state.fonts)
             fonts += f.used;
-        EXPECT_EQ(windows * 100 + gcs * 10 + fonts, 376) << "root, main, band; 7; 6";
+        EXPECT_EQ(windows * 100 + gcs * 10 + fonts, 377) << "root, main, band; 7; 7";
         boot_init_graphics();
         int after = 0;
         for (auto &g : nx_state.gcs)
@@ -150,9 +150,9 @@ TEST_F(boot_screen, the_set_up_is_made_once_with_its_contexts_fonts_and_band) {
         EXPECT_EQ(nx_state.gcs[5].mode, NX_MODE_COPY_INVERTED);
         gui_set_inverse_text(0);
         EXPECT_EQ(nx_state.gcs[5].mode, NX_MODE_COPY);
-        const char *names[6] = {"Arial", "ArialUnit32", "ArialDigit32", "Terminal",
-                                "LiberationMono", "LiberationMono_8_16"};
-        for (int i = 0; i < 6; i++)
+        const char *names[7] = {"Arial", "ArialUnit32", "ArialDigit32", "Terminal",
+                                "LiberationMono", "LiberationMono_8_16", "Font6x9"};
+        for (int i = 0; i < 7; i++)
             EXPECT_STREQ(nx_state.fonts[i].desc->name, names[i]);
         EXPECT_EQ(gui_stream_text(1), "");
     });

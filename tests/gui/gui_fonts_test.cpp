@@ -1,4 +1,4 @@
-// The font table mkfonts makes: the six fonts by name with their cells, the codes each covers,
+// The font table mkfonts makes: the seven fonts by name with their cells, the codes each covers,
 // the delta at 127 and the unit font's signs.
 #include <gtest/gtest.h>
 #include <cstring>
@@ -26,18 +26,19 @@ static std::string glyph(const nx_font_desc *f, int c) {
     return std::string((const char *)f->bits + at, (size_t)(stride * f->height));
 }
 
-TEST(gui_fonts, the_table_holds_the_six_fonts_with_their_cells) {
+TEST(gui_fonts, the_table_holds_the_seven_fonts_with_their_cells) {
     struct {
         const char *name;
         int height, max_width;  // max_width 0: proportional, not checked
         bool fixed;
     } cases[] = {{"Arial", 19, 0, false},         {"ArialUnit32", 36, 0, false},
                  {"ArialDigit32", 36, 0, false},  {"Terminal", 8, 6, true},
-                 {"LiberationMono", 19, 10, true}, {"LiberationMono_8_16", 16, 8, true}};
+                 {"LiberationMono", 19, 10, true}, {"LiberationMono_8_16", 16, 8, true},
+                 {"Font6x9", 9, 6, true}};
     int count = 0;
     while (gui_font_table[count])
         count++;
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(count, 7);
     for (auto &k : cases) {
         const nx_font_desc *f = font(k.name);
         ASSERT_NE(f, nullptr) << k.name;

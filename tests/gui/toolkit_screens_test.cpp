@@ -34,26 +34,26 @@ TEST_F(toolkit_screens_test, every_screen_not_built_yet_says_so_under_the_status
         int x, y;
         EXPECT_FALSE(gui_probe_find(tk_shot(), "Arial", "screen", 0, &x, &y));
 
-        ASSERT_EQ(gui_switch_screen(&ctx, 108), 0);
-        EXPECT_TRUE(gui_probe_text(tk_shot(), "Arial", "screen 108 not available", 60, 110)) << gui_probe_why();
+        ASSERT_EQ(gui_switch_screen(&ctx, 125), 0);
+        EXPECT_TRUE(gui_probe_text(tk_shot(), "Arial", "screen 125 not available", 60, 110)) << gui_probe_why();
         EXPECT_TRUE(bars_shown());
-        EXPECT_EQ(ctx.return_screen, 108) << "its own return screen";
+        EXPECT_EQ(ctx.return_screen, 125) << "its own return screen";
         gui_set_status_item(SBAR_AREA_BOTTOM, SBAR_TITLE, nullptr, "   ZLOOP Zs   ", 1);
         EXPECT_TRUE(gui_probe_text(tk_shot(), "Terminal", "   ZLOOP Zs   ", 1, 224, 0xFFFFFF)) << gui_probe_why();
 
         gui_dispatch(&ctx, KB_HELP, GUI_EV_RELEASE, 3);
         EXPECT_EQ(gui_state.screen * 10 + ctx.modal_mode, 13) << "the help pop-up, keys only";
-        EXPECT_EQ(ctx.return_screen, 108);
+        EXPECT_EQ(ctx.return_screen, 125);
         gui_dispatch(&ctx, KB_DOWN, GUI_EV_RELEASE, 3);
         EXPECT_EQ(gui_state.screen, 1) << "an arrow does not close it";
         gui_dispatch(&ctx, KB_OK, GUI_EV_RELEASE, 3);
-        EXPECT_EQ(gui_state.screen * 10 + ctx.modal_mode, 1080);
-        EXPECT_TRUE(gui_probe_text(tk_shot(), "Arial", "screen 108 not available", 60, 110)) << gui_probe_why();
+        EXPECT_EQ(gui_state.screen * 10 + ctx.modal_mode, 1250);
+        EXPECT_TRUE(gui_probe_text(tk_shot(), "Arial", "screen 125 not available", 60, 110)) << gui_probe_why();
 
         ASSERT_EQ(gui_open_popup(&ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY), 0);
         EXPECT_EQ(gui_state.screen * 10 + ctx.modal_mode, 22) << "the error page over it";
         gui_dispatch(&ctx, KB_LEFT, GUI_EV_RELEASE, 3);
-        EXPECT_EQ(gui_state.screen * 10 + ctx.modal_mode, 1080) << "an arrow returns";
+        EXPECT_EQ(gui_state.screen * 10 + ctx.modal_mode, 1250) << "an arrow returns";
     });
 }
 

@@ -309,8 +309,17 @@ TEST_F(mgr_model_test, monitoring_sends_the_blocks_of_its_sub_function_every_200
         EXPECT_FLOAT_EQ(a.i_rms, 5.0f);
         EXPECT_NEAR(w.pwr_moy, 230 * 5 * 0.98f, 0.01f);
         EXPECT_FLOAT_EQ(w.cos_phi, 0.98f);
-        EXPECT_NEAR(l.v_max, 230 * std::sqrt(2.0f), 0.01f);
-        EXPECT_EQ(l.y[64], 255) << "the peak a quarter period in";
+        // one period of signed samples, the largest at 127 about a quarter period in; with the
+        // supply's 3 % of harmonics the peak is within a few percent of the sine's
+        EXPECT_NEAR(l.v_max, 230 * std::sqrt(2.0f), 230 * std::sqrt(2.0f) * 0.05f);
+        EXPECT_FLOAT_EQ(l.v_rms, 230.0f);
+        int top = 0;
+        for (int k = 0; k < CURVE_SAMPLES; k++)
+            top = (int8_t)l.y[k] > (int8_t)l.y[top] ? k : top;
+        EXPECT_EQ((int8_t)l.y[top], 127);
+        EXPECT_NEAR(top, 64, 12) << "the peak a quarter period in";
+        EXPECT_LT((int8_t)l.y[192], -115) << "the trough three quarters in";
+        EXPECT_NEAR((int8_t)l.y[0], 0, 12) << "a period from its zero crossing";
         EXPECT_NEAR(fft.thd_f, 0.03f, 1e-6);
         float sum = 0;
         for (int h = 1; h < FFT_HARMONICS; h++)

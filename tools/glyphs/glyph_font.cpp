@@ -1,4 +1,4 @@
-// glyph_font.cpp - the six fonts' rules and their rasterisation with FreeType.
+// glyph_font.cpp - the seven fonts' rules and their rasterisation with FreeType.
 //
 // Glyphs are rendered one bit deep with the face's hinting (FreeType's monochrome target), so
 // stems fall on whole pixels as the font's designers meant for small sizes. An em font's glyph
@@ -19,6 +19,7 @@ const font_face_rule font_face_rules[FONT_COUNT] = {
     {"Terminal", "LiberationMono-Regular.ttf", 10, 6, 8, 7, false},
     {"LiberationMono", "LiberationMono-Regular.ttf", 16, 0, 0, 0, false},
     {"LiberationMono_8_16", "LiberationMono-Regular.ttf", 13, 8, 16, 12, false},
+    {"Font6x9", "LiberationMono-Regular.ttf", 11, 6, 9, 8, false},
 };
 
 constexpr uint32_t OHM = 0x03A9, DELTA = 0x0394, DC_SIGN = 0x2393, AC_SIGN = 0x223F;

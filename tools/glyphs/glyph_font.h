@@ -1,4 +1,4 @@
-// glyph_font.h - the instrument's six bitmap fonts, rasterised at build time with FreeType from
+// glyph_font.h - the instrument's seven bitmap fonts, rasterised at build time with FreeType from
 // Debian's Liberation fonts (fonts-liberation2). mkfonts writes them into the firmware's font
 // table; mkpicture draws text with the very same glyphs, so a picture's text looks as the
 // screens' own.
@@ -31,7 +31,7 @@ struct font_face_rule {
     bool unit_signs;        // '~', '0', '1' are the ohm, DC and AC signs
 };
 
-constexpr int FONT_COUNT = 6;
+constexpr int FONT_COUNT = 7;
 extern const font_face_rule font_face_rules[FONT_COUNT];
 
 // One glyph: width x font height pixels, row by row, 1 = ink.

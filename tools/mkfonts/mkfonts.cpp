@@ -1,4 +1,4 @@
-// mkfonts - makes the firmware's font table: the instrument's six fonts rasterised with
+// mkfonts - makes the firmware's font table: the instrument's seven fonts rasterised with
 // FreeType from the Liberation fonts (tools/glyphs), written as a source of the graphics
 // engine's font records.
 //
@@ -7,10 +7,10 @@
 // FACE_DIR holds LiberationSans-Regular.ttf and LiberationMono-Regular.ttf (Debian's
 // fonts-liberation2: /usr/share/fonts/truetype/liberation2). OUT.cpp defines
 // korvex::gui_font_table (app/gui/gui_fonts.h): "Arial", "ArialUnit32", "ArialDigit32",
-// "Terminal", "LiberationMono", "LiberationMono_8_16", then a null pointer. A font whose glyphs
-// are all as wide is written as a fixed font (no width or offset tables; its missing codes
-// take the glyph of '?'); the others give each glyph its width and place, 0 wide for a code
-// the font lacks.
+// "Terminal", "LiberationMono", "LiberationMono_8_16", "Font6x9", then a null pointer. A font
+// whose glyphs are all as wide is written as a fixed font (no width or offset tables; its
+// missing codes take the glyph of '?'); the others give each glyph its width and place, 0 wide
+// for a code the font lacks.
 #include <cstdio>
 #include <string>
 #include "glyph_font.h"

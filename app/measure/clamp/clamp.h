@@ -32,6 +32,9 @@ constexpr uint8_t CLAMP_ACQ_FUNCTION = 1;     // prm_acq.iv_function: clamp curr
 constexpr int32_t CLAMP_KEY_ALARM = 3, CLAMP_ICON = 180, CLAMP_RATIO = 214, CLAMP_ARROWS = 130;
 constexpr int32_t CLAMP_TEXT_A = 210, CLAMP_UNIT_A = 216;
 
+// Kinds the harmonics and power positions name: 0 or 1 no clamp; 3 the clamp they measure with.
+constexpr uint8_t CLAMP_KIND_NONE = 1, CLAMP_KIND_POWER = 3;
+
 // What a clamp kind means to this family. Kinds past the table take its last row.
 enum class clamp_check : uint8_t {
     none,       // every reading is judged

@@ -1,0 +1,193 @@
+// The power and harmonics positions through korvex-sim, by keys, with a clamp of kind 3: the
+// power page shows P, U, I and PF, the harmonics page its bars; a result of each is saved with MEM and, after power-off, is on the card as
+// the record decoder reads it.
+// Values are read off screenshots with the text probe; the records are cut out of the card
+// image of the state folder (mkufs extract) and decoded by the independent reader.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/wait.h>
+#include "gui_probe.h"
+#include "png_read.h"
+#include "sim_test_util.h"
+
+namespace {
+
+using korvex::gui_probe_find;
+
+constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
+constexpr int SHOTS = 3000;
+constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
+constexpr int KEY_SHOTS = 4;
+constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
+constexpr size_t CARD_WINDOW = 8u << 20;
+
+struct instrument {
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    sim_process sim;
+    int shots = 0;
+
+    png_image shot(sim_control_conn &ctl) {
+        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
+        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
+        return png_read(sim_file_read(file));
+    }
+    template <typename P> bool until(sim_control_conn &ctl, P pred, int max = SHOTS,
+                                     int seconds = WAIT_S) {
+        time_t end = time(nullptr) + seconds;
+        for (int i = 0; i < max && time(nullptr) <= end; i++)
+            if (pred(shot(ctl)))
+                return true;
+        return false;
+    }
+    // A key pressed until pred holds: a key can be lost while the screen changes.
+    template <typename P> bool key_until(sim_control_conn &ctl, const std::string &key, P pred) {
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
+            if (until(ctl, pred, SHOTS, 40))
+                return true;
+        }
+        return false;
+    }
+    void press(sim_control_conn &ctl, const std::string &key) {
+        ASSERT_EQ(ctl.ask("key " + key + " press"), "ok");
+        for (int i = 0; i < KEY_SHOTS; i++)
+            shot(ctl);
+    }
+    void start() {
+        sim.start({"--state", state, "--mem", MEM_IMAGE});
+        ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    }
+    std::string card_files() {
+        std::string card = sim_file_read(state + "/card.img");
+        if (card.size() < CARD_BANK_RECORD + 12 || card.compare(CARD_BANK_RECORD, 7, "banksd0"))
+            return "";
+        const unsigned char *b = (const unsigned char *)card.data() + CARD_BANK_RECORD + 8;
+        uint64_t base = b[0] | b[1] << 8 | b[2] << 16 | (uint64_t)b[3] << 24;
+        std::string bank = tmp.path + "/bank.img", out = tmp.path + "/mem";
+        sim_file_write(bank, card.substr(base, CARD_WINDOW));
+        std::string line = std::string(MKUFS) + " extract " + bank + " " + out + " > " +
+                           tmp.path + "/mkufs.txt 2>&1";
+        int rc = system(line.c_str());
+        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? out : "";
+    }
+    std::string decode(const std::string &file, const std::string &extra) {
+        std::string out = tmp.path + "/decoded.txt";
+        std::string line = std::string(PYTHON) + " " + RECORD_FIELDS + " " + RECORDS_DIR + " " +
+                           file + " " + extra + " > " + out + " 2>&1";
+        int rc = system(line.c_str());
+        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? sim_file_read(out) : "";
+    }
+    // The one record file in the object folder, "" when there is not exactly one.
+    std::string only_record(const std::string &mem) {
+        std::string listing = tmp.path + "/names.txt";
+        system(("ls " + mem + "/Site/Room/Object > " + listing).c_str());
+        std::string names = sim_file_read(listing);
+        return names.size() == 8 ? mem + "/Site/Room/Object/" + names.substr(0, 7) : "";
+    }
+};
+
+bool shows(const png_image &p, const char *font, const char *text, uint32_t ink = BLACK) {
+    int x, y;
+    return p.error.empty() && gui_probe_find(p, font, text, ink, &x, &y);
+}
+
+bool tree_shown(const png_image &p) { return shows(p, "Terminal", "Site", WHITE); }
+
+bool field(const std::string &decoded, const std::string &name, const std::string &value) {
+    return decoded.find("\n" + name + " " + value + "\n") != std::string::npos ||
+           decoded.rfind(name + " " + value + "\n", 0) == 0;
+}
+
+// 230 V of the main screens, large.
+bool main_screen(const png_image &p) { return shows(p, "ArialDigit32", " 230.0"); }
+
+// MEM from a result page, then the tree's folder Object, then OK: saved, back on the main
+// screen of the position.
+void save_with_mem(instrument &in, sim_control_conn &ctl) {
+    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
+    ASSERT_TRUE(in.key_until(ctl, "soft4", memory) && in.until(ctl, tree_shown))
+        << "the memory tree\n" << in.sim.said;
+    const char *steps[][2] = {{"right", "Room"}, {"right", "Room"}, {"right", "Object"},
+                              {"right", "Object"}};
+    bool at_object = false;
+    for (auto &step : steps) {
+        const char *name = step[1];
+        ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
+        in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
+                                                        shows(p, "Terminal", name); }, 30);
+        if ((at_object = in.until(ctl, [](const png_image &p) {
+                 return shows(p, "Terminal", "Object", WHITE);
+             }, 10))) {
+            break;
+        }
+    }
+    ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "ok", main_screen)) << "back from the memory screens\n"
+                                                      << in.sim.said;
+}
+
+TEST(harmpow_sim, power_with_p_u_i_and_pf_and_a_saved_record_of_type_19) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    for (const char *line : {"set r8c.clamp 3", "set clamp.i 5", "set load.pf 0.9",
+                             "set harmonics.u 0", "switch 11"})
+        ASSERT_EQ(ctl.ask(line), "ok") << line;
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the power screen\n" << in.sim.said;
+    // the result page: P = 230 x 5 x 0.9, U, I and PF
+    auto result = [](const png_image &p) {
+        return shows(p, "ArialDigit32", "  1035") && shows(p, "LiberationMono", " 230.0") &&
+               shows(p, "LiberationMono", "  5.00") && shows(p, "LiberationMono", "  0.90");
+    };
+    EXPECT_TRUE(in.key_until(ctl, "test", result)) << "page 58\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    std::string mem = in.card_files();
+    ASSERT_FALSE(mem.empty()) << sim_file_read(in.tmp.path + "/mkufs.txt");
+    std::string rec = in.only_record(mem);
+    ASSERT_FALSE(rec.empty()) << "one record";
+    ASSERT_EQ(sim_file_read(rec).size(), 740u) << rec;
+    std::string d = in.decode(rec, "'prm_acq.iv_function@334:B' 'res_watt.pwr_moy@413:<f' "
+                                   "'res_watt.cos_phi@403:<f'");
+    EXPECT_TRUE(field(d, "test_type", "19")) << d;
+    EXPECT_TRUE(field(d, "pass_mark_2", "255")) << d;
+    EXPECT_TRUE(field(d, "prm_acq.iv_function", "2")) << d;
+    EXPECT_TRUE(field(d, "res_watt.pwr_moy", "1035")) << d;
+    EXPECT_TRUE(field(d, "res_watt.cos_phi", "0.9")) << d;
+    EXPECT_EQ(rec.substr(rec.size() - 6, 1), "W") << rec;
+}
+
+TEST(harmpow_sim, voltage_harmonics_as_bars_and_a_saved_record_of_type_21) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    for (const char *line : {"set harm.u.3 5", "switch 12"})
+        ASSERT_EQ(ctl.ask(line), "ok") << line;
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the harmonics screen\n" << in.sim.said;
+    // the logarithmic bars (the display at start): h01 10000 is 100 pixels, h03 500 is 67
+    auto bars = [](const png_image &p) {
+        return p.error.empty() && p.pixel(68, 61) == BLACK && p.pixel(68, 58) != BLACK &&
+               p.pixel(85, 160 - 67) == BLACK && p.pixel(88, 160 - 67) == BLACK &&
+               p.pixel(88, 160 - 68) == WHITE && p.pixel(88, 160 - 66) == WHITE &&
+               shows(p, "Arial", "THDF=   5.0 %");
+    };
+    EXPECT_TRUE(in.key_until(ctl, "test", bars)) << "page 61\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    std::string mem = in.card_files();
+    ASSERT_FALSE(mem.empty()) << sim_file_read(in.tmp.path + "/mkufs.txt");
+    std::string rec = in.only_record(mem);
+    ASSERT_FALSE(rec.empty()) << "one record";
+    std::string d = in.decode(rec, "'prm_acq.iv_function@334:B' 'res_fft.h01@412:<H' "
+                                   "'res_fft.h03@416:<H'");
+    EXPECT_TRUE(field(d, "test_type", "21")) << d;
+    EXPECT_TRUE(field(d, "prm_acq.iv_function", "3")) << d;
+    EXPECT_TRUE(field(d, "res_fft.h01", "10000")) << d;
+    EXPECT_TRUE(field(d, "res_fft.h03", "500")) << d;
+    EXPECT_EQ(rec.substr(rec.size() - 6, 1), "F") << rec;
+}
+
+}  // namespace
