@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 #include "gui_probe.h"
-#include "png_read.h"
 #include "measure_sim_util.h"
+#include "png_read.h"
 #include "sim_test_util.h"
 
 namespace {
