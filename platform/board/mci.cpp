@@ -129,7 +129,12 @@ uint32_t status() {
     return s;
 }
 
-void mci_signal() { aic_set_source(PID_MCI, (status() & s_mci.imr) != 0); }
+// The interrupt line; and the time held while a command runs or the driver still waits for an
+// event (its interrupt mask not yet cleared): the driver allows each block a deadline.
+void mci_signal() {
+    aic_set_source(PID_MCI, (status() & s_mci.imr) != 0);
+    model_timer_hold(&s_mci.timer, s_mci.st != stage::idle || s_mci.imr != 0);
+}
 
 // The DMA channel stores n bytes received (words while a counter lasts); false when they
 // did not all fit.
