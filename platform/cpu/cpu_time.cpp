@@ -224,12 +224,12 @@ static uint64_t realtime_ns() {
     return s_wall_seen;
 }
 
-// Real-time mode: how far the time may jump forward from `paid`: to `to`, but no further than
-// a holding timer's time, or than `paid` while a holding timer waits for its driver.
+// Real-time mode: how far the time may jump forward from `paid`: to `to`, or not at all while a
+// model holds the time (its operation's events then come at their own times, one by one).
 static uint64_t realtime_jump_limit(uint64_t paid, uint64_t to) {
     for (cpu_timer *t = g_cpu.timers; t; t = t->next)
-        if (t->holds && (!t->armed || t->at_ns < to))
-            to = std::max(t->armed ? t->at_ns : paid, paid);
+        if (t->holds)
+            return paid;
     return to;
 }
 

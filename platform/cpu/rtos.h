@@ -260,8 +260,7 @@ struct __attribute__((visibility("default"))) cpu_timer {  // held inside the mo
     bool armed = false;
     cpu_timer *next = nullptr;
     // Set while the model runs an operation a driver waits for with a deadline (a card
-    // command): in real time a long stop's time jump goes no further than the timer's time
-    // (no further than now while it is not armed: the driver has yet to answer the part).
+    // command): in real time the time then makes no jump after a long stop of the host.
     bool holds = false;
 };
 void cpu_timer_init(cpu_timer *t, void (*fn)(void *ctx), void *ctx);  // disarmed; again is fine

@@ -271,7 +271,7 @@ TEST_F(stall_sim, a_stall_during_a_card_write_loses_nothing_on_the_card) {
     hits += run_stalling_card_writes("sync; cp /mem/stalled /mem/copy; sync", 700, 3);
     EXPECT_GE(hits, 1) << "no card write was seen";
     ASSERT_TRUE(con->command("cat /mem/copy", PROMPT, &out)) << out;
-    EXPECT_EQ(stall_no_job_ends(out), "cat /mem/copy\r\n" + stall_shown(text));
+    EXPECT_EQ(stall_no_job_ends(out), "cat /mem/copy\r\n" + stall_shown(text)) << con->transcript;
 
     EXPECT_EQ(ctl->ask("power off"), "ok off");
     EXPECT_EQ(ctl->ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;
