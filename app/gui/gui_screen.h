@@ -38,8 +38,7 @@ constexpr int32_t GUI_SCREEN_EMPTY = 0, GUI_SCREEN_HELP = 1, GUI_SCREEN_ERROR = 
 constexpr int32_t GUI_SCREEN_MEMORY_TREE = 90, GUI_SCREEN_MEMORY_NAME = 91;
 constexpr int32_t GUI_MODAL_NONE = 0, GUI_MODAL_OVERLAY = 2, GUI_MODAL_KEYS = 3;
 
-// The program's screen table, with every screen not yet built as a placeholder that shows
-// "screen N not available" under the status areas and opens the help pop-up on HELP.
+// The program's screen table.
 extern gui_screen gui_screen_table[GUI_SCREEN_COUNT];
 // The table in use (gui_screen_table until another is installed).
 extern gui_screen *gui_screens;

@@ -1,13 +1,12 @@
 // gui_screen_table.cpp - the program's 143 screens, by number: each a widget list and its
 // handler.
 //
-// A screen whose code is not built yet is the placeholder (gui_placeholder.h). Building a
-// screen replaces its one row here with {widget count, widget list, handler}, its list and
-// handler declared in the header of its family, for example
+// Each row is {widget count, widget list, handler}, its list and handler declared in the
+// header of its family, for example
 //     /*  21 loop main */ {LOOP_MAIN_COUNT, loop_main_list, loop_main_screen},
 // The table is writable: gui_set_widget_list replaces a row's list at run time (the RCD
 // type-B board's variants of screens 27, 35, 40 and 46).
-#include "gui/gui_placeholder.h"
+#include "gui/gui_empty.h"
 #include "measure/clamp/clamp.h"
 #include "measure/cont/cont.h"
 #include "measure/earth/earth.h"
@@ -31,8 +30,6 @@
 namespace korvex {
 
 static constexpr gui_screen EMPTY = {GUI_EMPTY_COUNT, gui_empty_list, gui_empty_screen};
-static constexpr gui_screen PLACEHOLDER = {GUI_PLACEHOLDER_COUNT, gui_placeholder_list,
-                                           gui_placeholder_screen};
 
 gui_screen gui_screen_table[GUI_SCREEN_COUNT] = {
     /*   0 empty screen */ EMPTY,

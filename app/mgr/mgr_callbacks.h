@@ -34,10 +34,6 @@ constexpr uint8_t ROTARY_OFF = 27, ROTARY_CONTINUITY = 28, ROTARY_LOOP = 31, ROT
 int32_t mgr_lum_step(int32_t value, int up);
 int32_t mgr_contrast_step(int32_t value, int up);
 
-// Gives the main screens of the positions (screens) that are still the toolkit's placeholder
-// a stand-in that keeps the voltage monitoring running (mgr_main_standin.cpp).
-struct gui_screen;
-void mgr_install_main_standins(struct gui_screen *table, const int32_t *screens, int count);
 
 // The event callback: flags GUI_EV_*; 0, or -1 when an LCD request of the backlight,
 // luminosity or contrast handling failed.

@@ -124,12 +124,6 @@ static void init_event(gui_ctx *ctx, uint8_t *code) {
     s->unom_choice = (uint8_t)s->iUref;
     s->harm_scale = 1;
     gui_install_screens(gui_screen_table);
-    int32_t mains[sizeof ROTARY_ROWS / sizeof ROTARY_ROWS[0] + 1];
-    int n = 0;
-    for (auto &row : ROTARY_ROWS)
-        mains[n++] = row.screen;
-    mains[n++] = SCREEN_LINE_DROP;
-    mgr_install_main_standins(gui_screen_table, mains, n);
     setup_select_rcd_type(&s->setup_values, s->rcdb_board);
     if (s->rcdb_board == 1) {
         uint32_t count;

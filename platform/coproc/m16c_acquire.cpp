@@ -121,9 +121,10 @@ void m16c_build_curve(res_curve *out, bool current) {
     *out = res_curve{};
     double rms = scenario_value(current ? "clamp.i" : "mains.ulpe");
     bool ac = scenario_value("mains.freq") > 0;
-    double shape[CURVE_SAMPLES], top = 0;
+    double share[FFT_HARMONICS + 1], shape[CURVE_SAMPLES], top = 0;
+    m16c_shares(current, share);
     for (int n = 0; n < CURVE_SAMPLES; n++) {
-        shape[n] = ac ? m16c_wave(current, 2 * M_PI * n / CURVE_SAMPLES) : 1.0;
+        shape[n] = ac ? m16c_wave(current, share, 2 * M_PI * n / CURVE_SAMPLES) : 1.0;
         top = std::fmax(top, std::fabs(shape[n]));
     }
     double thd = ac ? m16c_thd(current) : 0;

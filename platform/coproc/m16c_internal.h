@@ -41,8 +41,11 @@ void m16c_build_fft(korvex::res_fft *out, bool current);
 double m16c_harmonic(bool current, int n);
 // The distortion against the fundamental: the root of the harmonics' squared shares.
 double m16c_thd(bool current);
-// The period's shape at angle theta, in units of the fundamental's peak.
-double m16c_wave(bool current, double theta);
+// Every harmonic's share at once: share[n] = m16c_harmonic(current, n) for n from 1 to
+// FFT_HARMONICS, share[0] = 0. The scenario is read once, not once a sample.
+void m16c_shares(bool current, double share[korvex::FFT_HARMONICS + 1]);
+// The period's shape at angle theta, in units of the fundamental's peak, from the shares.
+double m16c_wave(bool current, const double *share, double theta);
 
 // ---- measurements (m16c_measure.cpp)
 void m16c_build_loop(const korvex::prm_loop &p, korvex::res_loop *out);

@@ -44,20 +44,31 @@ double m16c_harmonic(bool current, int n) {
     return scenario_value("harmonics.u") / 100 * HARMONIC_SHAPE[k] / std::sqrt(norm);
 }
 
+void m16c_shares(bool current, double share[korvex::FFT_HARMONICS + 1]) {
+    share[0] = 0;
+    if (keys_set(current)) {
+        share[1] = 1.0;
+        for (int n = 2; n <= korvex::FFT_HARMONICS; n++)
+            share[n] = key_share(current, n);
+        return;
+    }
+    for (int n = 1; n <= korvex::FFT_HARMONICS; n++)
+        share[n] = m16c_harmonic(current, n);
+}
+
 double m16c_thd(bool current) {
-    double sum = 0;
+    double share[korvex::FFT_HARMONICS + 1], sum = 0;
+    m16c_shares(current, share);
     for (int n = 2; n <= korvex::FFT_HARMONICS; n++)
-        sum += m16c_harmonic(current, n) * m16c_harmonic(current, n);
+        sum += share[n] * share[n];
     return std::sqrt(sum);
 }
 
-double m16c_wave(bool current, double theta) {
+double m16c_wave(bool current, const double *share, double theta) {
     double lag = current ? std::acos(std::fmin(1.0, std::fmax(-1.0, scenario_value("load.pf")))) : 0;
     double v = 0;
-    for (int n = 1; n <= korvex::FFT_HARMONICS; n++) {
-        double a = m16c_harmonic(current, n);
-        if (a != 0)
-            v += a * std::sin(n * (theta - lag));
-    }
+    for (int n = 1; n <= korvex::FFT_HARMONICS; n++)
+        if (share[n] != 0)
+            v += share[n] * std::sin(n * (theta - lag));
     return v;
 }

@@ -2,7 +2,6 @@
 // soft keys painted pressed and released, the keys-only mode, periodic widgets, the focus of
 // an opening, the results memory written back on screen changes, and the refusals.
 #include "gui/gui_pictures.h"
-#include "gui/gui_placeholder.h"
 #include "storage/records/rec_image.h"
 #include "fs/vfs.h"
 #include "toolkit_test_util.h"

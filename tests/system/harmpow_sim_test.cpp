@@ -190,4 +190,38 @@ TEST(harmpow_sim, voltage_harmonics_as_bars_and_a_saved_record_of_type_21) {
     EXPECT_EQ(rec.substr(rec.size() - 6, 1), "F") << rec;
 }
 
+// The waveform page through korvex-sim: TEST to page 58, soft key 2 to page 56. A 230 V sine
+// fills the voltage curve to +95 pixels at its quarter period (column 61 + 64, row 120 - 95);
+// the current, 5 A lagging by acos(0.9), peaks 18 samples later at +95, drawn with its two
+// shifted copies on rows 24 to 26. The curves keep coming: the page stays, it does not fall
+// back to the main screen.
+TEST(harmpow_sim, waveform_page_draws_the_voltage_and_the_current_curves) {
+    constexpr uint32_t VOLTAGE_INK = 0x0000CE, CURRENT_INK = 0xCE0000;
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    for (const char *line : {"set r8c.clamp 3", "set clamp.i 5", "set load.pf 0.9",
+                             "set harmonics.u 0", "switch 11"})
+        ASSERT_EQ(ctl.ask(line), "ok") << line;
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the power screen\n" << in.sim.said;
+    auto result = [](const png_image &p) { return shows(p, "LiberationMono", "  5.00"); };
+    ASSERT_TRUE(in.key_until(ctl, "test", result)) << "page 58\n" << in.sim.said;
+    auto page = [](const png_image &p) { return shows(p, "Font6x9", "Umax="); };
+    ASSERT_TRUE(in.key_until(ctl, "soft2", page)) << "page 56\n" << in.sim.said;
+    auto curves = [&](const png_image &p) {
+        return page(p) && shows(p, "Font6x9", "Urms= 230.0 V") &&
+               shows(p, "Font6x9", "Umax= 325.3 V") &&
+               p.pixel(125, 25) == VOLTAGE_INK && p.pixel(125, 24) == WHITE &&
+               p.pixel(143, 24) == CURRENT_INK && p.pixel(143, 26) == CURRENT_INK &&
+               p.pixel(143, 23) == WHITE && p.pixel(61, 40) == BLACK &&
+               p.pixel(300, 120) == BLACK;
+    };
+    ASSERT_TRUE(in.until(ctl, curves)) << "both curves\n" << in.sim.said;
+    for (int i = 0; i < 300; i++)
+        in.shot(ctl);
+    png_image later = in.shot(ctl);
+    EXPECT_FALSE(main_screen(later)) << "fell back to the power screen";
+    EXPECT_TRUE(curves(later)) << "the curves are still drawn";
+}
+
 }  // namespace

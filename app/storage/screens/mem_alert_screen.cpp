@@ -3,7 +3,6 @@
 // shown (the low battery by default) and HELP flips between the picture and its help page.
 // Any other key goes to the main screen of the switch position.
 #include <cstring>
-#include "gui/gui_placeholder.h"
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_power.h"
 #include "mgr/mgr_seq.h"
