@@ -36,7 +36,7 @@ void m16c_build_watt(korvex::res_watt *out);
 void m16c_build_curve(korvex::res_curve *out, bool current);
 void m16c_build_fft(korvex::res_fft *out, bool current);
 
-// ---- harmonic content (m16c_spectrum.cpp)
+// ---- harmonic content (m16c_harmonics.cpp)
 // Harmonic n of the voltage or the current as a share of its fundamental (1 for n = 1).
 double m16c_harmonic(bool current, int n);
 // The distortion against the fundamental: the root of the harmonics' squared shares.

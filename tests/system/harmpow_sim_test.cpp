@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include "gui_probe.h"
+#include "measure_sim_util.h"
 #include "png_read.h"
 #include "sim_test_util.h"
 
@@ -17,69 +18,8 @@ namespace {
 using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
-constexpr int SHOTS = 3000;
-constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
-constexpr int KEY_SHOTS = 4;
-constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
-constexpr size_t CARD_WINDOW = 8u << 20;
 
-struct instrument {
-    sim_temp_dir tmp;
-    std::string state = tmp.path + "/state";
-    sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
-    template <typename P> bool until(sim_control_conn &ctl, P pred, int max = SHOTS,
-                                     int seconds = WAIT_S) {
-        time_t end = time(nullptr) + seconds;
-        for (int i = 0; i < max && time(nullptr) <= end; i++)
-            if (pred(shot(ctl)))
-                return true;
-        return false;
-    }
-    // A key pressed until pred holds: a key can be lost while the screen changes.
-    template <typename P> bool key_until(sim_control_conn &ctl, const std::string &key, P pred) {
-        for (int i = 0; i < 5; i++) {
-            EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
-            if (until(ctl, pred, SHOTS, 40))
-                return true;
-        }
-        return false;
-    }
-    void press(sim_control_conn &ctl, const std::string &key) {
-        ASSERT_EQ(ctl.ask("key " + key + " press"), "ok");
-        for (int i = 0; i < KEY_SHOTS; i++)
-            shot(ctl);
-    }
-    void start() {
-        sim.start({"--state", state, "--mem", MEM_IMAGE});
-        ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
-    }
-    std::string card_files() {
-        std::string card = sim_file_read(state + "/card.img");
-        if (card.size() < CARD_BANK_RECORD + 12 || card.compare(CARD_BANK_RECORD, 7, "banksd0"))
-            return "";
-        const unsigned char *b = (const unsigned char *)card.data() + CARD_BANK_RECORD + 8;
-        uint64_t base = b[0] | b[1] << 8 | b[2] << 16 | (uint64_t)b[3] << 24;
-        std::string bank = tmp.path + "/bank.img", out = tmp.path + "/mem";
-        sim_file_write(bank, card.substr(base, CARD_WINDOW));
-        std::string line = std::string(MKUFS) + " extract " + bank + " " + out + " > " +
-                           tmp.path + "/mkufs.txt 2>&1";
-        int rc = system(line.c_str());
-        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? out : "";
-    }
-    std::string decode(const std::string &file, const std::string &extra) {
-        std::string out = tmp.path + "/decoded.txt";
-        std::string line = std::string(PYTHON) + " " + RECORD_FIELDS + " " + RECORDS_DIR + " " +
-                           file + " " + extra + " > " + out + " 2>&1";
-        int rc = system(line.c_str());
-        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? sim_file_read(out) : "";
-    }
+struct instrument : measure_instrument {
     // The one record file in the object folder, "" when there is not exactly one.
     std::string only_record(const std::string &mem) {
         std::string listing = tmp.path + "/names.txt";

@@ -4,7 +4,7 @@
 add_executable(loader_hands ${CMAKE_CURRENT_LIST_DIR}/loader_hands.cpp)
 target_link_libraries(loader_hands PRIVATE sim_test_util)
 add_executable(loader_sim_test ${CMAKE_CURRENT_LIST_DIR}/loader_sim_test.cpp)
-target_link_libraries(loader_sim_test PRIVATE sim_test_util korvex_sim_sanitize)
+target_link_libraries(loader_sim_test PRIVATE update_sim_util korvex_sim_sanitize)
 target_compile_definitions(loader_sim_test PRIVATE
   KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" LOADER_EXE="$<TARGET_FILE:korvex-loader>"
   LOADER_HANDS="$<TARGET_FILE:loader_hands>"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 #include "sim_test_util.h"
+#include "update_sim_util.h"
 
 namespace {
 const std::string BOOT_PROMPT = "mireth#2$ ";
@@ -45,43 +46,8 @@ struct loader_sim : ::testing::Test {
     // The updater with these presses, to its end; its standard output and exit status.
     int run_loader(const std::string &presses, std::string *out)
     {
-        std::vector<std::string> a;
-        if (KORVEX_I386_RUNNER[0])
-            a.push_back(KORVEX_I386_RUNNER);
-        a.insert(a.end(), {LOADER_EXE, "--batch", "--dir", dir, "--press", presses});
-        std::vector<std::string> hands;
-        if (KORVEX_I386_RUNNER[0])
-            hands.push_back(KORVEX_I386_RUNNER);
-        hands.insert(hands.end(), {LOADER_HANDS, state});
-        for (const std::string &w : hands)
-            a.insert(a.end(), {"--popup-run", w});
-        std::string path = tmp.path + "/loader.out";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("KORVEX_DRIVE_C", (dir + "/c").c_str(), 1);
-            std::vector<char *> argv;
-            for (std::string &s : a)
-                argv.push_back(&s[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = -1;
-        for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                break;
-            usleep(100000);
-            if (i == LOADER_WAIT_S * 10 - 1) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                status = -1;
-            }
-        }
-        *out = sim_file_read(path);
-        return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return loader_batch_run(dir, state, presses, "", tmp.path + "/loader.out", LOADER_WAIT_S,
+                                out);
     }
 
     // The instrument restarted into its boot firmware; its shell's answer to line.

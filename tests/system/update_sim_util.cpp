@@ -96,12 +96,14 @@ std::string update_rig::ask_in_app(const std::string &line, std::string *banner,
     return out;
 }
 
-int update_rig::run_loader(int wait_s, const std::string &account)
+int loader_batch_run(const std::string &dir, const std::string &state, const std::string &presses,
+                     const std::string &account, const std::string &out_path, int wait_s,
+                     std::string *out)
 {
     std::vector<std::string> a;
     if (KORVEX_I386_RUNNER[0])
         a.push_back(KORVEX_I386_RUNNER);
-    a.insert(a.end(), {LOADER_EXE, "--batch", "--dir", dir, "--press", "u"});
+    a.insert(a.end(), {LOADER_EXE, "--batch", "--dir", dir, "--press", presses});
     if (!account.empty())
         a.insert(a.end(), {"--line-account", account});
     std::vector<std::string> hands;
@@ -110,10 +112,9 @@ int update_rig::run_loader(int wait_s, const std::string &account)
     hands.insert(hands.end(), {LOADER_HANDS, state});
     for (const std::string &w : hands)
         a.insert(a.end(), {"--popup-run", w});
-    std::string path = tmp.path + "/loader.out";
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
         setenv("KORVEX_DRIVE_C", (dir + "/c").c_str(), 1);
@@ -135,8 +136,14 @@ int update_rig::run_loader(int wait_s, const std::string &account)
             status = -1;
         }
     }
-    loader_out = sim_file_read(path);
+    *out = sim_file_read(out_path);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int update_rig::run_loader(int wait_s, const std::string &account)
+{
+    return loader_batch_run(dir, state, "u", account, tmp.path + "/loader.out", wait_s,
+                            &loader_out);
 }
 
 std::string update_rig::dated_log()

@@ -38,5 +38,13 @@ struct update_rig {
     std::string dated_log();
 };
 
+// korvex-loader --batch with the build's updater on the folder dir, pressing presses, the
+// user's hands (loader_hands on state) answering its restart pop-ups; account as for
+// update_rig::run_loader. Its output, written to out_path, in *out; its exit status, or -1 when
+// it did not end within wait_s.
+int loader_batch_run(const std::string &dir, const std::string &state, const std::string &presses,
+                     const std::string &account, const std::string &out_path, int wait_s,
+                     std::string *out);
+
 // Where parts come in order in text: the offset after the last, or npos.
 size_t update_find_in_order(const std::string &text, const std::vector<std::string> &parts);

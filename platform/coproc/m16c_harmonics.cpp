@@ -1,4 +1,4 @@
-// m16c_spectrum.cpp - the harmonic content of the supply's voltage and of the clamp's current:
+// m16c_harmonics.cpp - the harmonic content of the supply's voltage and of the clamp's current:
 // harmonic n (2 to 51) as a share of the fundamental, the distortion they make and the shape
 // of one period that follows them.
 //

@@ -9,7 +9,7 @@
 #include "m16c_internal.h"
 #include "outside.h"
 
-using coproc_spectrum = board_fixture;
+using coproc_harmonics = board_fixture;
 using korvex::CURVE_SAMPLES;
 using korvex::FFT_HARMONICS;
 
@@ -19,7 +19,7 @@ static void set(const std::string &key, const std::string &value) {
     ASSERT_STREQ(answer, "ok") << key;
 }
 
-TEST_F(coproc_spectrum, the_harmonic_keys_make_the_words_the_thds_and_the_rms_value) {
+TEST_F(coproc_harmonics, the_harmonic_keys_make_the_words_the_thds_and_the_rms_value) {
     set("mains.uln", "230");
     set("clamp.i", "10");
     set("harm.u.3", "5");
@@ -55,7 +55,7 @@ TEST_F(coproc_spectrum, the_harmonic_keys_make_the_words_the_thds_and_the_rms_va
     EXPECT_EQ(f.h[1], 0);
 }
 
-TEST_F(coproc_spectrum, the_curves_are_one_signed_period_that_follows_the_harmonics_and_the_load) {
+TEST_F(coproc_harmonics, the_curves_are_one_signed_period_that_follows_the_harmonics_and_the_load) {
     set("harmonics.u", "0");
     set("mains.ulpe", "230");
     set("clamp.i", "5");
