@@ -15,8 +15,9 @@
 //   write  the channel hands the card one block at a time from TPR/TCR (a block starts only
 //          once the channel is on and has data: until then the controller waits); each block
 //          reaches the card image when its CRC status is back, and the card then holds the
-//          data line busy while it programs. When the channel is empty after a block (TXBUFE), BLKE marks the
-//          end of the last block; a block the channel cannot supply is an underrun (UNRE).
+//          data line busy while it programs. When the channel is empty after a block
+//          (TXBUFE), BLKE marks the end of the last block; a block the channel cannot supply
+//          is an underrun (UNRE).
 // CMD12 (TRCMD stop) ends a paused multiple-block transfer. NOTBUSY is low while write data
 // moves and while the card programs.
 //
