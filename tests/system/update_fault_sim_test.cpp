@@ -121,6 +121,7 @@ struct update_fault : ::testing::Test {
                                     said_before),
                   std::string::npos)
             << rig.sim.said.substr(said_before);
+        rig.ask_in_boot("touch /etc/.no_mdbfsd");   // the application's console a shell
         std::string build = rig.ask_in_app("cat /usr/etc/.build");
         EXPECT_NE(build.find("Ma9347v02r00b20_"), std::string::npos) << build;
         EXPECT_EQ(build.find("b20_2020-13-09"), std::string::npos)
