@@ -1,12 +1,13 @@
 // loader_hands: what the user's hands do when korvex-loader asks to start the instrument in
 // its boot mode: plug the USB cable in should it be out, switch the instrument off and on into
-// the boot firmware (korvex-sim's control socket), then, once its console shell shows the
-// prompt, press Enter once on the line and let go of it, so that the updater, which reads the
-// line next, finds a fresh prompt.
+// the boot firmware (korvex-sim's control socket), then, once the console shell of that start
+// shows its prompt, press Enter once on the line and let go of it, so that the updater, which
+// reads the line next, finds a fresh prompt.
 //     loader_hands STATE_FOLDER
 // Exit status 0, or 1 when the instrument did not come up within the bound.
 #include <cstdio>
 #include <string>
+#include <termios.h>
 #include "sim_test_util.h"
 
 int main(int argc, char *argv[])
@@ -20,14 +21,22 @@ int main(int argc, char *argv[])
         sim_control_conn ctl(state);
         ctl.ask("cable plug");   // "error: the cable is plugged in" when it was not pulled
         ctl.ask("power off");
+    }
+    // What the line still holds came before this start (a prompt that nobody read while the
+    // updater's port was gone with a pulled cable): only the new start's prompt counts.
+    sim_console_conn con(state);
+    if (con.fd >= 0)
+        tcflush(con.fd, TCIFLUSH);
+    {
+        sim_control_conn ctl(state);
         std::string a = ctl.ask("power on boot");
         if (a.compare(0, 2, "ok") != 0) {
             fprintf(stderr, "loader_hands: %s\n", a.c_str());
             return 1;
         }
     }
-    sim_console_conn con(state);
-    if (con.fd < 0 || !con.wait_for("mireth#") || !con.wait_for("$ ")) {
+    if (con.fd < 0 || !con.wait_for("mireth shell") || !con.wait_for("mireth#") ||
+        !con.wait_for("$ ")) {
         fprintf(stderr, "loader_hands: no prompt\n");
         return 1;
     }

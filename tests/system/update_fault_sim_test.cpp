@@ -105,13 +105,35 @@ struct update_fault : ::testing::Test {
         EXPECT_NE(log.find("ERROR : Transfer interrupted !"), std::string::npos) << log;
         EXPECT_EQ(log.find("Done with succes"), std::string::npos) << log;
     }
+    // A second run, the instrument started in its boot mode by the pop-up's hands, completes
+    // the update: success shown, and korvex-sim then runs the application the run wrote.
+    void expect_second_run_completes() {
+        rig.sim.read_said();
+        size_t said_before = rig.sim.said.size();
+        start_loader();
+        int status = wait_loader();
+        rig.sim.read_said();
+        std::string out = sim_file_read(out_path);
+        EXPECT_EQ(status, 0) << out << rig.sim.said.substr(said_before);
+        EXPECT_NE(out.find("Done with succes."), std::string::npos) << out;
+        EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
+        EXPECT_NE(rig.sim.said.find("korvex-app: the program written into its partition runs",
+                                    said_before),
+                  std::string::npos)
+            << rig.sim.said.substr(said_before);
+        rig.ask_in_boot("touch /etc/.no_mdbfsd");   // the application's console a shell
+        std::string build = rig.ask_in_app("cat /usr/etc/.build");
+        EXPECT_NE(build.find("Ma9347v02r00b20_"), std::string::npos) << build;
+        EXPECT_EQ(build.find("b20_2020-13-09"), std::string::npos)
+            << "still the older application: " << build;
+    }
 };
 
 // The application's transfer has begun: its command went and the receiver's "C" came back.
 const std::vector<std::string> APPLI_TRANSFER = {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
                                                  "C\n"};
 
-TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_ends_in_failure) {
+TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_second_run) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
     usleep(1000000);   // packets under way
@@ -120,6 +142,7 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_ends_in_fail
         ASSERT_EQ(ctl.ask("cable pull"), "ok");
     }
     expect_failure_reported(wait_loader());
+    expect_second_run_completes();
 }
 
 TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_in_failure) {
