@@ -122,7 +122,7 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_ends_in_fail
     expect_failure_reported(wait_loader());
 }
 
-TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_in_failure) {
+TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a_second_run) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
     usleep(1000000);   // packets under way, korvex-boot writing them into /dev/hd/hdc
@@ -136,6 +136,31 @@ TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_i
     std::string out = sim_file_read(out_path);
     EXPECT_NE(out.find("[popup-run]", out.find("xmodem -r -k /dev/hd/hdc")), std::string::npos)
         << out;
+
+    // A second run, the instrument started in its boot mode by the pop-up's hands, repairs it.
+    rig.sim.read_said();
+    size_t said_before = rig.sim.said.size();
+    int status = rig.run_loader(LOADER_WAIT_S);
+    rig.sim.read_said();
+    std::string said = rig.sim.said.substr(said_before);
+    std::string all = rig.loader_out + "\n" + said + "\n" + rig.dated_log();
+    EXPECT_EQ(status, 0) << all;
+    EXPECT_NE(rig.loader_out.find("Done with succes."), std::string::npos) << all;
+    EXPECT_EQ(rig.loader_out.find("Transfer interrupted"), std::string::npos) << all;
+    EXPECT_NE(update_find_in_order(rig.loader_out,
+                                   {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
+                                    "boot -e /dev/hd/hdd", "m16lsh -r -f -p", "mkfs -t ufsx",
+                                    "date "}),
+              std::string::npos)
+        << all;
+    // The instrument now runs the new build the repair wrote into hdc.
+    EXPECT_NE(said.find("korvex-app: the program written into its partition runs"),
+              std::string::npos)
+        << said;
+    rig.ask_in_boot("touch /etc/.no_mdbfsd");
+    std::string build = rig.ask_in_app("cat /usr/etc/.build");
+    EXPECT_NE(build.find("Ma9347v02r00b20_"), std::string::npos) << build;
+    EXPECT_EQ(build.find("b20_2020-13-09"), std::string::npos) << build;
 }
 
 }  // namespace
