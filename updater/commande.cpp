@@ -164,7 +164,7 @@ void lire_passerelle()
 }
 
 // The co-processor bridge: m16lsh restarts the co-processor and relays the line.
-int mode_passerelle(int limite, int pre_reponse)
+int mode_passerelle(int pre_reponse)
 {
     ComWrt(portCom, "\r", 1);
     lire_passerelle();
@@ -199,10 +199,8 @@ int mode_passerelle(int limite, int pre_reponse)
             return 0;
     }
     // Last chance: one more carriage return and the prompt.
-    ComWrt(portCom, "\r", 1);
-    char rep[REPONSE_MAX + 2];
-    lire_reponse(rep, limite);
-    return contient(rep, "mireth#") ? 0 : -99;
+    char rep[INVITE_BANNIERE_MAX + 2];
+    return invite_derniere_chance(rep) >= 0 ? 0 : -99;
 }
 }  // namespace
 
@@ -241,7 +239,7 @@ int EnvoiCommande(char *commande, double timeout, int limite, int pre_reponse, i
         mode_effacement(timeout);
         break;
     case 3:
-        code = mode_passerelle(limite, pre_reponse);
+        code = mode_passerelle(pre_reponse);
         if (code == -99)
             return -99;   // the port keeps the call's time-out
         break;
@@ -268,6 +266,15 @@ int lire_invite(char *buf, int limite, const char *motif)
         buf[n] = 0;
     }
     return -1;
+}
+
+int invite_derniere_chance(char *buf)
+{
+    ComWrt(portCom, "\r", 1);
+    int n = lire_invite(buf, INVITE_BANNIERE_MAX, "mireth#");
+    if (n < 0 && !buf[0])
+        n = lire_invite(buf, INVITE_BANNIERE_MAX, "mireth#");
+    return n;
 }
 
 int ModeBoot(int mode)

@@ -93,6 +93,12 @@ int ModeBoot(int mode);
 // into buf (limite + 2), NUL bytes dropped. The text's length, or -1 when a read ended without
 // "$" (the port's time-out) or the limit was reached first.
 int lire_invite(char *buf, int limite, const char *motif);
+// The co-processor bridge's last chance after its choice 9: a carriage return, then the shell's
+// prompt read as lire_invite does, through the start-up banner of an instrument still
+// restarting (at most INVITE_BANNIERE_MAX bytes into buf, which holds 2 more); once more when
+// nothing at all came. The text's length, or -1 without the prompt.
+constexpr int INVITE_BANNIERE_MAX = 2000;
+int invite_derniere_chance(char *buf);
 int traduc_reponse();
 
 // ---- XMODEM-1K sender ------------------------------------------------------------------------
@@ -175,6 +181,8 @@ int flash_DATA();                 // 0, or -1
 // ---- co-processor programming ----------------------------------------------------------------------
 int flash_M16C();                 // 0, or -1
 // Starts the bridge and checks the bootloader; with choice 9 leaves it and awaits the shell.
+// The answer limit does not bound the last read after choice 9: a restarting instrument's banner
+// comes before its prompt (invite_derniere_chance).
 int EnvoiCommande_m16lsh(const char *commande, double timeout, int limite, int choix, int, int);
 int FlashBlockM16C(int etape);    // steps 8 and 1: 1 success, 0 or -1 (the watchdog) failure
 int SendXModem(const char *chemin, int);   // 0, -4 transfer failed, -1 no prompt afterwards

@@ -350,7 +350,7 @@ int SendXModem(const char *chemin, int)
     return resultat;
 }
 
-int EnvoiCommande_m16lsh(const char *commande, double timeout, int limite, int choix, int, int)
+int EnvoiCommande_m16lsh(const char *commande, double timeout, int, int choix, int, int)
 {
     if (portCom == 0)
         return -1;
@@ -395,7 +395,7 @@ int EnvoiCommande_m16lsh(const char *commande, double timeout, int limite, int c
     Delay(5);
     vider_files();
     ecrire("\r");
-    char lu[2000 + 2];
+    char lu[INVITE_BANNIERE_MAX + 2];
     n = ComRd(portCom, lu, 1000);
     sans_nuls(lu, n > 0 ? n : 0);
     reponse[0] = 0;
@@ -408,14 +408,7 @@ int EnvoiCommande_m16lsh(const char *commande, double timeout, int limite, int c
         SetComTime(portCom, 3);
         return 0;
     }
-    ecrire("\r");
-    if (limite < 1 || limite > 2000)
-        limite = 2000;
-    n = ComRdTerm(portCom, lu, limite, '$');
-    if (n <= 0)
-        n = ComRdTerm(portCom, lu, limite, '$');
-    sans_nuls(lu, n > 0 ? n : 0);
-    if (contient(lu, "mireth#")) {
+    if (invite_derniere_chance(lu) >= 0) {
         SetComTime(portCom, 3);
         return 0;
     }

@@ -7,7 +7,7 @@ target_compile_definitions(update_fault_sim_test PRIVATE
   KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" LOADER_EXE="$<TARGET_FILE:korvex-loader>"
   LOADER_HANDS="$<TARGET_FILE:loader_hands>" BOOT_EXE="$<TARGET_FILE:korvex-boot>"
   FACTORY_DIR="${_updater_dir}/factory" UPDATE_TIME_SCALE="0.5")
-# The cable-pull test runs twice, the second a whole update.
-set(KORVEX_TEST_TIMEOUT 2400)
+# Each test runs the updater twice, the second time a whole update.
+set(KORVEX_TEST_TIMEOUT 2700)
 korvex_gtest(update_fault_sim_test)
 unset(KORVEX_TEST_TIMEOUT)

@@ -117,6 +117,11 @@ struct update_fault : ::testing::Test {
         EXPECT_EQ(status, 0) << out << rig.sim.said.substr(said_before);
         EXPECT_NE(out.find("Done with succes."), std::string::npos) << out;
         EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
+        EXPECT_NE(update_find_in_order(out, {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
+                                             "boot -e /dev/hd/hdd", "m16lsh -r -f -p",
+                                             "mkfs -t ufsx", "date "}),
+                  std::string::npos)
+            << out;
         EXPECT_NE(rig.sim.said.find("korvex-app: the program written into its partition runs",
                                     said_before),
                   std::string::npos)
@@ -145,7 +150,7 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_secon
     expect_second_run_completes();
 }
 
-TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_in_failure) {
+TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a_second_run) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
     usleep(1000000);   // packets under way, korvex-boot writing them into /dev/hd/hdc
@@ -159,6 +164,8 @@ TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_ends_i
     std::string out = sim_file_read(out_path);
     EXPECT_NE(out.find("[popup-run]", out.find("xmodem -r -k /dev/hd/hdc")), std::string::npos)
         << out;
+
+    expect_second_run_completes();
 }
 
 }  // namespace

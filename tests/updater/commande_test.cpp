@@ -274,6 +274,43 @@ TEST(Commande, bridge_mode_takes_bl_in_any_case_anywhere_before_the_number_sign)
     EXPECT_STREQ(rep_buf, "timetable");
 }
 
+// The bootloader answers the bridge's first carriage return; after the choice 9 the instrument
+// restarts: the carriage return that follows the pause finds it still starting, the next one
+// gets its start-up banner, "$" signs and all, and then (or never) the prompt.
+std::function<void(const test_pty &)> bootloader_puis_redemarrage(bool invite)
+{
+    auto n = std::make_shared<int>(0);
+    return [n, invite](const test_pty &p) {
+        int i = (*n)++;
+        if (i == 0)
+            p.write("BL>\r\n");
+        else if (i == 2)
+            p.write(std::string("mireth (sovak) posix os\r\n$Revision: 1.1.1.1 $ $Date: "
+                                "2015/06/11 09:06:34 $\r\n\r\nmireth start!\r\n") +
+                    (invite ? TEST_PROMPT : ""));
+    };
+}
+
+TEST(Commande, after_the_choice_9_a_late_restart_banner_is_read_through_to_the_prompt)
+{
+    struct cas {
+        bool m16lsh;   // the co-processor step's own probe, else the command layer's mode 3
+        bool invite;
+        int attendu;
+    } cas_liste[] = {{false, true, 0}, {false, false, -99}, {true, true, 0}, {true, false, -99}};
+    for (auto &c : cas_liste) {
+        test_loader t;
+        test_shell sh(t.pty, {{"m16lsh -r -f -p", "", false},
+                              {"", "", false, bootloader_puis_redemarrage(c.invite)},
+                              {"9", "", false}});
+        char cmd[] = "m16lsh -r -f -p\r";
+        int r = c.m16lsh ? EnvoiCommande_m16lsh(cmd, 3, 100, 9, 0, 0)
+                         : EnvoiCommande(cmd, 10, 100, 9, 0, 3);
+        EXPECT_EQ(r, c.attendu) << c.m16lsh << c.invite;
+        EXPECT_EQ(sh.lines().size(), 5u) << c.m16lsh << c.invite;   // one last carriage return
+    }
+}
+
 TEST(ModeBoot, runs_the_mode_scripts_and_returns_from_the_prompt)
 {
     struct cas {
