@@ -314,14 +314,31 @@ bool bench_app(const std::string &dir) {
         return false;
     }
     double boot = bench_wall_s() - t0, boot_cpu = bench_cpu_s(s.sim.pid) - cpu0;
+    s.sim.read_said();
+    std::vector<double> starts = bench_thread_starts(s.sim.said);
     double reference = virtual_boot(dir, data);
     if (reference > 0) {
         bench_print({"boot, power on to the prompt", boot, reference, "s", 0, 1.2});
-        bench_note("bound: the same boot on the virtual clock, to its last start-up program");
-        char note[120];
+        bench_note("bound: the same boot on the virtual clock, to its last start-up program: "
+                   "the waits, line and bus times the firmware is given, its CPU's work free");
+        char note[200];
         snprintf(note, sizeof note, "korvex-sim and its image used %.0f %% of a core meanwhile",
                  boot_cpu / boot * 100);
         bench_note(note);
+        if (!starts.empty()) {
+            // The image's clock follows the wall clock from the CPU's start: what it shows at
+            // the last start-up program beyond the bound is CPU work on the boot's path; the
+            // rest of the boot lies outside the image's clock.
+            double clock = starts.back() / 1000;
+            snprintf(note, sizeof note, "of the boot: %.3f s outside the image's clock (the "
+                     "loader's check, starting the image, the board's set-up, the last program's "
+                     "run to the prompt)", boot - clock);
+            bench_note(note);
+            snprintf(note, sizeof note, "%.3f s of the image's clock beyond the bound: the CPU's "
+                     "work under the emulator, which the virtual clock charges nothing",
+                     clock - reference);
+            bench_note(note);
+        }
     } else {
         bench_note("the boot on the virtual clock did not reach its prompt");
     }

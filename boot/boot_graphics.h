@@ -26,9 +26,6 @@ namespace korvex {
 // The screen device the boot image opens the engine on.
 extern nx_screen_device bootfb_screen;
 
-// The built-in fonts GetScreenInfo reports.
-constexpr int32_t BOOTFB_BUILTIN_FONTS = 18;
-
 // Opens "/dev/fb/fb" for writing, describes its display in the record and installs the
 // engine's linear sub-driver for the depth (initialised). The record, or null when the
 // device or its description cannot be had or the engine has no sub-driver for the depth

@@ -6,16 +6,14 @@
 // The record's drawing slots are the sub-driver's, installed at open; the portrait operation
 // puts the engine's turning sub-drivers over it, without initialising them again.
 #include "boot/boot_graphics.h"
-#include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_fonts.h"
+#include "nanox/fb_screen_device.h"
 #include "ulib/stdio.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
 
 constexpr uint32_t BOOTFB_FLAGS = NX_SCREEN_DISPLAY | NX_SCREEN_FRAME;  // 5
-
-static int bootfb_fd = -1;
 
 nx_screen_device bootfb_screen = [] {
     nx_screen_device d{};
@@ -63,19 +61,9 @@ static void bootfb_describe(nx_screen_device *psd, const display_desc &d) {
 }
 
 nx_screen_device *bootfb_open(nx_screen_device *psd) {
-    if (bootfb_fd >= 0) {  // left open by an earlier open: not kept twice
-        close(bootfb_fd);
-        bootfb_fd = -1;
-    }
-    int fd = open("/dev/fb/fb", (int)OPEN_WRITE);
-    if (fd < 0)
-        return nullptr;
     display_desc d{};
-    if (ioctl(fd, FB_GET_INFO, &d, 0) < 0) {
-        close(fd);
+    if (!fb_screen_attach(&d))
         return nullptr;
-    }
-    bootfb_fd = fd;
     bootfb_describe(psd, d);
     const nx_subdriver *linear = nx_select_fb_subdriver(psd);
     if (!linear || !nx_set_subdriver(psd, linear, true)) {
@@ -90,41 +78,13 @@ nx_screen_device *bootfb_open(nx_screen_device *psd) {
 void bootfb_close(nx_screen_device *) {}
 
 void bootfb_getscreeninfo(nx_screen_device *psd, nx_screen_info *info) {
-    info->rows = psd->yvirtres;
-    info->cols = psd->xvirtres;
-    info->planes = psd->planes;
-    info->bpp = psd->bpp;
-    info->ncolors = psd->ncolors;
-    info->pixtype = psd->pixtype;
-    info->fonts = BOOTFB_BUILTIN_FONTS;
+    fb_screen_info(psd, info);
 }
 
 void bootfb_setpalette(nx_screen_device *, int, int, nx_palette_entry *palette) {
-    display_desc d{};
-    if (bootfb_fd < 0 || ioctl(bootfb_fd, FB_GET_INFO, &d, 0) < 0 || !d.palette)
-        return;
-    uint32_t entries = d.palette_entries < NX_PALETTE_MAX ? d.palette_entries : NX_PALETTE_MAX;
-    for (uint32_t i = 0; i < entries; i++) {
-        palette[i].red = d.palette[i].red;
-        palette[i].green = d.palette[i].green;
-        palette[i].blue = d.palette[i].blue;
-    }
+    fb_screen_palette(palette);
 }
 
-void bootfb_setportrait(nx_screen_device *psd) {
-    int32_t mode = psd->portrait;
-    if (mode == NX_PORTRAIT_NONE)
-        return;
-    if (mode & (NX_PORTRAIT_LEFT | NX_PORTRAIT_RIGHT)) {
-        psd->xvirtres = psd->yres;
-        psd->yvirtres = psd->xres;
-        nx_set_subdriver(psd, mode & NX_PORTRAIT_LEFT ? &nx_fb_portrait_left
-                                                      : &nx_fb_portrait_right, false);
-        return;
-    }
-    psd->xvirtres = psd->xres;
-    psd->yvirtres = psd->yres;
-    nx_set_subdriver(psd, &nx_fb_portrait_down, false);
-}
+void bootfb_setportrait(nx_screen_device *psd) { fb_screen_portrait(psd); }
 
 }  // namespace korvex

@@ -51,12 +51,24 @@ const flash_partition &partition_of(sim_image image) {
     return image == sim_image::boot ? FLASH_HDB : FLASH_HDC;
 }
 
-uint16_t crc16(uint16_t crc, const uint8_t *p, size_t n) {
-    while (n--) {
-        crc ^= *p++;
-        for (int i = 0; i < 8; i++)
-            crc = crc & 1 ? (uint16_t)(crc >> 1 ^ 0xA001) : (uint16_t)(crc >> 1);
+// CRC-16/MODBUS a byte at a time from a table: the loader checks megabytes at every power-on,
+// and under the i386 emulator the bit loop costs more than a tenth of a second.
+struct crc16_table {
+    uint16_t v[256];
+    constexpr crc16_table() : v() {
+        for (int b = 0; b < 256; b++) {
+            uint16_t crc = (uint16_t)b;
+            for (int i = 0; i < 8; i++)
+                crc = crc & 1 ? (uint16_t)(crc >> 1 ^ 0xA001) : (uint16_t)(crc >> 1);
+            v[b] = crc;
+        }
     }
+};
+constexpr crc16_table CRC16_TABLE;
+
+uint16_t crc16(uint16_t crc, const uint8_t *p, size_t n) {
+    while (n--)
+        crc = (uint16_t)(crc >> 8 ^ CRC16_TABLE.v[(crc ^ *p++) & 0xFF]);
     return crc;
 }
 

@@ -65,18 +65,6 @@ const gui_image *icon(int32_t id) {
 }
 bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 
-template <typename T> T at(size_t offset) {
-    T v;
-    memcpy(&v, (const uint8_t *)p_state.cur_record + offset, sizeof v);
-    return v;
-}
-
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
 // A healthy 230 V, 50 Hz socket at the line position with the voltage-drop screens, monitoring
 // with a fresh voltage block; the co-processor's blocks go to a file standing in for /dev/mem.
 void line_position() {
@@ -176,15 +164,15 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         // The reference at the origin: 0.40 ohm, kept by soft key 2 twice.
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_ZREF) << "no reference chosen: TEST measures one";
-        EXPECT_EQ(at<int32_t>(96), DROP_ZREF_TYPE);
+        EXPECT_EQ(pages_record_at<int32_t>(96), DROP_ZREF_TYPE);
         EXPECT_EQ(trimmed(caption(2)), "") << "no reference yet";
         EXPECT_EQ(softkey_image(2), &key_zref_off);
         measured(0.40f);
         EXPECT_EQ(label(210), " 0.400");
         EXPECT_EQ(label(213), "   575") << "Ik";
         EXPECT_EQ(p_state.msr_done, 1);
-        EXPECT_FLOAT_EQ(at<float>(388), 0.40f) << "the record keeps the loop block";
-        EXPECT_EQ(at<uint8_t>(614), MARK_PASS) << "a reference is never judged";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(388), 0.40f) << "the record keeps the loop block";
+        EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_PASS) << "a reference is never judged";
         EXPECT_TRUE(shown(DROP_HINT_ZREF));
         key(KB_SOFT2);
         EXPECT_EQ(p_state.setup_values.drop_zref_mode, ZREF_ZERO);
@@ -200,7 +188,7 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         // The line at the end: 0.90 ohm against a 3.00 % limit fails and beeps (bipFlg 0).
         drop_limit(true, 3.0f);
         p_state.setup_values.bip_flag = 0;
-        int before = tones();
+        int before = pages_tones();
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_RESULT) << "a reference chosen: TEST measures the drop";
         EXPECT_EQ(p_state.prm_loop.iv_dropout_meas, 1);
@@ -211,24 +199,24 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         EXPECT_EQ(label(211), " 0.900");
         EXPECT_EQ(label(212), " 16.00");
         EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_alarm);
-        EXPECT_EQ(at<uint8_t>(614), MARK_FAIL);
-        EXPECT_EQ(tones() - before, 1);
-        EXPECT_EQ(at<int32_t>(96), DROP_TYPE);
+        EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_FAIL);
+        EXPECT_EQ(pages_tones() - before, 1);
+        EXPECT_EQ(pages_record_at<int32_t>(96), DROP_TYPE);
         const float want[] = {3.478261f, 0.40f, 0.90f, 16.0f, 230.0f};
         for (int i = 0; i < 5; i++)
-            EXPECT_FLOAT_EQ(at<float>(380 + 4 * i), want[i]) << "record offset " << 380 + 4 * i;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(380 + 4 * i), want[i]) << "record offset " << 380 + 4 * i;
         EXPECT_TRUE(shown(LOOP_WIDGET_ARROWS));
 
         // The limit off: the same drop passes without a tone.
         drop_limit(false, 3.0f);
-        before = tones();
+        before = pages_tones();
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_RESULT);
         measured(0.90f);
         EXPECT_EQ(label(213), "  3.48 ");
         EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_pass);
-        EXPECT_EQ(at<uint8_t>(614), MARK_PASS);
-        EXPECT_EQ(tones() - before, 0);
+        EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_PASS);
+        EXPECT_EQ(pages_tones() - before, 0);
     });
 }
 
@@ -246,7 +234,7 @@ TEST_F(drop_screens_test, a_line_below_its_reference_fails_by_the_magnitude_of_i
         EXPECT_EQ(label(213), "  -3.48 ");
         EXPECT_EQ(label(210), " 0.900");
         EXPECT_EQ(label(211), " 0.400");
-        EXPECT_EQ(at<uint8_t>(614), MARK_FAIL);
+        EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_FAIL);
         EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_alarm);
     });
 }

@@ -18,12 +18,6 @@ using earth_test = pages_fixture;
 
 void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
 
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
 void prepare(uint8_t mode, bool alarm, float limit, uint8_t bip = 0) {
     p_state.prm_3p.iv_mode = mode;
     p_state.limit_enable = alarm ? EARTH_LIMIT_BIT : 0;
@@ -107,13 +101,13 @@ TEST_F(earth_test, re_is_judged_against_the_limit_with_one_tone) {
             {false, 500.0f, 0, MARK_PASS, 0},
             {false, 500.0f, 1, MARK_PASS, 0},
         };
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             prepare(1, c.alarm, 100, c.bip);
             compute(block(c.re));
             EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << c.re;
             EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.mark == MARK_FAIL) << c.re;
-            int after = tones();
+            int after = pages_tones();
             EXPECT_EQ(after - before, c.beeps) << c.re << " bip " << (int)c.bip;
             before = after;
         }

@@ -19,20 +19,6 @@ namespace {
 
 using line_drop_test = pages_fixture;
 
-void put_result(const res_loop &r) { memcpy(p_state.result, &r, sizeof r); }
-
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
-template <typename T> T at(size_t offset) {
-    T v;
-    memcpy(&v, (const uint8_t *)p_state.cur_record + offset, sizeof v);
-    return v;
-}
-
 // A drop test of a line of zline ohm against the reference mode and drop_zref, In 16 A.
 void measure_drop(uint8_t mode, float zref, float zline, float vln = 230, uint16_t choice = 0) {
     p_state.setup_values.drop_zref_mode = mode;
@@ -46,7 +32,7 @@ void measure_drop(uint8_t mode, float zref, float zline, float vln = 230, uint16
     r.ik = 500;
     r.isel = 0.123f;  // the second word: the reference of mode 0
     r.zln = r.rln = zline;
-    put_result(r);
+    pages_put_loop(r);
     drop_judge(&p_ctx);
 }
 
@@ -76,16 +62,16 @@ TEST_F(line_drop_test, dv_is_shown_with_its_terms) {
             measure_drop(c.mode, c.zref, c.zline, c.vln, c.choice);
             EXPECT_STREQ(loop_rows[3].text, c.dv) << (int)c.mode << " " << c.vln;
             EXPECT_STREQ(loop_rows[0].text, c.zref_text) << (int)c.mode;
-            EXPECT_FLOAT_EQ(at<float>(380), c.want) << "the record's dV";
+            EXPECT_FLOAT_EQ(pages_record_at<float>(380), c.want) << "the record's dV";
         }
         measure_drop(2, 0.40f, 0.90f);
         EXPECT_STREQ(loop_rows[1].text, " 0.900");
         EXPECT_STREQ(loop_rows[2].text, " 16.00");
-        EXPECT_EQ(at<int32_t>(96), DROP_TYPE);
-        EXPECT_FLOAT_EQ(at<float>(384), 0.40f);
-        EXPECT_FLOAT_EQ(at<float>(388), 0.90f);
-        EXPECT_FLOAT_EQ(at<float>(392), 16.0f);
-        EXPECT_FLOAT_EQ(at<float>(396), 230.0f);
+        EXPECT_EQ(pages_record_at<int32_t>(96), DROP_TYPE);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(384), 0.40f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(388), 0.90f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(392), 16.0f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(396), 230.0f);
     });
 }
 
@@ -105,19 +91,19 @@ TEST_F(line_drop_test, dv_is_judged_by_its_magnitude_when_the_limit_is_on) {
             {0.40f, 0.90f, true, 3.50f, 1, 0, false, 0},   // a pass never beeps
             {0.40f, 0.90f, false, 3.00f, 0, 0, false, 0},  // limit off: passes silently
         };
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             drop_limit(c.on, c.limit);
             p_state.setup_values.bip_flag = c.bip;
             mgr_alarm_output(0);
             measure_drop(2, c.zref, c.zline);
-            EXPECT_EQ(at<uint8_t>(614), c.mark) << c.zref << " " << c.limit;
+            EXPECT_EQ(pages_record_at<uint8_t>(614), c.mark) << c.zref << " " << c.limit;
             EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.zref;
-            int after = tones();
+            int after = pages_tones();
             EXPECT_EQ(after - before, c.beeps) << c.zref << " " << c.limit << " bip " << (int)c.bip;
             before = after;
-            EXPECT_EQ(at<float>(120), c.limit);
-            EXPECT_EQ(at<uint8_t>(124), c.on ? 1 : 0);
+            EXPECT_EQ(pages_record_at<float>(120), c.limit);
+            EXPECT_EQ(pages_record_at<uint8_t>(124), c.on ? 1 : 0);
         }
     });
 }
@@ -126,12 +112,12 @@ TEST_F(line_drop_test, without_a_voltage_dv_is_not_computed) {
     pages_run(*this, [] {
         drop_limit(true, 3.0f);
         p_state.setup_values.bip_flag = 0;
-        int before = tones();
+        int before = pages_tones();
         measure_drop(2, 0.4f, 0.9f, 0, 0);
         EXPECT_STREQ(loop_rows[3].text, " --.--");
-        EXPECT_EQ(at<uint8_t>(614), MARK_NOT_JUDGED);
-        EXPECT_EQ(at<float>(380), 0.0f) << "no NaN in the record";
-        EXPECT_EQ(tones() - before, 0);
+        EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_NOT_JUDGED);
+        EXPECT_EQ(pages_record_at<float>(380), 0.0f) << "no NaN in the record";
+        EXPECT_EQ(pages_tones() - before, 0);
     });
 }
 
@@ -142,12 +128,12 @@ TEST_F(line_drop_test, an_error_shows_its_message_and_leaves_the_drop_unjudged) 
         res_loop r{};
         r.zln = 0.9f;
         r.error = 1 << 3;
-        put_result(r);
+        pages_put_loop(r);
         drop_judge(&p_ctx);
         EXPECT_EQ(p_state.error_msg, 128);
-        EXPECT_EQ(at<uint8_t>(614), MARK_NOT_JUDGED);
+        EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_NOT_JUDGED);
         r.error = 1 << 11;
-        put_result(r);
+        pages_put_loop(r);
         p_ctx.return_screen = 0;
         drop_judge(&p_ctx);
         EXPECT_EQ(p_ctx.return_screen, SCREEN_DROP_MAIN);
@@ -181,17 +167,17 @@ TEST_F(line_drop_test, only_a_reference_without_an_error_is_kept_and_saved) {
         };
         for (auto &c : cases) {
             drop_zref_fill_record(&p_ctx);
-            EXPECT_EQ(at<int32_t>(96), DROP_ZREF_TYPE);
-            EXPECT_EQ(at<uint8_t>(614), MARK_PASS) << "a reference is never judged";
+            EXPECT_EQ(pages_record_at<int32_t>(96), DROP_ZREF_TYPE);
+            EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_PASS) << "a reference is never judged";
             res_loop r{};
             r.zln = r.rln = c.zln;
             r.ik = 230 / c.zln;
             r.error = c.error;
-            put_result(r);
+            pages_put_loop(r);
             drop_zref_compute(&p_ctx);
             EXPECT_FLOAT_EQ(drop_zref, c.kept) << c.zln;
             EXPECT_FLOAT_EQ(saved_reference(), c.kept) << "the saved reference is the kept one";
-            EXPECT_EQ(at<uint8_t>(614), MARK_PASS);
+            EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_PASS);
         }
         EXPECT_STREQ(loop_rows[0].text, " 0.550");
     });
@@ -205,11 +191,11 @@ TEST_F(line_drop_test, a_drop_record_takes_the_28_bytes_of_its_result) {
         p_state.msr_error = 3;
         p_state.info_msg = 202;
         drop_take_result(&p_ctx);
-        EXPECT_FLOAT_EQ(at<float>(384), 0.4f);
-        EXPECT_FLOAT_EQ(at<float>(396), 230.0f);
-        EXPECT_EQ(at<uint8_t>(380 + 28), 0xAA) << "nothing past the drop block";
-        EXPECT_EQ(at<int32_t>(600), 3);
-        EXPECT_EQ(at<int16_t>(608), 202);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(384), 0.4f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(396), 230.0f);
+        EXPECT_EQ(pages_record_at<uint8_t>(380 + 28), 0xAA) << "nothing past the drop block";
+        EXPECT_EQ(pages_record_at<int32_t>(600), 3);
+        EXPECT_EQ(pages_record_at<int16_t>(608), 202);
     });
 }
 

@@ -15,13 +15,6 @@ namespace {
 
 using line_result_test = pages_fixture;
 
-void put_result(const res_loop &r) { memcpy(p_state.result, &r, sizeof r); }
-res_loop result() {
-    res_loop r;
-    memcpy(&r, p_state.result, sizeof r);
-    return r;
-}
-
 // A resistive line of z ohm on a supply of vln volts with its prospective current.
 res_loop line_of(float z, float vln = 230) {
     res_loop r{};
@@ -33,18 +26,6 @@ res_loop line_of(float z, float vln = 230) {
 void limits(uint8_t mode, float limit) {
     p_state.limit_enable = (uint8_t)(mode << 3);
     p_state.line_alarm = limit;
-}
-
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
-template <typename T> T at(size_t offset) {
-    T v;
-    memcpy(&v, (const uint8_t *)p_state.cur_record + offset, sizeof v);
-    return v;
 }
 
 TEST_F(line_result_test, the_rows_show_zi_ri_li_and_ik_scaled_to_the_nominal_voltage) {
@@ -67,9 +48,9 @@ TEST_F(line_result_test, the_rows_show_zi_ri_li_and_ik_scaled_to_the_nominal_vol
             p_state.iUref = c.choice;
             limits(0, 0);
             line_fill_record(&p_ctx);
-            put_result(line_of(c.z, c.vln));
+            pages_put_loop(line_of(c.z, c.vln));
             line_judge(&p_ctx);
-            EXPECT_FLOAT_EQ(result().ik, c.want) << c.vln << " " << c.choice;
+            EXPECT_FLOAT_EQ(pages_loop_result().ik, c.want) << c.vln << " " << c.choice;
             EXPECT_STREQ(loop_rows[ROW_IK].text, c.ik);
             EXPECT_EQ(p_state.cur_record->pass_mark[0], MARK_PASS) << "mode 0 passes";
         }
@@ -91,14 +72,14 @@ TEST_F(line_result_test, readings_within_the_resolution_show_as_zero) {
         r.rln = 0.5f;
         r.lln = 0.00004f;
         r.ik = 460;
-        put_result(r);
+        pages_put_loop(r);
         line_judge(&p_ctx);
         EXPECT_EQ(loop_rows[ROW_ZS].value, 0.0f);
         EXPECT_EQ(loop_rows[ROW_LS].value, 0.0f);
         EXPECT_FLOAT_EQ(loop_rows[ROW_RS].value, 0.5f);
         EXPECT_EQ(p_state.info_msg, 0) << "a zeroed reading is not negative";
         r.zln = r.rln = -0.5f;
-        put_result(r);
+        pages_put_loop(r);
         line_judge(&p_ctx);
         EXPECT_EQ(p_state.info_msg, 202) << "a negative Zi beyond three counts";
     });
@@ -127,7 +108,7 @@ TEST_F(line_result_test, the_verdict_follows_the_line_limit_mode) {
             {1.00f, 230, 1, 1.00f, 0, 1, 0, false, 1},  // bipFlg 1 beeps on a pass
             {1.01f, 230, 1, 1.00f, 0, 1, 1, true, 0},   // and not on a fail
         };
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             p_state.res_volt.vln_rms = 230;
             p_state.iUref = 0;
@@ -139,11 +120,11 @@ TEST_F(line_result_test, the_verdict_follows_the_line_limit_mode) {
             res_loop r{};
             r.zln = r.rln = c.zi;
             r.ik = c.ik;
-            put_result(r);
+            pages_put_loop(r);
             line_judge(&p_ctx);
             EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << c.zi << " " << c.ik;
             EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.zi << " " << c.ik;
-            int after = tones();
+            int after = pages_tones();
             EXPECT_EQ(after - before, c.beeps) << c.zi << " " << c.ik << " bip " << (int)c.bip;
             before = after;
         }
@@ -153,7 +134,7 @@ TEST_F(line_result_test, the_verdict_follows_the_line_limit_mode) {
 TEST_F(line_result_test, a_current_limit_without_a_measured_supply_gives_no_verdict) {
     pages_run(*this, [] {
         struct { uint8_t mode; uint8_t mark; } cases[] = {{2, 255}, {3, 255}, {1, 0}};
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             p_state.res_volt.vln_rms = 0;
             p_state.iUref = 2;
@@ -163,13 +144,13 @@ TEST_F(line_result_test, a_current_limit_without_a_measured_supply_gives_no_verd
             limits(c.mode, 100);
             mgr_alarm_output(0);
             line_fill_record(&p_ctx);
-            put_result(line_of(0.5f));
+            pages_put_loop(line_of(0.5f));
             line_judge(&p_ctx);
-            EXPECT_FLOAT_EQ(result().ik, 1e38f);
+            EXPECT_FLOAT_EQ(pages_loop_result().ik, 1e38f);
             EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << (int)c.mode;
             EXPECT_NE(p_state.board_cmd, INDICATOR_ALARM_ON);
         }
-        EXPECT_EQ(tones() - before, 0) << "no beep without a verdict";
+        EXPECT_EQ(pages_tones() - before, 0) << "no beep without a verdict";
     });
 }
 
@@ -191,7 +172,7 @@ TEST_F(line_result_test, error_words_become_messages_or_the_error_page) {
             res_loop r = line_of(9);
             r.error = (int32_t)c.error;
             r.warning = 7;
-            put_result(r);
+            pages_put_loop(r);
             line_judge(&p_ctx);
             EXPECT_EQ(p_state.error_msg, c.msg) << c.error;
             EXPECT_EQ(p_state.msr_error, c.msr_error) << c.error;
@@ -225,34 +206,34 @@ TEST_F(line_result_test, the_record_of_a_line_test) {
             p_state.error_msg = p_state.info_msg = 5;
             line_set_device(&p_ctx);
             line_fill_record(&p_ctx);
-            EXPECT_EQ(at<int32_t>(96), 10);
+            EXPECT_EQ(pages_record_at<int32_t>(96), 10);
             if (c.device) {
                 EXPECT_GT(p_state.prm_loop.iv_in, 0.0f) << "the device's rating";
-                EXPECT_EQ(at<uint8_t>(106), 0);
-                EXPECT_FLOAT_EQ(at<float>(108), 0.4f);
-                EXPECT_FLOAT_EQ(at<float>(112), 107.0f);
+                EXPECT_EQ(pages_record_at<uint8_t>(106), 0);
+                EXPECT_FLOAT_EQ(pages_record_at<float>(108), 0.4f);
+                EXPECT_FLOAT_EQ(pages_record_at<float>(112), 107.0f);
             } else {
                 EXPECT_EQ(p_state.prm_loop.iv_in, 0.0f);
-                EXPECT_EQ(at<float>(108), 0.0f) << "no device fields without the device limit";
-                EXPECT_EQ(at<float>(112), 0.0f);
+                EXPECT_EQ(pages_record_at<float>(108), 0.0f) << "no device fields without the device limit";
+                EXPECT_EQ(pages_record_at<float>(112), 0.0f);
             }
-            EXPECT_EQ(at<uint8_t>(116), 1);
-            EXPECT_EQ(at<uint8_t>(117), 2) << "the low byte of iUref";
-            EXPECT_EQ(at<int16_t>(118), 2);
-            EXPECT_FLOAT_EQ(at<float>(120), 0.75f);
-            EXPECT_EQ(at<uint8_t>(124), c.limit_choice);
-            EXPECT_FLOAT_EQ(at<float>(133), 0.1f);
-            EXPECT_FLOAT_EQ(at<float>(141), 0.3f);
-            EXPECT_EQ(at<uint8_t>(145), 1);
-            EXPECT_EQ(at<int16_t>(336), 2) << "prm_loop at 334 with its function";
-            EXPECT_FLOAT_EQ(at<float>(334 + 38), p_state.prm_loop.iv_in);
-            EXPECT_EQ(at<uint8_t>(614), 255);
+            EXPECT_EQ(pages_record_at<uint8_t>(116), 1);
+            EXPECT_EQ(pages_record_at<uint8_t>(117), 2) << "the low byte of iUref";
+            EXPECT_EQ(pages_record_at<int16_t>(118), 2);
+            EXPECT_FLOAT_EQ(pages_record_at<float>(120), 0.75f);
+            EXPECT_EQ(pages_record_at<uint8_t>(124), c.limit_choice);
+            EXPECT_FLOAT_EQ(pages_record_at<float>(133), 0.1f);
+            EXPECT_FLOAT_EQ(pages_record_at<float>(141), 0.3f);
+            EXPECT_EQ(pages_record_at<uint8_t>(145), 1);
+            EXPECT_EQ(pages_record_at<int16_t>(336), 2) << "prm_loop at 334 with its function";
+            EXPECT_FLOAT_EQ(pages_record_at<float>(334 + 38), p_state.prm_loop.iv_in);
+            EXPECT_EQ(pages_record_at<uint8_t>(614), 255);
             EXPECT_EQ(p_state.error_msg, 0);
             EXPECT_EQ(p_state.info_msg, 0);
         }
         p_state.lead_enable = 1u << 4;  // the loop's switch alone
         line_fill_record(&p_ctx);
-        EXPECT_EQ(at<uint8_t>(145), 0);
+        EXPECT_EQ(pages_record_at<uint8_t>(145), 0);
     });
 }
 

@@ -71,12 +71,6 @@ void healthy(mgr_state *s) {
     s->mains_range = MAINS_220_230;
 }
 
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
 // ---- settings
 
 TEST_F(loop_pages_test, the_test_current_page_chooses_trip_and_the_loop_screen_then_runs_the_high_current_test) {
@@ -503,7 +497,7 @@ TEST_F(loop_pages_test, an_impedance_limit_typed_here_fails_the_next_test_above_
         p_state.res_volt.vln_rms = 230;
         p_state.iUref = 0;
         mgr_alarm_output(0);
-        int before = tones();
+        int before = pages_tones();
         loop_high_fill_record(&p_ctx);
         res_loop r{};
         r.zlpe = r.rlpe = 0.5f;
@@ -512,7 +506,7 @@ TEST_F(loop_pages_test, an_impedance_limit_typed_here_fails_the_next_test_above_
         loop_high_compute(&p_ctx);
         EXPECT_EQ(p_state.cur_record->pass_mark[0], MARK_FAIL);
         EXPECT_EQ(p_state.board_cmd, INDICATOR_ALARM_ON);
-        EXPECT_EQ(tones() - before, 1) << "one beep";
+        EXPECT_EQ(pages_tones() - before, 1) << "one beep";
     });
 }
 

@@ -17,13 +17,6 @@ namespace {
 
 using loop_result_test = pages_fixture;
 
-void put_result(const res_loop &r) { memcpy(p_state.result, &r, sizeof r); }
-res_loop result() {
-    res_loop r;
-    memcpy(&r, p_state.result, sizeof r);
-    return r;
-}
-
 // A 230 V supply in range 1 and a resistive loop of z ohm with its prospective current.
 res_loop loop_of(float z, float vln = 230) {
     res_loop r{};
@@ -35,12 +28,6 @@ res_loop loop_of(float z, float vln = 230) {
 void limits(uint8_t loop_mode, float limit) {
     p_state.limit_enable = (uint8_t)(loop_mode << 5);
     p_state.loop_alarm = limit;
-}
-
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
 }
 
 TEST_F(loop_result_test, ik_follows_the_nominal_voltage_and_the_record_keeps_it) {
@@ -58,9 +45,9 @@ TEST_F(loop_result_test, ik_follows_the_nominal_voltage_and_the_record_keeps_it)
             p_state.prm_loop.iv_function = 1;
             limits(0, 0);
             loop_high_fill_record(&p_ctx);
-            put_result(loop_of(c.z, c.vln));
+            pages_put_loop(loop_of(c.z, c.vln));
             loop_high_compute(&p_ctx);
-            EXPECT_FLOAT_EQ(result().ik, c.want) << c.vln;
+            EXPECT_FLOAT_EQ(pages_loop_result().ik, c.want) << c.vln;
             EXPECT_STREQ(loop_rows[ROW_IK].text, c.ik);
             loop_take_result(&p_ctx);
             float stored;
@@ -93,7 +80,7 @@ TEST_F(loop_result_test, the_loop_verdict_follows_the_limit_mode) {
             {1.00f, 230, 1, 1.00f, 0, 1, 0, false, 1},    // bipFlg 1 beeps on a pass
             {1.01f, 230, 1, 1.00f, 0, 1, 1, true, 0},     // and not on a fail
         };
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             p_state.res_volt.vln_rms = 230;
             p_state.iUref = 0;
@@ -106,11 +93,11 @@ TEST_F(loop_result_test, the_loop_verdict_follows_the_limit_mode) {
             res_loop r{};
             r.zlpe = r.rlpe = c.zs;
             r.ik = c.ik;
-            put_result(r);
+            pages_put_loop(r);
             loop_high_compute(&p_ctx);
             EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << c.zs << " " << c.ik;
             EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.zs << " " << c.ik;
-            int after = tones();
+            int after = pages_tones();
             EXPECT_EQ(after - before, c.beeps) << c.zs << " " << c.ik << " bip " << (int)c.bip;
             before = after;
         }
@@ -120,7 +107,7 @@ TEST_F(loop_result_test, the_loop_verdict_follows_the_limit_mode) {
 TEST_F(loop_result_test, a_current_limit_without_a_measured_supply_gives_no_verdict) {
     pages_run(*this, [] {
         struct { uint8_t mode; uint8_t mark; } cases[] = {{2, 255}, {3, 255}, {1, 0}};
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             p_state.res_volt.vln_rms = 0;
             p_state.iUref = 2;
@@ -131,13 +118,13 @@ TEST_F(loop_result_test, a_current_limit_without_a_measured_supply_gives_no_verd
             limits(c.mode, 100);
             mgr_alarm_output(0);
             loop_high_fill_record(&p_ctx);
-            put_result(loop_of(0.5f));
+            pages_put_loop(loop_of(0.5f));
             loop_high_compute(&p_ctx);
-            EXPECT_FLOAT_EQ(result().ik, 1e38f) << "the unscalable value stays marked";
+            EXPECT_FLOAT_EQ(pages_loop_result().ik, 1e38f) << "the unscalable value stays marked";
             EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << (int)c.mode;
             EXPECT_NE(p_state.board_cmd, INDICATOR_ALARM_ON);
         }
-        EXPECT_EQ(tones() - before, 0) << "no beep without a verdict";
+        EXPECT_EQ(pages_tones() - before, 0) << "no beep without a verdict";
     });
 }
 
@@ -151,7 +138,7 @@ TEST_F(loop_result_test, the_rows_show_zs_rs_ls_and_readings_below_zero_raise_20
         r.zlpe = r.rlpe = 0.5f;
         r.llpe = 0.00003f;  // shown as 0
         r.ik = 460;
-        put_result(r);
+        pages_put_loop(r);
         loop_low_compute(&p_ctx);
         EXPECT_STREQ(loop_rows[ROW_ZS].text, "  0.50");
         EXPECT_STREQ(loop_rows[ROW_RS].text, "  0.50");
@@ -159,7 +146,7 @@ TEST_F(loop_result_test, the_rows_show_zs_rs_ls_and_readings_below_zero_raise_20
         EXPECT_STREQ(loop_rows[ROW_LS].unit, "mH");
         EXPECT_EQ(p_state.info_msg, 0);
         r.zlpe = -0.05f;
-        put_result(r);
+        pages_put_loop(r);
         loop_low_compute(&p_ctx);
         EXPECT_EQ(p_state.info_msg, 202);
     });
@@ -179,7 +166,7 @@ TEST_F(loop_result_test, error_words_become_their_messages_or_the_error_page) {
             res_loop r = loop_of(1);
             r.error = (int32_t)c.e;
             r.warning = 7;
-            put_result(r);
+            pages_put_loop(r);
             c.low ? loop_low_compute(&p_ctx) : loop_high_compute(&p_ctx);
             EXPECT_EQ(p_state.error_msg, c.message) << c.e;
             EXPECT_EQ(p_state.cur_record->pass_mark[0], 255);
@@ -213,7 +200,7 @@ TEST_F(loop_result_test, a_low_current_test_fills_its_record) {
         EXPECT_EQ(p_state.error_msg, 0) << "the fill clears the message words";
         p_state.cur_record->label = -1;
         memcpy(&p_state.cur_record->voltages, &p_state.res_volt, sizeof p_state.res_volt);
-        put_result(loop_of(1.2f));
+        pages_put_loop(loop_of(1.2f));
         loop_low_compute(&p_ctx);
         loop_take_result(&p_ctx);
 
@@ -341,7 +328,7 @@ TEST_F(loop_result_test, the_earth_pages_judge_their_resistance_or_current) {
             res_loop r{};
             r.ra = r.za = r.rasel = c.value;
             r.ik = c.value;
-            put_result(r);
+            pages_put_loop(r);
             if (c.page == 31) {
                 loop_earth_ra_fill(&p_ctx);
                 loop_earth_ra_compute(&p_ctx);
@@ -370,7 +357,7 @@ TEST_F(loop_result_test, earth_error_words_follow_each_pages_table) {
             gui_switch_screen(&p_ctx, 0);
             res_loop r{};
             r.error = (int32_t)c.e;
-            put_result(r);
+            pages_put_loop(r);
             if (c.page == 31) {
                 loop_earth_ra_fill(&p_ctx);
                 loop_earth_ra_compute(&p_ctx);

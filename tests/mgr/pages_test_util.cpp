@@ -5,6 +5,7 @@
 #include "drivers/board/board_lines.h"
 #include "fs/vfs.h"
 #include "mgr/mgr_start.h"
+#include "outside.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -59,5 +60,19 @@ uint32_t pages_pixel(int x, int y) {
 }
 
 bool pages_pa27() { return hw_read32(PIOA + PIO_ODSR) >> 27 & 1; }
+
+int pages_tones() {
+    tk_wait(1600);
+    buzzer_tone t[BUZZER_LOG_MAX];
+    return buzzer_tones(t, BUZZER_LOG_MAX);
+}
+
+void pages_put_loop(const res_loop &r) { memcpy(p_state.result, &r, sizeof r); }
+
+res_loop pages_loop_result() {
+    res_loop r;
+    memcpy(&r, p_state.result, sizeof r);
+    return r;
+}
 
 }  // namespace korvex

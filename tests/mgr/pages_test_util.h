@@ -4,9 +4,12 @@
 // (language 2, the current test record empty and live, no co-processor descriptors). Pictures
 // of the language folders are written into /mnt (a RAM disk) by the test itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include "gui/gui_screen.h"
+#include "mgr/mgr_blocks.h"
 #include "mgr/mgr_state.h"
 #include "storage/records/test_record.h"
 #include "toolkit_test_util.h"
@@ -26,5 +29,18 @@ void pages_picture(const std::string &path, int w, int h, uint32_t rgb);
 uint32_t pages_pixel(int x, int y);
 // Whether the board's output line PA27 is high.
 bool pages_pa27();
+// How many tones the buzzer has logged, once 1.6 s of virtual time let the last one end.
+int pages_tones();
+
+// A field of the current record at its byte offset (offsetof the record's layout).
+template <typename T> T pages_record_at(size_t offset) {
+    T v;
+    memcpy(&v, (const uint8_t *)p_state.cur_record + offset, sizeof v);
+    return v;
+}
+
+// The loop block in mgr_state's result buffer, written and read back whole.
+void pages_put_loop(const res_loop &r);
+res_loop pages_loop_result();
 
 }  // namespace korvex

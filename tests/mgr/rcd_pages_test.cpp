@@ -400,12 +400,6 @@ TEST_F(rcd_pages_test, the_beep_page_and_the_summary_keys) {
 }
 
 // Tones the buzzer finished so far (after the longest sound could end).
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
 std::string field(int32_t id) {
     gui_widget *w = widget(id);
     return w ? gui_widget_as<gui_edit_field>(w)->text : "?";
@@ -428,9 +422,9 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         // mode 3 with a minimum above the maximum: one message sound, nothing stored
         strcpy(rcd_param.min_text, "300");
         strcpy(rcd_param.max_text, "040");
-        int before = tones();
+        int before = pages_tones();
         key(KB_OK);
-        EXPECT_EQ(tones() - before, 1);
+        EXPECT_EQ(pages_tones() - before, 1);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_LIMITS);
         EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.01f);
         // mode 2 (up once in the list) stores both and leaves

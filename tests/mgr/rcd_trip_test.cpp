@@ -25,12 +25,6 @@ constexpr uint32_t TRIPPED = 1u << 1, NO_TRIP = 1u << 0;
 
 res_rcd &result() { return *reinterpret_cast<res_rcd *>(p_state.result); }
 
-int tones() {
-    tk_wait(1600);
-    buzzer_tone t[BUZZER_LOG_MAX];
-    return buzzer_tones(t, BUZZER_LOG_MAX);
-}
-
 // The picture of widget 180 on the result view the test keeps open.
 const gui_image *verdict() {
     int count;
@@ -96,7 +90,7 @@ TEST_F(rcd_trip_test, the_trip_time_is_judged_against_the_limit_mode) {
             {0, 2, 3, 0, 0.04f, 0.045f, 0, 2, 1, 121, 0, &icon_no_result, true, 1},
             {0, 0, 3, 0, 0.3f, 0.6f, 0, 2, 1, 120, 0, &icon_no_result, true, 1},
         };
-        int before = tones();
+        int before = pages_tones();
         for (auto &c : cases) {
             setting(c.kind, c.multiplier, c.mode, c.min, c.max);
             p_state.setup_values.bip_flag = c.bip;
@@ -109,7 +103,7 @@ TEST_F(rcd_trip_test, the_trip_time_is_judged_against_the_limit_mode) {
             EXPECT_EQ(p_state.info_msg, c.info) << c.ta;
             EXPECT_EQ(verdict(), c.picture) << c.ta << " mode " << c.mode;
             EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.ta;
-            int after = tones();
+            int after = pages_tones();
             EXPECT_EQ(after - before, c.beeps) << c.ta << " bip " << (int)c.bip;
             before = after;
         }

@@ -15,6 +15,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -80,8 +81,6 @@ void clamp_record_compute(gui_ctx *ctx);
 int16_t clamp_skip_count();
 
 void clamp_keys(gui_ctx *ctx, bool alarm_on);
-bool clamp_mem_event(gui_ctx *ctx, uint32_t flags);
-void clamp_debug_text(gui_ctx *ctx);
 // TEST released on a screen that may start a measurement: page 52, or message 65.
 void clamp_start(gui_ctx *ctx);
 

@@ -132,7 +132,7 @@ void result_released(gui_ctx *ctx) {
 void result_data(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     mgr_msr_step(ctx);
-    clamp_debug_text(ctx);
+    measure_debug_text(ctx);
     if (s->seq_state == seq::monitoring || !(s->data_fresh & FRESH_AMP))
         return;
     s->data_fresh &= (uint16_t)~FRESH_AMP;
@@ -179,12 +179,12 @@ int clamp_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
         return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !clamp_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (mgr_take_voltages(s))
         line_voltage_monitor(MONITOR_REFRESH, ctx);
-    clamp_debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 
@@ -229,7 +229,7 @@ int clamp_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
         return 0;
     default: break;
     }
-    if (code == GUI_NO_KEY && clamp_mem_event(ctx, flags))
+    if (code == GUI_NO_KEY && measure_mem_event(ctx, flags))
         result_data(ctx);
     return 0;
 }

@@ -60,9 +60,9 @@ void common(gui_ctx *ctx, int32_t code, uint32_t flags, uint32_t count, bool ala
             mgr_show_record_message(ctx);
         return;
     }
-    if (clamp_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        clamp_debug_text(ctx);
+        measure_debug_text(ctx);
     }
 }
 

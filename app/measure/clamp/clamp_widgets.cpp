@@ -1,9 +1,7 @@
 // clamp_widgets.cpp - the widget lists and pictures of the clamp position's screens and the
 // soft keys they share.
-#include "gui/sbar_areas.h"
 #include "measure/clamp/clamp.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
+#include "measure/measure_widgets.h"
 
 namespace korvex {
 
@@ -27,24 +25,15 @@ namespace {
 
 constexpr int TEXT = FMT_TEXT_SIZE;
 
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 
 const gui_image *icon_holder, *arrows_holder = &arrows;
 gui_icon plug = {{CLAMP_ICON, gui_widget_type::icon, 270, 178}, &icon_holder, 0, 0, nullptr, 0,
                  nullptr, nullptr, 0, nullptr};
-gui_icon verdict = {{CLAMP_ICON, gui_widget_type::icon, 270, 30}, &icon_holder, 0, 0, nullptr, 0,
-                    nullptr, nullptr, 0, nullptr};
+gui_icon verdict = measure_verdict_icon(&icon_holder);
 gui_icon arrows_icon = {{CLAMP_ARROWS, gui_widget_type::icon, 130, 196}, &arrows_holder, 0, 0,
                         nullptr, 0, nullptr, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 // Screens 51 and 96: the three terminal voltages.
 char value_text[3][TEXT];
@@ -93,30 +82,17 @@ void clamp_keys(gui_ctx *, bool alarm_on) {
     gui_set_softkey(CLAMP_KEY_ALARM, alarm_on ? &clamp_key_alarm_on : &clamp_key_alarm_off, "");
 }
 
-void clamp_debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
-
-bool clamp_mem_event(gui_ctx *ctx, uint32_t flags) {
-    int fd = ctx->state->mem_fd;
-    return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
-#define CLAMP_HEAD &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, \
-                   &keys[2].head, &keys[3].head
 gui_widget *const clamp_main_list[] = {
-    CLAMP_HEAD, &plug.head, &names[0].head, &rows[0][0].head, &rows[0][1].head, &names[1].head,
-    &rows[1][0].head, &rows[1][1].head, &names[2].head, &rows[2][0].head, &rows[2][1].head,
-    &arrows_icon.head, &debug.head};
+    MEASURE_HEAD(keys), &plug.head, &names[0].head, &rows[0][0].head, &rows[0][1].head,
+    &names[1].head, &rows[1][0].head, &rows[1][1].head, &names[2].head, &rows[2][0].head,
+    &rows[2][1].head, &arrows_icon.head, &debug.label.head};
 const uint32_t CLAMP_MAIN_COUNT = sizeof clamp_main_list / sizeof clamp_main_list[0];
 gui_widget *const clamp_result_list[] = {
-    CLAMP_HEAD, &verdict.head, &current_name.head, &current[0].head, &current[1].head,
-    &ratio.head, &arrows_icon.head, &debug.head};
+    MEASURE_HEAD(keys), &verdict.head, &current_name.head, &current[0].head, &current[1].head,
+    &ratio.head, &arrows_icon.head, &debug.label.head};
 const uint32_t CLAMP_RESULT_COUNT = sizeof clamp_result_list / sizeof clamp_result_list[0];
-gui_widget *const clamp_alarm_list[] = {CLAMP_HEAD, &enable_list.head, &alarm_edit.head,
+gui_widget *const clamp_alarm_list[] = {MEASURE_HEAD(keys), &enable_list.head, &alarm_edit.head,
                                         &unit_list.head};
 const uint32_t CLAMP_ALARM_COUNT = sizeof clamp_alarm_list / sizeof clamp_alarm_list[0];
-#undef CLAMP_HEAD
 
 }  // namespace korvex

@@ -12,6 +12,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -76,12 +77,8 @@ int cont_lead_check(const mgr_state *s);
 
 // The L-PE voltage a start is checked with: |mean| when DC, else RMS.
 float cont_lpe_voltage(const res_volt &v);
-// 1 when the event is the shared-memory descriptor readable.
-bool cont_mem_event(gui_ctx *ctx, uint32_t flags);
 // Opens the error page as a pop-up returning to screen back.
 void cont_error_page(gui_ctx *ctx, int32_t back);
-// The sequencing debug text to widget 233 while debug output is on.
-void cont_debug_text(gui_ctx *ctx);
 
 int cont_screen(gui_ctx *ctx, int32_t code, uint8_t kb_code, uint32_t flags, uint32_t count);
 int cont_result_screen(gui_ctx *ctx, int32_t code, uint8_t kb_code, uint32_t flags,

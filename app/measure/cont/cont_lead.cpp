@@ -102,7 +102,7 @@ int cont_lead_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32
     case GUI_KEY_HELP: gui_open_popup(ctx, GUI_SCREEN_HELP, GUI_MODAL_KEYS); return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !cont_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (s->lead_comp_pending == 1 && s->seq_state == seq::monitoring) {

@@ -183,7 +183,7 @@ int cont_limit_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint3
     case GUI_KEY_SOFT1 + 3: mgr_goto_screen(ctx, CONT_SCREEN_MENU); return 0;
     default: break;
     }
-    if (code == GUI_NO_KEY && cont_mem_event(ctx, flags))
+    if (code == GUI_NO_KEY && measure_mem_event(ctx, flags))
         mgr_msr_step(ctx);
     return 0;
 }

@@ -137,14 +137,14 @@ int cont_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) {
     case GUI_KEY_TEST: test_released(ctx); return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !cont_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (mgr_take_voltages(s)) {
         cont_voltage_monitor(ctx, 0);
     }
     remote_button(ctx);
-    cont_debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 
@@ -196,9 +196,9 @@ int cont_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint
             cont_error_page(ctx, GUI_SCREEN_MEMORY_TREE);
         return 0;
     }
-    if (cont_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        cont_debug_text(ctx);
+        measure_debug_text(ctx);
     }
     return 0;
 }

@@ -113,19 +113,9 @@ int cont_lead_check(const mgr_state *s) {
 }
 
 
-bool cont_mem_event(gui_ctx *ctx, uint32_t flags) {
-    int fd = ctx->state->mem_fd;
-    return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
 void cont_error_page(gui_ctx *ctx, int32_t back) {
     gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);
     ctx->return_screen = back;
-}
-
-void cont_debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
 }
 
 }  // namespace korvex

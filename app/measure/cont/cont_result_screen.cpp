@@ -205,7 +205,7 @@ void data_event(gui_ctx *ctx) {
             s->page_value--;
     }
     mgr_msr_step(ctx);
-    cont_debug_text(ctx);
+    measure_debug_text(ctx);
     remote_button(ctx, test_pressed, test_released);
 }
 
@@ -306,7 +306,7 @@ int cont_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint
     case GUI_KEY_TEST: test_released(ctx); return 0;
     default: break;
     }
-    if (code == GUI_NO_KEY && cont_mem_event(ctx, flags))
+    if (code == GUI_NO_KEY && measure_mem_event(ctx, flags))
         data_event(ctx);
     return 0;
 }
@@ -353,9 +353,9 @@ int cont_result_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flag
             cont_error_page(ctx, GUI_SCREEN_MEMORY_TREE);
         return 0;
     }
-    if (cont_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        cont_debug_text(ctx);
+        measure_debug_text(ctx);
         remote_button(ctx, view_test, nullptr);
     }
     return 0;

@@ -17,7 +17,7 @@ int32_t cont_choice;
 namespace {
 
 bool data_event(gui_ctx *ctx, int32_t code, uint32_t flags) {
-    if (code == GUI_NO_KEY && cont_mem_event(ctx, flags)) {
+    if (code == GUI_NO_KEY && measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
         return true;
     }

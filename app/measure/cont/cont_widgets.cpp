@@ -3,10 +3,7 @@
 // The screens share their soft keys, the icons 180 and 130, the value and unit labels of the
 // slots (210 + i, 216 + i) and the debug text; the row names differ between the monitoring
 // screens (3, 84: "L-PE", "L-N", "N-PE") and the result screens (10, 85: "R+", "R-", "I").
-#include "gui/sbar_areas.h"
 #include "measure/cont/cont.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
 
 namespace korvex {
 
@@ -53,26 +50,17 @@ namespace {
 
 constexpr int TEXT = FMT_TEXT_SIZE;
 
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 
 const gui_image *icon_holder, *warning_holder, *activity_holder, *unit_holder = &unit_ohm;
 gui_icon icon = {{CONT_ICON, gui_widget_type::icon, 255, 178}, &icon_holder, 0, 0, nullptr, 0,
                  nullptr, nullptr, 0, nullptr};
-gui_icon verdict = {{CONT_ICON, gui_widget_type::icon, 270, 30}, &icon_holder, 0, 0, nullptr, 0,
-                    nullptr, nullptr, 0, nullptr};
+gui_icon verdict = measure_verdict_icon(&icon_holder);
 gui_icon warning = {{CONT_WARNING, gui_widget_type::icon, 220, 186}, &warning_holder, 0, 0,
                     nullptr, 0, nullptr, nullptr, 0, nullptr};
 gui_icon activity = {{CONT_ACTIVITY, gui_widget_type::icon, 295, 190}, &activity_holder, 0, 0,
                      nullptr, 0, nullptr, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 // Slot texts: A large at the top, B to D in rows.
 char value_text[CONT_SLOTS][TEXT];
@@ -127,32 +115,29 @@ gui_icon unit_image = {{131, gui_widget_type::icon, 200, 104}, &unit_holder, 0, 
 
 }  // namespace
 
-#define CONT_HEAD &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, \
-                  &keys[2].head, &keys[3].head
 gui_widget *const cont_main_list[] = {
-    CONT_HEAD, &icon.head, &warning.head, &main_names[0].head, &main_names[1].head,
+    MEASURE_HEAD(keys), &icon.head, &warning.head, &main_names[0].head, &main_names[1].head,
     &slots[0][0].head, &slots[0][1].head, &main_names[2].head, &slots[1][0].head,
     &slots[1][1].head, &main_names[3].head, &slots[2][0].head, &slots[2][1].head,
-    &main_names[4].head, &slots[3][0].head, &slots[3][1].head, &activity.head, &debug.head};
+    &main_names[4].head, &slots[3][0].head, &slots[3][1].head, &activity.head, &debug.label.head};
 const uint32_t CONT_MAIN_COUNT = sizeof cont_main_list / sizeof cont_main_list[0];
 gui_widget *const cont_result_list[] = {
-    CONT_HEAD, &verdict.head, &slots[0][0].head, &slots[0][1].head, &result_names[0].head,
+    MEASURE_HEAD(keys), &verdict.head, &slots[0][0].head, &slots[0][1].head, &result_names[0].head,
     &slots[1][0].head, &slots[1][1].head, &result_names[1].head, &slots[2][0].head,
     &slots[2][1].head, &result_names[2].head, &slots[3][0].head, &slots[3][1].head,
-    &activity.head, &debug.head};
+    &activity.head, &debug.label.head};
 const uint32_t CONT_RESULT_COUNT = sizeof cont_result_list / sizeof cont_result_list[0];
-gui_widget *const cont_current_list[] = {CONT_HEAD, &current_list.head};
-gui_widget *const cont_repeat_list[] = {CONT_HEAD, &repeat_list.head};
-gui_widget *const cont_polarity_list[] = {CONT_HEAD, &polarity_list.head};
+gui_widget *const cont_current_list[] = {MEASURE_HEAD(keys), &current_list.head};
+gui_widget *const cont_repeat_list[] = {MEASURE_HEAD(keys), &repeat_list.head};
+gui_widget *const cont_polarity_list[] = {MEASURE_HEAD(keys), &polarity_list.head};
 const uint32_t CONT_CHOICE_COUNT = sizeof cont_current_list / sizeof cont_current_list[0];
-gui_widget *const cont_menu_list[] = {CONT_HEAD};
+gui_widget *const cont_menu_list[] = {MEASURE_HEAD(keys)};
 const uint32_t CONT_MENU_COUNT = sizeof cont_menu_list / sizeof cont_menu_list[0];
-gui_widget *const cont_limit_list[] = {CONT_HEAD, &enable_list.head, &limit_edit.head,
+gui_widget *const cont_limit_list[] = {MEASURE_HEAD(keys), &enable_list.head, &limit_edit.head,
                                        &unit_list.head, &unit_image.head};
 const uint32_t CONT_LIMIT_COUNT = sizeof cont_limit_list / sizeof cont_limit_list[0];
-gui_widget *const cont_lead_list[] = {CONT_HEAD, &verdict.head, &slots[0][0].head,
+gui_widget *const cont_lead_list[] = {MEASURE_HEAD(keys), &verdict.head, &slots[0][0].head,
                                       &slots[0][1].head};
 const uint32_t CONT_LEAD_COUNT = sizeof cont_lead_list / sizeof cont_lead_list[0];
-#undef CONT_HEAD
 
 }  // namespace korvex

@@ -11,6 +11,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -58,7 +59,6 @@ void earth_pretest(gui_ctx *ctx, bool main);
 // The lead measurement's pre-check: 1 above 12.5 V, 2 L or PE out of range, 3 bit 2 clear, 0.
 int earth_lead_check(const mgr_state *s);
 
-bool earth_mem_event(gui_ctx *ctx, uint32_t flags);
 void earth_error_page(gui_ctx *ctx, int32_t back);
 void earth_keys(uint8_t mode, bool lead_on, bool limit_on);
 void earth_show_rows(uint8_t mode);

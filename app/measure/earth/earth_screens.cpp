@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t START_TICKS_MAX = 70, PROGRESS_PERIOD = 50;
 uint32_t start_ticks;
 
-void debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
-
 void open_main(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     earth_set_result_state(s, EARTH_JUDGED);
@@ -117,7 +112,7 @@ void result_data(gui_ctx *ctx) {
         s->data_fresh &= (uint16_t)~FRESH_3P;
         earth_set_result_state(s, EARTH_JUDGED);
     }
-    debug_text(ctx);
+    measure_debug_text(ctx);
 }
 
 }  // namespace
@@ -134,13 +129,13 @@ int earth_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     case GUI_KEY_TEST: earth_pretest(ctx, true); return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !earth_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (mgr_take_voltages(s)) {
         earth_voltage_monitor(0, ctx);
     }
-    debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 
@@ -208,7 +203,7 @@ int earth_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
         mgr_progress_icon(s, count, PROGRESS_PERIOD, s->prm_3p.iv_mode ? 4 : 2);
         return 0;
     }
-    if (earth_mem_event(ctx, flags))
+    if (measure_mem_event(ctx, flags))
         result_data(ctx);
     return 0;
 }

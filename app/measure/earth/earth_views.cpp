@@ -15,11 +15,6 @@ namespace {
 
 bool stored(const mgr_state *s) { return s->cur_record->label > 0; }
 
-void debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
-
 void record_keys(const test_record *r) {
     earth_keys(r->parameters[offsetof(prm_3p, iv_mode)], r->lead_on == 1, r->limit_on != 0);
 }
@@ -53,9 +48,9 @@ bool common(gui_ctx *ctx, int32_t code, uint32_t flags, uint32_t count, int32_t 
             earth_error_page(ctx, GUI_SCREEN_MEMORY_TREE);
         return true;
     }
-    if (earth_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        debug_text(ctx);
+        measure_debug_text(ctx);
     }
     return true;
 }

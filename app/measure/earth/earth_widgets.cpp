@@ -1,9 +1,6 @@
 // earth_widgets.cpp - the widget lists and pictures of the three-pole earth position's screens,
 // the soft keys of its mode, lead and limit switches, and the RS and RH rows of mode 1.
-#include "gui/sbar_areas.h"
 #include "measure/earth/earth.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
 
 namespace korvex {
 
@@ -33,24 +30,15 @@ namespace {
 
 constexpr int TEXT = FMT_TEXT_SIZE;
 
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 
 const gui_image *icon_holder, *stored_holder = &earth_lead_done;
 gui_icon icon = {{EARTH_ICON, gui_widget_type::icon, 270, 178}, &icon_holder, 0, 0, nullptr, 0,
                  nullptr, nullptr, 0, nullptr};
-gui_icon verdict = {{EARTH_ICON, gui_widget_type::icon, 270, 30}, &icon_holder, 0, 0, nullptr, 0,
-                    nullptr, nullptr, 0, nullptr};
+gui_icon verdict = measure_verdict_icon(&icon_holder);
 gui_icon stored_icon = {{EARTH_STORED, gui_widget_type::icon, 270, 178}, &stored_holder, 0, 0,
                         nullptr, 0, nullptr, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 char value_text[EARTH_SLOTS][TEXT];
 char unit_text[EARTH_SLOTS][TEXT];
@@ -103,27 +91,24 @@ void earth_show_rows(uint8_t mode) {
         gui_show_widget(id, mode != 0);
 }
 
-#define EARTH_HEAD &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, \
-                   &keys[2].head, &keys[3].head
 gui_widget *const earth_main_list[] = {
-    EARTH_HEAD, &icon.head, &main_names[0].head, &main_names[1].head, &slots[0][0].head,
+    MEASURE_HEAD(keys), &icon.head, &main_names[0].head, &main_names[1].head, &slots[0][0].head,
     &slots[0][1].head, &main_names[2].head, &main_names[3].head, &slots[1][0].head,
-    &slots[1][1].head, &stored_icon.head, &debug.head};
+    &slots[1][1].head, &stored_icon.head, &debug.label.head};
 const uint32_t EARTH_MAIN_COUNT = sizeof earth_main_list / sizeof earth_main_list[0];
 gui_widget *const earth_result_list[] = {
-    EARTH_HEAD, &verdict.head, &result_names[0].head, &result_names[1].head, &slots[0][0].head,
-    &slots[0][1].head, &result_names[2].head, &result_names[3].head, &slots[1][0].head,
-    &slots[1][1].head, &result_names[4].head, &result_names[5].head, &slots[2][0].head,
-    &slots[2][1].head, &stored_icon.head, &debug.head};
+    MEASURE_HEAD(keys), &verdict.head, &result_names[0].head, &result_names[1].head,
+    &slots[0][0].head, &slots[0][1].head, &result_names[2].head, &result_names[3].head,
+    &slots[1][0].head, &slots[1][1].head, &result_names[4].head, &result_names[5].head,
+    &slots[2][0].head, &slots[2][1].head, &stored_icon.head, &debug.label.head};
 const uint32_t EARTH_RESULT_COUNT = sizeof earth_result_list / sizeof earth_result_list[0];
-gui_widget *const earth_mode_list[] = {EARTH_HEAD, &mode_list.head};
+gui_widget *const earth_mode_list[] = {MEASURE_HEAD(keys), &mode_list.head};
 const uint32_t EARTH_MODE_COUNT = sizeof earth_mode_list / sizeof earth_mode_list[0];
-gui_widget *const earth_lead_list[] = {EARTH_HEAD, &icon.head, &slots[0][0].head,
+gui_widget *const earth_lead_list[] = {MEASURE_HEAD(keys), &icon.head, &slots[0][0].head,
                                        &slots[0][1].head};
 const uint32_t EARTH_LEAD_COUNT = sizeof earth_lead_list / sizeof earth_lead_list[0];
-gui_widget *const earth_limit_list[] = {EARTH_HEAD, &enable_list.head, &limit_edit.head,
+gui_widget *const earth_limit_list[] = {MEASURE_HEAD(keys), &enable_list.head, &limit_edit.head,
                                         &unit_list.head};
 const uint32_t EARTH_LIMIT_COUNT = sizeof earth_limit_list / sizeof earth_limit_list[0];
-#undef EARTH_HEAD
 
 }  // namespace korvex

@@ -11,6 +11,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -108,9 +109,7 @@ void harm_table_line(int32_t line);
 int harm_table_screen(gui_ctx *ctx, int32_t code, uint8_t kb_code, uint32_t flags,
                       uint32_t count);
 
-bool harm_mem_event(gui_ctx *ctx, uint32_t flags);
 bool harm_stored(const mgr_state *s);
-void harm_debug_text(gui_ctx *ctx);
 void harm_stop(gui_ctx *ctx);
 
 extern gui_widget *const harm_main_list[];

@@ -76,17 +76,7 @@ void harm_voltage_monitor(int reset, gui_ctx *ctx) {
     }
 }
 
-bool harm_mem_event(gui_ctx *ctx, uint32_t flags) {
-    int fd = ctx->state->mem_fd;
-    return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
 bool harm_stored(const mgr_state *s) { return s->cur_record->label > 0; }
-
-void harm_debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
 
 void harm_stop(gui_ctx *ctx) {
     mgr_state *s = ctx->state;

@@ -112,7 +112,7 @@ void bars_data(gui_ctx *ctx) {
         gui_repaint_screen(ctx);
     }
     mgr_msr_step(ctx);
-    harm_debug_text(ctx);
+    measure_debug_text(ctx);
 }
 
 void leave_to_monitor(gui_ctx *ctx) {
@@ -176,12 +176,12 @@ int harm_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) {
     case GUI_KEY_TEST: main_test(ctx); return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !harm_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (mgr_take_voltages(s))
         harm_voltage_monitor(0, ctx);
-    harm_debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 
@@ -247,7 +247,7 @@ int harm_bar_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_
             s->msr_done = 0;
         return 0;
     }
-    if (harm_mem_event(ctx, flags))
+    if (measure_mem_event(ctx, flags))
         bars_data(ctx);
     return 0;
 }
@@ -309,9 +309,9 @@ int harm_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint
             mgr_goto_screen(ctx, HARM_SCREEN_TABLE);
         return 0;
     }
-    if (harm_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        harm_debug_text(ctx);
+        measure_debug_text(ctx);
     }
     return 0;
 }

@@ -298,7 +298,7 @@ int harm_table_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint3
         }
         return 0;
     }
-    if (!harm_mem_event(ctx, flags))
+    if (!measure_mem_event(ctx, flags))
         return 0;
     if (s->seq_state != seq::monitoring && (s->data_fresh & FRESH_FFT)) {
         s->data_fresh &= (uint16_t)~FRESH_FFT;
@@ -310,7 +310,7 @@ int harm_table_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint3
         harm_store(s);
     }
     mgr_msr_step(ctx);
-    harm_debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 

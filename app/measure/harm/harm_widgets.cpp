@@ -2,6 +2,7 @@
 // (59), the bar page and its record view (61, 110), the table page (78) and the choice pages.
 #include "gui/sbar_areas.h"
 #include "measure/harm/harm.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_power.h"
 #include "mgr/mgr_seq.h"
 
@@ -40,13 +41,10 @@ gui_softkey keys[4] = {
     {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
 
 const gui_image *icon_holder, *warning_holder;
-gui_icon icon = {{HARM_ICON, gui_widget_type::icon, 270, 30}, &icon_holder, 0, 0, nullptr, 0,
-                 nullptr, nullptr, 0, nullptr};
+gui_icon icon = measure_verdict_icon(&icon_holder);
 gui_icon warning = {{HARM_WARNING, gui_widget_type::icon, 280, 178}, &warning_holder, 0, 0,
                     nullptr, 0, nullptr, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 // Screen 59: the L-N voltage large, the three pairs in rows below it.
 char value_text[HARM_SLOTS][TEXT];
@@ -121,17 +119,17 @@ gui_text_list thd_list = {{HARM_CHOICE, gui_widget_type::text_list, 90, 60}, &th
 gui_widget *const harm_main_list[] = {
     HARM_HEAD, &icon.head, &big[0].head, &big[1].head, &big[2].head, &rows[0][0].head,
     &rows[0][1].head, &rows[0][2].head, &rows[1][0].head, &rows[1][1].head, &rows[1][2].head,
-    &rows[2][0].head, &rows[2][1].head, &rows[2][2].head, &debug.head};
+    &rows[2][0].head, &rows[2][1].head, &rows[2][2].head, &debug.label.head};
 const uint32_t HARM_MAIN_COUNT = sizeof harm_main_list / sizeof harm_main_list[0];
 gui_widget *const harm_bar_list[] = {
     HARM_HEAD, &graph.head, &bar_texts[0].head, &bar_texts[1].head, &bar_texts[2].head,
     &bar_texts[3].head, &bar_texts[4].head, &lin_picture.head, &log_picture.head,
-    &warning.head, &debug.head};
+    &warning.head, &debug.label.head};
 const uint32_t HARM_BAR_COUNT = sizeof harm_bar_list / sizeof harm_bar_list[0];
 gui_widget *const harm_table_list[] = {
     HARM_HEAD, &marker.head, &lines[0].head, &lines[1].head, &lines[2].head, &lines[3].head,
     &lines[4].head, &lines[5].head, &lines[6].head, &lines[7].head, &first_picture.head,
-    &middle_picture.head, &last_picture.head, &debug.head};
+    &middle_picture.head, &last_picture.head, &debug.label.head};
 const uint32_t HARM_TABLE_COUNT = sizeof harm_table_list / sizeof harm_table_list[0];
 gui_widget *const harm_kind_list[] = {HARM_HEAD, &kind_list.head};
 gui_widget *const harm_scale_list[] = {HARM_HEAD, &scale_list.head};

@@ -11,6 +11,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -70,7 +71,6 @@ void insul_discharge(gui_ctx *ctx);
 
 // Shared helpers of the screens.
 bool insul_voltage_ready(const mgr_state *s);
-bool insul_mem_event(gui_ctx *ctx, uint32_t flags);
 void insul_error_page(gui_ctx *ctx, int32_t back);
 bool insul_alarm_on(const mgr_state *s);
 void insul_set_alarm(mgr_state *s, bool on);

@@ -139,11 +139,6 @@ bool insul_voltage_ready(const mgr_state *s) {
     return s->data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN);
 }
 
-bool insul_mem_event(gui_ctx *ctx, uint32_t flags) {
-    int fd = ctx->state->mem_fd;
-    return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
 void insul_error_page(gui_ctx *ctx, int32_t back) {
     gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);
     ctx->return_screen = back;

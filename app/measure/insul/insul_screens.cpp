@@ -92,11 +92,6 @@ void open_main(gui_ctx *ctx) {
     gui_show_widget(INSUL_ARROWS, 0);
 }
 
-void debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
-
 void open_result(gui_ctx *ctx) {
     mgr_state *s = ctx->state;
     insul_start_time = (uint32_t)time(nullptr) + 1;
@@ -231,7 +226,7 @@ void result_data(gui_ctx *ctx) {
         if (s->page_value != 0)
             s->page_value--;
     }
-    debug_text(ctx);
+    measure_debug_text(ctx);
     follow_remote(ctx);
 }
 
@@ -266,10 +261,10 @@ int insul_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
         return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !insul_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    debug_text(ctx);
+    measure_debug_text(ctx);
     if (s->seq_state != seq::monitoring)
         return 0;
     if (mgr_take_voltages(s))
@@ -342,7 +337,7 @@ int insul_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
         gui_set_modal(ctx, GUI_MODAL_OVERLAY);
         msg_show_pending(ctx);
     }
-    if (code == GUI_NO_KEY && insul_mem_event(ctx, flags))
+    if (code == GUI_NO_KEY && measure_mem_event(ctx, flags))
         result_data(ctx);
     return 0;
 }

@@ -158,7 +158,7 @@ int insul_voltage_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, ui
     case GUI_KEY_SOFT1 + 3: mgr_goto_main_screen(ctx); return 0;
     default: break;
     }
-    if (code == GUI_NO_KEY && insul_mem_event(ctx, flags))
+    if (code == GUI_NO_KEY && measure_mem_event(ctx, flags))
         mgr_msr_step(ctx);
     return 0;
 }

@@ -29,11 +29,6 @@ void keys(const test_record *r) {
     gui_set_softkey(INSUL_KEY_ALARM, r->limit_on ? &insul_key_alarm_on : &insul_key_alarm_off, "");
 }
 
-void debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
-
 // A new test from a view (TEST or the remote button); the refusals of the live pages.
 void new_test(gui_ctx *ctx, int32_t back) {
     mgr_state *s = ctx->state;
@@ -133,10 +128,10 @@ int insul_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
             stored_error_page(ctx);
         return 0;
     }
-    if (!insul_mem_event(ctx, flags))
+    if (!measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    debug_text(ctx);
+    measure_debug_text(ctx);
     if (s->seq_state == seq::monitoring && (s->data_fresh & FRESH_R8C) &&
         s->r8c_regs[R8C_MSR_INFO_REMOTE] == REMOTE_PRESSED && s->backlight_deadline != 0) {
         s->remote_button_state = 1;
@@ -216,7 +211,7 @@ int insul_result_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t fla
         }
         return 0;
     }
-    if (!insul_mem_event(ctx, flags))
+    if (!measure_mem_event(ctx, flags))
         return 0;
     if (mgr_take_voltages(s)) {
         insul_discharge(ctx);
@@ -224,7 +219,7 @@ int insul_result_record_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t fla
             s->page_value--;
     }
     mgr_msr_step(ctx);
-    debug_text(ctx);
+    measure_debug_text(ctx);
     if (s->data_fresh & FRESH_R8C) {
         s->data_fresh &= (uint16_t)~FRESH_R8C;
         uint8_t remote = s->r8c_regs[R8C_MSR_INFO_REMOTE];

@@ -3,10 +3,7 @@
 // Screens 11 and 98 share one list, 14 and 99 the other; the pages share the soft keys, the
 // slot labels (210 + i, 216 + i), the icons and the debug text. The gauge's marker (132) is
 // moved along the scale to the alarm threshold (insul_place_marker).
-#include "gui/sbar_areas.h"
 #include "measure/insul/insul.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
 
 namespace korvex {
 
@@ -45,13 +42,7 @@ namespace {
 constexpr int TEXT = FMT_TEXT_SIZE;
 constexpr int32_t MARKER_Y = 60;
 
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 
 const gui_image *icon_holder, *present_holder, *press_holder = &insul_press_test,
                                                 *arrows_holder;
@@ -72,9 +63,7 @@ gui_bitmap labels_bitmap = {{INSUL_PRESS_TEST, gui_widget_type::bitmap, 62, 76},
 gui_gauge gauge = {{INSUL_GAUGE, gui_widget_type::gauge, 73, 30}, &insul_gauge};
 gui_bitmap marker = {{INSUL_MARKER, gui_widget_type::bitmap, INSUL_GAUGE_X - 8, MARKER_Y},
                      &marker_image, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 char value_text[INSUL_SLOTS][TEXT];
 char unit_text[INSUL_SLOTS][TEXT];
@@ -132,26 +121,23 @@ void insul_place_marker(float limit) {
     marker.head.x = insul_marker_x - 8;  // the marker's tip sits on the position
 }
 
-#define INSUL_HEAD &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, \
-                   &keys[2].head, &keys[3].head
 gui_widget *const insul_main_list[] = {
-    INSUL_HEAD, &plug.head, &present.head, &names[0].head, &names[1].head,
+    MEASURE_HEAD(keys), &plug.head, &present.head, &names[0].head, &names[1].head,
     &main_slots[0][0].head, &main_slots[0][1].head, &names[2].head, &main_slots[1][0].head,
     &main_slots[1][1].head, &names[3].head, &main_slots[2][0].head, &main_slots[2][1].head,
     &names[4].head, &main_slots[3][0].head, &main_slots[3][1].head, &press.head, &arrows.head,
-    &debug.head};
+    &debug.label.head};
 const uint32_t INSUL_MAIN_COUNT = sizeof insul_main_list / sizeof insul_main_list[0];
 gui_widget *const insul_result_list[] = {
-    INSUL_HEAD, &verdict.head, &present.head, &gauge.head, &scale_bitmap.head, &marker.head,
+    MEASURE_HEAD(keys), &verdict.head, &present.head, &gauge.head, &scale_bitmap.head, &marker.head,
     &result_slots[0][0].head, &result_slots[0][1].head, &result_slots[1][0].head,
     &result_slots[1][1].head, &result_slots[2][0].head, &result_slots[2][1].head, &press.head,
-    &labels_bitmap.head, &arrows.head, &debug.head};
+    &labels_bitmap.head, &arrows.head, &debug.label.head};
 const uint32_t INSUL_RESULT_COUNT = sizeof insul_result_list / sizeof insul_result_list[0];
-gui_widget *const insul_alarm_list[] = {INSUL_HEAD, &voltage_label.head, &enable_list.head,
+gui_widget *const insul_alarm_list[] = {MEASURE_HEAD(keys), &voltage_label.head, &enable_list.head,
                                         &limit_edit.head, &unit_list.head};
 const uint32_t INSUL_ALARM_COUNT = sizeof insul_alarm_list / sizeof insul_alarm_list[0];
-gui_widget *const insul_voltage_list[] = {INSUL_HEAD, &voltage_list.head};
+gui_widget *const insul_voltage_list[] = {MEASURE_HEAD(keys), &voltage_list.head};
 const uint32_t INSUL_VOLTAGE_COUNT = sizeof insul_voltage_list / sizeof insul_voltage_list[0];
-#undef INSUL_HEAD
 
 }  // namespace korvex

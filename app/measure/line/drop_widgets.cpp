@@ -7,13 +7,11 @@
 // picture 181 and, at one place, the lead hint 130 and the reference hint 131 of 129 or the
 // page arrows 130 of 130.
 #include "gui/fmt_value.h"
-#include "gui/sbar_areas.h"
 #include "measure/line/drop_screens.h"
 #include "measure/loop/loop_judge.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
+#include "measure/measure_widgets.h"
 
 namespace korvex {
 
@@ -39,13 +37,7 @@ const gui_image item_dv = {40, 24, "", &drop_item_dv_bits};
 constexpr int TEXT = FMT_TEXT_SIZE;
 
 // Soft keys 1-4; captions of up to nine characters (the reference's blank caption).
-const gui_image *key_holder[4];
-char key_caption[4][10];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 10, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 10, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 10, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 10, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys{MEASURE_KEY_CAPTION_WIDE};
 
 // The result pages' pictures.
 const gui_image *verdict_holder, *plug_holder, *lead_hint_holder = &lead_hint_test,
@@ -61,9 +53,7 @@ gui_icon zref_hint = {{DROP_HINT_ZREF, gui_widget_type::icon, 130, 183}, &zref_h
                       nullptr, 0, nullptr, nullptr, 0, nullptr};
 gui_icon arrows = {{LOOP_WIDGET_ARROWS, gui_widget_type::icon, 295, 100}, &arrows_holder, 0, 0,
                    nullptr, 0, nullptr, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 // The large row and the three small ones.
 char t_i[] = "I", t_k[] = "K", t_dv[] = "dV";
@@ -105,25 +95,23 @@ gui_icon ok_hint = {{PAGE_HINT, gui_widget_type::icon, 210, 160}, &ok_holder, 0,
 
 }  // namespace
 
-#define DROP_HEAD &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, \
-                  &keys[2].head, &keys[3].head
 #define DROP_SMALL_ROWS &rows[0][0].head, &rows[0][1].head, &rows[0][2].head, &rows[1][0].head, \
                         &rows[1][1].head, &rows[1][2].head, &rows[2][0].head, &rows[2][1].head, \
                         &rows[2][2].head
 gui_widget *const drop_zref_list[] = {
-    DROP_HEAD, &large_i.head, &large_k.head, &large_value.head, &large_unit.head, DROP_SMALL_ROWS,
-    &verdict_icon.head, &lead_hint.head, &zref_hint.head, &plug.head, &debug.head};
+    MEASURE_HEAD(keys), &large_i.head, &large_k.head, &large_value.head, &large_unit.head,
+    DROP_SMALL_ROWS, &verdict_icon.head, &lead_hint.head, &zref_hint.head, &plug.head,
+    &debug.label.head};
 const uint32_t DROP_ZREF_COUNT = sizeof drop_zref_list / sizeof drop_zref_list[0];
 gui_widget *const drop_result_list[] = {
-    DROP_HEAD, &large_dv.head, &large_value.head, &large_unit.head, DROP_SMALL_ROWS,
-    &verdict_icon.head, &arrows.head, &plug.head, &debug.head};
+    MEASURE_HEAD(keys), &large_dv.head, &large_value.head, &large_unit.head, DROP_SMALL_ROWS,
+    &verdict_icon.head, &arrows.head, &plug.head, &debug.label.head};
 const uint32_t DROP_RESULT_COUNT = sizeof drop_result_list / sizeof drop_result_list[0];
-gui_widget *const drop_settings_list[] = {DROP_HEAD, &menu.head};
+gui_widget *const drop_settings_list[] = {MEASURE_HEAD(keys), &menu.head};
 const uint32_t DROP_SETTINGS_COUNT = sizeof drop_settings_list / sizeof drop_settings_list[0];
-gui_widget *const drop_limit_list[] = {DROP_HEAD, &limit_list.head, &limit_edit.head,
+gui_widget *const drop_limit_list[] = {MEASURE_HEAD(keys), &limit_list.head, &limit_edit.head,
                                        &limit_sign.head, &ok_hint.head};
 const uint32_t DROP_LIMIT_COUNT = sizeof drop_limit_list / sizeof drop_limit_list[0];
 #undef DROP_SMALL_ROWS
-#undef DROP_HEAD
 
 }  // namespace korvex

@@ -5,14 +5,12 @@
 // labels of the earth-by-loop views are bound to the texts of the display values (loop_rows,
 // loop_judge.h), so a values function that formats a row has put it on the screen; the loop
 // record views 113 to 119 use the lists of the result and main screens (loop_widgets.cpp).
-#include "gui/sbar_areas.h"
 #include "measure/loop/loop_earth_result.h"
 #include "measure/loop/loop_judge.h"
 #include "measure/loop/loop_pages.h"
 #include "measure/loop/loop_screens.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_mains.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
 
 namespace korvex {
 
@@ -49,13 +47,7 @@ const gui_image settings_menu = {220, 130, "", &settings_menu_bits};
 constexpr int TEXT = 16;
 
 // Soft keys 1-4 of the settings, lead and limit pages.
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 gui_bitmap hint_low = {{PAGE_HINT, gui_widget_type::bitmap, 210, 160}, &hint_ok, nullptr, 0, nullptr};
 gui_bitmap hint_high = {{PAGE_HINT, gui_widget_type::bitmap, 195, 130}, &hint_ok, nullptr, 0, nullptr};
 
@@ -233,42 +225,31 @@ gui_label sel_zs_rows[] = {
 int32_t loop_page_choice;
 limit_page limit_page_state;
 
-gui_widget *const loop_settings_list[] = {&sbar_area_top.head, &sbar_area_bottom.head,
-                                          &keys[0].head, &keys[1].head, &keys[2].head,
-                                          &keys[3].head, &menu.head};
+gui_widget *const loop_settings_list[] = {MEASURE_HEAD(keys), &menu.head};
 const uint32_t loop_settings_count = sizeof loop_settings_list / sizeof loop_settings_list[0];
-gui_widget *const loop_current_list[] = {&sbar_area_top.head, &sbar_area_bottom.head,
-                                         &keys[0].head, &keys[1].head, &keys[2].head,
-                                         &keys[3].head, &current_list.head, &hint_low.head};
+gui_widget *const loop_current_list[] = {MEASURE_HEAD(keys), &current_list.head, &hint_low.head};
 const uint32_t loop_current_count = sizeof loop_current_list / sizeof loop_current_list[0];
-gui_widget *const loop_smoothing_list[] = {&sbar_area_top.head, &sbar_area_bottom.head,
-                                           &keys[0].head, &keys[1].head, &keys[2].head,
-                                           &keys[3].head, &smoothing_list.head, &hint_high.head};
+gui_widget *const loop_smoothing_list[] = {MEASURE_HEAD(keys), &smoothing_list.head,
+                                           &hint_high.head};
 const uint32_t loop_smoothing_count = sizeof loop_smoothing_list / sizeof loop_smoothing_list[0];
-gui_widget *const loop_network_list[] = {&sbar_area_top.head, &sbar_area_bottom.head,
-                                         &keys[0].head, &keys[1].head, &keys[2].head,
-                                         &keys[3].head, &network_list.head, &hint_high.head};
+gui_widget *const loop_network_list[] = {MEASURE_HEAD(keys), &network_list.head, &hint_high.head};
 const uint32_t loop_network_count = sizeof loop_network_list / sizeof loop_network_list[0];
 gui_widget *const loop_lead_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &instructions.head, &step.head, &progress.head,
+    MEASURE_HEAD(keys), &instructions.head, &step.head, &progress.head,
     &lead_rows[0][0].head, &lead_rows[0][1].head, &lead_rows[0][2].head,
     &lead_rows[1][0].head, &lead_rows[1][1].head, &lead_rows[1][2].head,
     &lead_rows[2][0].head, &lead_rows[2][1].head, &lead_rows[2][2].head};
 const uint32_t loop_lead_count = sizeof loop_lead_list / sizeof loop_lead_list[0];
 gui_widget *const loop_limits_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &limit_list.head, &limit_unit.head, &limit_edit.head, &ohm_high.head,
+    MEASURE_HEAD(keys), &limit_list.head, &limit_unit.head, &limit_edit.head, &ohm_high.head,
     &ohm_low.head, &hint_low.head};
 const uint32_t loop_limits_count = sizeof loop_limits_list / sizeof loop_limits_list[0];
 gui_widget *const mgr_rcdb_list_27[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &device_limit_list.head, &device_limit_unit.head, &device_limit_edit.head,
+    MEASURE_HEAD(keys), &device_limit_list.head, &device_limit_unit.head, &device_limit_edit.head,
     &ohm_high.head, &ohm_low.head, &hint_low.head};
 const uint32_t MGR_RCDB_27_COUNT = sizeof mgr_rcdb_list_27 / sizeof mgr_rcdb_list_27[0];
 gui_widget *const earth_limits_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &earth_list.head, &earth_ohm.head, &limit_unit.head, &limit_edit.head,
+    MEASURE_HEAD(keys), &earth_list.head, &earth_ohm.head, &limit_unit.head, &limit_edit.head,
     &hint_low.head};
 const uint32_t earth_limits_count = sizeof earth_limits_list / sizeof earth_limits_list[0];
 

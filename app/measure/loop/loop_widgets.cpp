@@ -3,11 +3,9 @@
 // The family's screens share their soft keys (the left column), the connection picture, the
 // page arrows and the debug text; the value and unit labels of the rows (210 + i, 216 + i)
 // are shared too, each screen filling those it shows.
-#include "gui/sbar_areas.h"
 #include "measure/loop/loop_screens.h"
 #include "measure/loop/pdt_table.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
+#include "measure/measure_widgets.h"
 
 namespace korvex {
 
@@ -16,29 +14,20 @@ namespace {
 constexpr int ROWS = 5;
 constexpr int TEXT = 16;
 
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 
 const gui_image *plug_holder, *verdict_holder, *arrows_holder, *rod_holder = &icon_rod;
 gui_icon plug = {{MAIN_WIDGET_PLUG, gui_widget_type::icon, 255, 178}, &plug_holder, 0, 0,
                  nullptr, 0, nullptr, nullptr, 0, nullptr};
 // On the result pages 180 is the verdict and 181 the connection picture.
-gui_icon verdict = {{180, gui_widget_type::icon, 270, 30}, &verdict_holder, 0, 0, nullptr, 0,
-                    nullptr, nullptr, 0, nullptr};
+gui_icon verdict = measure_verdict_icon(&verdict_holder);
 gui_icon result_plug = {{181, gui_widget_type::icon, 255, 178}, &plug_holder, 0, 0, nullptr, 0,
                         nullptr, nullptr, 0, nullptr};
 gui_icon arrows = {{130, gui_widget_type::icon, 295, 100}, &arrows_holder, 0, 0, nullptr, 0,
                    nullptr, nullptr, 0, nullptr};
 gui_icon rod = {{209, gui_widget_type::icon, 55, 172}, &rod_holder, 0, 0, nullptr, 0, nullptr,
                 nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 // Row labels ("L-PE" ...), values and units; a row every 46 pixels from y 24.
 char name_text[ROWS][8];
@@ -80,37 +69,34 @@ gui_icon hint = {{PDT_HINT, gui_widget_type::icon, 140, 180}, &hint_holder, 0, 0
 
 // Screen 21: three rows (L-PE, L-N, N-PE); screen 20 adds the rod's row.
 gui_widget *const loop_main_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &plug.head, &rows[0][0].head, &rows[0][1].head, &rows[0][2].head,
+    MEASURE_HEAD(keys), &plug.head, &rows[0][0].head, &rows[0][1].head, &rows[0][2].head,
     &rows[2][0].head, &rows[2][1].head, &rows[2][2].head, &rows[1][0].head, &rows[1][1].head,
-    &rows[1][2].head, &arrows.head, &debug.head};
+    &rows[1][2].head, &arrows.head, &debug.label.head};
 const uint32_t LOOP_MAIN_COUNT = sizeof loop_main_list / sizeof loop_main_list[0];
 gui_widget *const loop_earth_main_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &plug.head, &rows[0][0].head, &rows[0][1].head, &rows[0][2].head,
+    MEASURE_HEAD(keys), &plug.head, &rows[0][0].head, &rows[0][1].head, &rows[0][2].head,
     &rows[2][0].head, &rows[2][1].head, &rows[2][2].head, &rows[1][0].head, &rows[1][1].head,
-    &rows[1][2].head, &rod.head, &rows[3][1].head, &rows[3][2].head, &arrows.head, &debug.head};
+    &rows[1][2].head, &rod.head, &rows[3][1].head, &rows[3][2].head, &arrows.head,
+    &debug.label.head};
 const uint32_t LOOP_EARTH_MAIN_COUNT = sizeof loop_earth_main_list / sizeof loop_earth_main_list[0];
 // Pages 28 and 29: Ik, Zs, Rs, Ls; pages 30, 31, 104: up to five values.
 gui_widget *const loop_result_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &verdict.head, &result_plug.head,
+    MEASURE_HEAD(keys), &verdict.head, &result_plug.head,
     &rows[3][0].head, &rows[3][1].head, &rows[3][2].head, &rows[0][0].head, &rows[0][1].head,
     &rows[0][2].head, &rows[1][0].head, &rows[1][1].head, &rows[1][2].head, &rows[2][0].head,
-    &rows[2][1].head, &rows[2][2].head, &arrows.head, &debug.head};
+    &rows[2][1].head, &rows[2][2].head, &arrows.head, &debug.label.head};
 const uint32_t LOOP_RESULT_COUNT = sizeof loop_result_list / sizeof loop_result_list[0];
 gui_widget *const loop_earth_result_list[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &verdict.head, &result_plug.head,
+    MEASURE_HEAD(keys), &verdict.head, &result_plug.head,
     &rows[0][0].head, &rows[0][1].head, &rows[0][2].head, &rows[1][0].head, &rows[1][1].head,
     &rows[1][2].head, &rows[2][0].head, &rows[2][1].head, &rows[2][2].head, &rows[3][0].head,
     &rows[3][1].head, &rows[3][2].head, &rows[4][0].head, &rows[4][1].head, &rows[4][2].head,
-    &arrows.head, &debug.head};
+    &arrows.head, &debug.label.head};
 const uint32_t LOOP_EARTH_RESULT_COUNT =
     sizeof loop_earth_result_list / sizeof loop_earth_result_list[0];
 gui_widget *const pdt_list_widgets[] = {
-    &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, &keys[2].head,
-    &keys[3].head, &time_list.head, &kind_list.head, &rating_list.head, &current.head, &hint.head};
+    MEASURE_HEAD(keys), &time_list.head, &kind_list.head, &rating_list.head, &current.head,
+    &hint.head};
 const uint32_t PDT_WIDGET_COUNT = sizeof pdt_list_widgets / sizeof pdt_list_widgets[0];
 
 // Row names of the screens, and the rating texts of page 136.

@@ -13,6 +13,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -46,9 +47,7 @@ void phrot_fill_record(gui_ctx *ctx);
 void phrot_record_voltages(gui_ctx *ctx);
 void phrot_record_compute(gui_ctx *ctx);
 
-bool phrot_mem_event(gui_ctx *ctx, uint32_t flags);
 bool phrot_voltage_in(const mgr_state *s);
-void phrot_debug_text(gui_ctx *ctx);
 void phrot_keys();
 // TEST on a screen that may open page 54: the check, then page 54 or the message page.
 void phrot_test(gui_ctx *ctx);

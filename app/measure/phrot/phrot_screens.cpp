@@ -97,10 +97,10 @@ int phrot_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
     case GUI_KEY_HELP: gui_open_popup(ctx, GUI_SCREEN_HELP, GUI_MODAL_KEYS); return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !phrot_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    phrot_debug_text(ctx);
+    measure_debug_text(ctx);
     if (s->seq_state == seq::measuring && (s->data_fresh & FRESH_VOLT_NEW)) {
         s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);
         phrot_voltage_monitor(0, ctx);
@@ -131,10 +131,10 @@ int phrot_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
         return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !phrot_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
-    phrot_debug_text(ctx);
+    measure_debug_text(ctx);
     mgr_msr_step(ctx);
     if (s->seq_state != seq::monitoring && (s->data_fresh & FRESH_VOLT_NEW)) {
         s->data_fresh = (uint16_t)((s->data_fresh & ~FRESH_VOLT_NEW) | FRESH_VOLT_SHOWN);

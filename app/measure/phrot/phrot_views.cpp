@@ -39,9 +39,9 @@ void common(gui_ctx *ctx, int32_t code, uint32_t flags, uint32_t count) {
         }
         return;
     }
-    if (phrot_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        phrot_debug_text(ctx);
+        measure_debug_text(ctx);
     }
 }
 

@@ -1,8 +1,5 @@
 // phrot_widgets.cpp - the widget lists and pictures of the phase-rotation screens.
-#include "gui/sbar_areas.h"
 #include "measure/phrot/phrot.h"
-#include "mgr/mgr_power.h"
-#include "mgr/mgr_seq.h"
 
 namespace korvex {
 
@@ -20,13 +17,7 @@ namespace {
 
 constexpr int TEXT = FMT_TEXT_SIZE;
 
-const gui_image *key_holder[4];
-char key_caption[4][8];
-gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 3, 18, "Terminal_6x8"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 3, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 3, 114, "Terminal_6x8"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+measure_keys keys;
 
 const gui_image *diagram_holder = &diagram, *arrows_holder = &arrows, *picture_holder;
 gui_icon diagram_icon = {{PHROT_DIAGRAM, gui_widget_type::icon, 127, 21}, &diagram_holder, 0, 0,
@@ -35,9 +26,7 @@ gui_icon picture = {{PHROT_PICTURE, gui_widget_type::icon, 67, 61}, &picture_hol
                     0, nullptr, nullptr, 0, nullptr};
 gui_icon arrows_icon = {{PHROT_ARROWS, gui_widget_type::icon, 130, 196}, &arrows_holder, 0, 0,
                         nullptr, 0, nullptr, nullptr, 0, nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 // Screens 53 and 124: "U" with its subscript, the value and the unit in the large fonts.
 char value_text[PHROT_SLOTS][TEXT];
@@ -83,30 +72,17 @@ void phrot_keys() {
         gui_set_softkey(id, &phrot_plain, "");
 }
 
-void phrot_debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-}
-
-bool phrot_mem_event(gui_ctx *ctx, uint32_t flags) {
-    int fd = ctx->state->mem_fd;
-    return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
-#define PHROT_HEAD &sbar_area_top.head, &sbar_area_bottom.head, &keys[0].head, &keys[1].head, \
-                   &keys[2].head, &keys[3].head
 gui_widget *const phrot_main_list[] = {
-    PHROT_HEAD, &diagram_icon.head, &main_names[0].head, &main_names[1].head,
+    MEASURE_HEAD(keys), &diagram_icon.head, &main_names[0].head, &main_names[1].head,
     &main_rows[0][0].head, &main_rows[0][1].head, &main_names[2].head, &main_names[3].head,
     &main_rows[1][0].head, &main_rows[1][1].head, &main_names[4].head, &main_names[5].head,
-    &main_rows[2][0].head, &main_rows[2][1].head, &arrows_icon.head, &debug.head};
+    &main_rows[2][0].head, &main_rows[2][1].head, &arrows_icon.head, &debug.label.head};
 const uint32_t PHROT_MAIN_COUNT = sizeof phrot_main_list / sizeof phrot_main_list[0];
 gui_widget *const phrot_result_list[] = {
-    PHROT_HEAD, &picture.head, &result_names[0].head, &result_rows[0][0].head,
+    MEASURE_HEAD(keys), &picture.head, &result_names[0].head, &result_rows[0][0].head,
     &result_rows[0][1].head, &result_names[1].head, &result_rows[1][0].head,
     &result_rows[1][1].head, &result_names[2].head, &result_rows[2][0].head,
-    &result_rows[2][1].head, &arrows_icon.head, &debug.head};
+    &result_rows[2][1].head, &arrows_icon.head, &debug.label.head};
 const uint32_t PHROT_RESULT_COUNT = sizeof phrot_result_list / sizeof phrot_result_list[0];
-#undef PHROT_HEAD
 
 }  // namespace korvex

@@ -11,6 +11,7 @@
 #include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "measure/display_slots.h"
+#include "measure/measure_widgets.h"
 #include "mgr/mgr_state.h"
 
 namespace korvex {
@@ -55,9 +56,7 @@ int16_t power_test_check(const mgr_state *s, bool views, bool view_result);
 // The checks of the waveform key on screen 55: the message code or 0.
 int16_t power_wave_check(const mgr_state *s);
 void power_keys(uint8_t triphase);
-bool power_mem_event(gui_ctx *ctx, uint32_t flags);
 void power_message(gui_ctx *ctx, int16_t code);
-void power_debug_text(gui_ctx *ctx);
 void power_help(gui_ctx *ctx);
 
 // ---- the waveform page (power_wave.cpp)

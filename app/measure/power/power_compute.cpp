@@ -236,19 +236,9 @@ int16_t power_wave_check(const mgr_state *s) {
     return code;
 }
 
-bool power_mem_event(gui_ctx *ctx, uint32_t flags) {
-    int fd = ctx->state->mem_fd;
-    return (flags & GUI_EV_FD) && fd >= 0 && fd < GUI_WATCH_MAX && (ctx->working >> fd & 1);
-}
-
 void power_message(gui_ctx *ctx, int16_t code) {
     ctx->state->error_msg = code;
     gui_open_popup(ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY);
-}
-
-void power_debug_text(gui_ctx *ctx) {
-    if (ctx->state->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
 }
 
 void power_help(gui_ctx *ctx) { gui_open_popup(ctx, GUI_SCREEN_HELP, GUI_MODAL_KEYS); }

@@ -108,7 +108,7 @@ void result_data(gui_ctx *ctx) {
             power_fill_record(s, true);
     }
     mgr_msr_step(ctx);
-    power_debug_text(ctx);
+    measure_debug_text(ctx);
 }
 
 }  // namespace
@@ -130,12 +130,12 @@ int power_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint32_t) 
         return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !power_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (mgr_take_voltages(s))
         power_voltage_monitor(0, ctx);
-    power_debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 
@@ -208,7 +208,7 @@ int power_result_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uin
         clamp_range(s);
         return 0;
     }
-    if (power_mem_event(ctx, flags))
+    if (measure_mem_event(ctx, flags))
         result_data(ctx);
     return 0;
 }

@@ -112,9 +112,9 @@ void common(gui_ctx *ctx, int32_t code, uint32_t flags, uint32_t count, int32_t 
         }
         return;
     }
-    if (power_mem_event(ctx, flags)) {
+    if (measure_mem_event(ctx, flags)) {
         mgr_msr_step(ctx);
-        power_debug_text(ctx);
+        measure_debug_text(ctx);
     }
 }
 

@@ -191,14 +191,14 @@ int power_wave_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint3
         return 0;
     default: break;
     }
-    if (code != GUI_NO_KEY || !power_mem_event(ctx, flags))
+    if (code != GUI_NO_KEY || !measure_mem_event(ctx, flags))
         return 0;
     mgr_msr_step(ctx);
     if (s->seq_state == seq::measuring && (s->data_fresh & (FRESH_WATT | BOTH_CURVES))) {
         s->data_fresh &= (uint16_t)~FRESH_WATT;
         power_wave_compute(0, ctx);
     }
-    power_debug_text(ctx);
+    measure_debug_text(ctx);
     return 0;
 }
 

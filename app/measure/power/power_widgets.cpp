@@ -2,6 +2,7 @@
 // its view (55, 108), the result page and its view (58, 109), the network page (57) and the
 // waveform page (56).
 #include "gui/sbar_areas.h"
+#include "measure/measure_widgets.h"
 #include "measure/power/power.h"
 #include "mgr/mgr_power.h"
 #include "mgr/mgr_seq.h"
@@ -51,9 +52,7 @@ gui_icon warning = {{POWER_WARNING, gui_widget_type::icon, 67, 41}, &warning_hol
                     nullptr, 0, nullptr, nullptr, 0, nullptr};
 gui_bitmap arrows_bitmap = {{POWER_ARROWS, gui_widget_type::bitmap, 280, 190}, &arrows, nullptr, 0,
                             nullptr};
-char debug_text[SEQ_DEBUG_TEXT_SIZE];
-gui_label debug = {{MGR_DEBUG_WIDGET, gui_widget_type::label, 280, 206}, debug_text,
-                   sizeof debug_text, "Terminal_6x8", nullptr, 0};
+measure_debug debug;
 
 char value_text[POWER_SLOTS][TEXT];
 char unit_text[POWER_SLOTS][TEXT];
@@ -126,13 +125,13 @@ gui_widget *const power_main_list[] = {
     POWER_HEAD(keys), &icon.head, &main_big[0].head, &main_big[1].head, &slot_a[0].head,
     &slot_a[1].head, &main_rows[0][0].head, &main_rows[0][1].head, &main_rows[0][2].head,
     &main_rows[1][0].head, &main_rows[1][1].head, &main_rows[1][2].head, &main_rows[2][0].head,
-    &main_rows[2][1].head, &main_rows[2][2].head, &arrows_bitmap.head, &debug.head};
+    &main_rows[2][1].head, &main_rows[2][2].head, &arrows_bitmap.head, &debug.label.head};
 const uint32_t POWER_MAIN_COUNT = sizeof power_main_list / sizeof power_main_list[0];
 gui_widget *const power_result_list[] = {
     POWER_HEAD(keys), &result_p.head, &slot_a[0].head, &slot_a[1].head,
     &result_rows[0][0].head, &result_rows[0][1].head, &result_rows[0][2].head,
     &result_rows[1][0].head, &result_rows[1][1].head, &result_rows[1][2].head, &pf_row[0].head,
-    &pf_row[1].head, &warning.head, &arrows_bitmap.head, &debug.head};
+    &pf_row[1].head, &warning.head, &arrows_bitmap.head, &debug.label.head};
 const uint32_t POWER_RESULT_COUNT = sizeof power_result_list / sizeof power_result_list[0];
 gui_widget *const power_network_list[] = {POWER_HEAD(keys), &network_list.head, &hint_bitmap.head};
 const uint32_t POWER_NETWORK_COUNT = sizeof power_network_list / sizeof power_network_list[0];
@@ -140,7 +139,7 @@ gui_widget *const power_wave_list[] = {
     POWER_HEAD(wave_keys), &curves[0].head, &curves[1].head, &curves[2].head, &curves[3].head,
     &wave_lines[0].head, &wave_lines[1].head, &wave_lines[2].head, &wave_lines[3].head,
     &wave_lines[4].head, &wave_lines[5].head, &wave_lines[6].head, &wave_lines[7].head,
-    &warning.head, &debug.head};
+    &warning.head, &debug.label.head};
 const uint32_t POWER_WAVE_COUNT = sizeof power_wave_list / sizeof power_wave_list[0];
 #undef POWER_HEAD
 

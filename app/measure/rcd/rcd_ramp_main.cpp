@@ -6,6 +6,7 @@
 #include "drivers/board/dev_board.h"
 #include "gui/fmt_value.h"
 #include "gui/sbar_areas.h"
+#include "measure/measure_widgets.h"
 #include "measure/rcd/rcd_params.h"
 #include "measure/rcd/rcd_pictures.h"
 #include "measure/rcd/rcd_pretest.h"
@@ -309,6 +310,12 @@ void rcd_test_pressed(gui_ctx *ctx, int32_t return_screen) {
     rcd_r8c_test_mode(ctx);
 }
 
+bool rcd_msr_step(gui_ctx *ctx) {
+    mgr_msr_step(ctx);
+    measure_debug_text(ctx);
+    return mgr_take_voltages(ctx->state);
+}
+
 // The settings page of soft key 1: the rated current of the smooth-DC types or of the others.
 int32_t rcd_ramp_idn_screen(const mgr_state *s) {
     return s->setup_values.rcd_type > RCD_TYPE_HALF_NEG ? 137 : 45;
@@ -332,12 +339,8 @@ static int main_screen(gui_ctx *ctx, const ramp_set &set, int32_t code, uint32_t
     case GUI_NO_KEY:
         if (!(flags & GUI_EV_FD))
             return 0;
-        mgr_msr_step(ctx);
-        if (s->setup_values.debug)
-            gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-        if (mgr_take_voltages(s)) {
+        if (rcd_msr_step(ctx))
             monitor_update(ctx, set);
-        }
         return 0;
     default: return 0;
     }

@@ -143,10 +143,7 @@ static void take_result(gui_ctx *ctx, const run_page &p) {
 
 static void descriptor(gui_ctx *ctx, const run_page &p) {
     mgr_state *s = ctx->state;
-    mgr_msr_step(ctx);
-    if (s->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-    if (mgr_take_voltages(s)) {
+    if (rcd_msr_step(ctx)) {
         if (s->msr_done == 0) {
             take_result(ctx, p);
         } else if (s->msr_done == 1 && s->error_msg) {

@@ -63,6 +63,9 @@ void rcd_ramp_show_idn(const mgr_state *s);
 // TEST held down on an RCD screen: the pre-test (refused: the error page returning to
 // return_screen), then the R8C mode of the test.
 void rcd_test_pressed(gui_ctx *ctx, int32_t return_screen);
+// An idle tick's measuring step on an RCD screen: the sequencing's step and its debug text;
+// true when the step brought a new voltage block (mgr_take_voltages).
+bool rcd_msr_step(gui_ctx *ctx);
 // The rated-current page of the ramp: 137 for the smooth-DC types, else 45.
 int32_t rcd_ramp_idn_screen(const mgr_state *s);
 

@@ -9,6 +9,7 @@
 #include "gui/fmt_value.h"
 #include "gui/sbar_areas.h"
 #include "measure/loop/loop_judge.h"
+#include "measure/measure_widgets.h"
 #include "measure/rcd/rcd_params.h"
 #include "measure/rcd/rcd_pictures.h"
 #include "measure/rcd/rcd_pretest.h"
@@ -283,8 +284,7 @@ static int view_screen(gui_ctx *ctx, const view_set &set, view v, int32_t code, 
             record_message(ctx, v);
         if (flags & GUI_EV_FD) {
             mgr_msr_step(ctx);
-            if (s->setup_values.debug)
-                gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
+            measure_debug_text(ctx);
         }
         return 0;
     default: return 0;

@@ -159,10 +159,7 @@ static int main_screen(gui_ctx *ctx, const trip_main &m, int32_t code, uint32_t 
     case GUI_NO_KEY:
         if (!(flags & GUI_EV_FD))
             return 0;
-        mgr_msr_step(ctx);
-        if (s->setup_values.debug)
-            gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-        if (mgr_take_voltages(s)) {
+        if (rcd_msr_step(ctx)) {
             monitor_update(ctx, m);
             mgr_mains_range(s);
         }

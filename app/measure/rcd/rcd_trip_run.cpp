@@ -218,10 +218,7 @@ static void take_result(gui_ctx *ctx, const run_screen_kind &k) {
 static void descriptor(gui_ctx *ctx, const run_screen_kind &k) {
     mgr_state *s = ctx->state;
     auto &run = s_run[k.trip];
-    mgr_msr_step(ctx);
-    if (s->setup_values.debug)
-        gui_set_text(MGR_DEBUG_WIDGET, seq_debug_text);
-    if (mgr_take_voltages(s)) {
+    if (rcd_msr_step(ctx)) {
         bool pending = s->error_msg != 0 || (k.trip && s->info_msg != 0);
         if (s->msr_done == 0) {
             take_result(ctx, k);

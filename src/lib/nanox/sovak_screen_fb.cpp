@@ -8,8 +8,8 @@
 // descriptor before it opens its own, so open and close may follow each other any number of
 // times.
 #include <cstring>
-#include "drivers/lcd/dev_lcd.h"
 #include "gui/gui_fonts.h"
+#include "nanox/fb_screen_device.h"
 #include "nanox/sovak_raster.h"
 #include "nanox/sovak_screen_fb.h"
 #include "ulib/stdio.h"
@@ -19,7 +19,6 @@ namespace korvex {
 
 constexpr uint32_t SOVAK_FLAGS = NX_SCREEN_DISPLAY | NX_SCREEN_FRAME;
 
-static int sovak_fd = -1;
 static nx_subdriver sovak_subdriver;
 
 nx_screen_device sovak_screen_fb = [] {
@@ -86,24 +85,13 @@ static bool sovak_install(nx_screen_device *psd) {
 }
 
 nx_screen_device *fb_sovak_open(nx_screen_device *psd) {
-    if (sovak_fd >= 0) {  // left open by an earlier open and close: not kept twice
-        close(sovak_fd);
-        sovak_fd = -1;
-    }
-    int fd = open("/dev/fb/fb", OPEN_WRITE);
-    if (fd < 0)
-        return nullptr;
     display_desc d{};
-    if (ioctl(fd, FB_GET_INFO, &d, 0) < 0) {
-        close(fd);
+    if (!fb_screen_attach(&d))
         return nullptr;
-    }
-    sovak_fd = fd;
     sovak_describe(psd, d);
     if (!sovak_install(psd)) {
         nx_error("Driver initialize failed\r\n");
-        close(fd);
-        sovak_fd = -1;
+        fb_screen_detach();
         return nullptr;
     }
     return psd;
@@ -112,40 +100,13 @@ nx_screen_device *fb_sovak_open(nx_screen_device *psd) {
 void fb_sovak_close(nx_screen_device *) { printf("%s\n", "fb_sovak_close"); }
 
 void fb_sovak_getscreeninfo(nx_screen_device *psd, nx_screen_info *info) {
-    info->rows = psd->yvirtres;
-    info->cols = psd->xvirtres;
-    info->planes = psd->planes;
-    info->bpp = psd->bpp;
-    info->ncolors = psd->ncolors;
-    info->pixtype = psd->pixtype;
-    info->fonts = SOVAK_BUILTIN_FONTS;
+    fb_screen_info(psd, info);
 }
 
 void fb_sovak_setpalette(nx_screen_device *, int, int, nx_palette_entry *palette) {
-    display_desc d{};
-    if (sovak_fd < 0 || ioctl(sovak_fd, FB_GET_INFO, &d, 0) < 0 || !d.palette)
-        return;
-    uint32_t entries = d.palette_entries < NX_PALETTE_MAX ? d.palette_entries : NX_PALETTE_MAX;
-    for (uint32_t i = 0; i < entries; i++) {
-        palette[i].red = d.palette[i].red;
-        palette[i].green = d.palette[i].green;
-        palette[i].blue = d.palette[i].blue;
-    }
+    fb_screen_palette(palette);
 }
 
-void fb_sovak_setportrait(nx_screen_device *psd) {
-    if (psd->portrait == NX_PORTRAIT_NONE)
-        return;
-    if (psd->portrait & (NX_PORTRAIT_LEFT | NX_PORTRAIT_RIGHT)) {
-        psd->xvirtres = psd->yres;
-        psd->yvirtres = psd->xres;
-        nx_set_subdriver(psd, psd->portrait & NX_PORTRAIT_LEFT ? &nx_fb_portrait_left
-                                                               : &nx_fb_portrait_right, false);
-        return;
-    }
-    psd->xvirtres = psd->xres;
-    psd->yvirtres = psd->yres;
-    nx_set_subdriver(psd, &nx_fb_portrait_down, false);
-}
+void fb_sovak_setportrait(nx_screen_device *psd) { fb_screen_portrait(psd); }
 
 }  // namespace korvex

@@ -20,9 +20,6 @@ extern nx_screen_device sovak_screen_fb;
 extern const nx_kbd_driver sovak_kbd_null;
 extern const nx_mouse_driver sovak_mouse_null;
 
-// The built-in fonts GetScreenInfo reports.
-constexpr int32_t SOVAK_BUILTIN_FONTS = 18;
-
 // The screen-device operations.
 nx_screen_device *fb_sovak_open(nx_screen_device *psd);  // psd, or null
 void fb_sovak_close(nx_screen_device *psd);
