@@ -2,8 +2,9 @@
 // instrument in real time (KORVEX_TIME_SCALE=1), each figure printed beside its physical bound
 // measured or computed in the same run, with the ratio and its goal.
 //
-//   korvex-app: the console line out (cat of a 16 KiB file) and in (a 4 KiB paste into cat)
-//   against the line's rate, at the rate the start-up script leaves and at 9600 bit/s after
+//   korvex-app: the console line out (cat of a 16 KiB file) and in (a 4 KiB paste into cat,
+//   against the paste, the driver's receiver time-out and the prompt at the line's rate), each
+//   the best of three tries, at the rate the start-up script leaves and at 9600 bit/s after
 //   `stty 9600` (when the image has stty); a 4 KiB file written to /etc against the EEPROM's
 //   write cycles (each transaction's time on the bus and the 10 ms pause after it); the boot
 //   from "power on" to the prompt against the same boot on the virtual clock, where the CPU
@@ -52,6 +53,13 @@ void bench_print(const bench_figure &f) {
 void bench_note(const std::string &text) {
     printf("    %s\n", text.c_str());
     fflush(stdout);
+}
+
+void bench_note_tries(const std::vector<double> &rates) {
+    std::string t = "tries:";
+    for (size_t i = 0; i < rates.size(); i++)
+        t += (i ? ", " : " ") + std::to_string((long)rates[i]);
+    bench_note(t + " B/s");
 }
 
 unsigned bench_console_rate(const sim_console_conn &con) {

@@ -10,6 +10,12 @@ constexpr int BENCH_FRAME_BITS = 10;  // 8N1: start bit, 8 data bits, stop bit
 
 double bench_wall_s();  // the monotonic clock, in seconds
 
+// How often each line figure is taken: the best try is the figure. The emulated CPU, which a
+// loaded host slows down further, runs the firmware's other work beside the line (the
+// measurement manager's tick every 10 ms, above the shell in priority), and a try that work
+// happens to hold up measures the host, not the line: the notes give every try.
+constexpr int BENCH_LINE_TRIES = 3;
+
 // One figure: what was measured beside the bound it is held against, their ratio, and the
 // goal the ratio must meet (at least `goal_min`, or at most `goal_max` when that is set).
 struct bench_figure {
@@ -22,6 +28,8 @@ struct bench_figure {
 };
 void bench_print(const bench_figure &f);
 void bench_note(const std::string &text);  // a line of explanation under the figures
+// The tries of a line figure as a note: "tries: 11402, 11390, 10512 B/s".
+void bench_note_tries(const std::vector<double> &rates);
 
 // The bit rate of the console line as the pseudo-terminal shows it (it follows the
 // instrument's setting); 0 when it is not a known rate.

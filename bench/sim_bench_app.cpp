@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -23,6 +24,7 @@ namespace {
 const std::string PROMPT = "mireth#3$ ";
 constexpr int BIG_SIZE = 16384, COPY_SIZE = 4096, PASTE_SIZE = 4096;
 constexpr double EEPROM_PAUSE_S = 0.010;  // the pause after every write transaction
+constexpr double EEPROM_QUIET_S = 0.5, EEPROM_SETTLE_MAX_S = 10;
 constexpr double IDLE_S = 10;             // how long the idle instrument is watched
 constexpr double IDLE_GOAL_PERCENT = 3;
 constexpr double VIRTUAL_BOOT_S = 120;    // bound of the boot on the virtual clock
@@ -156,8 +158,41 @@ double virtual_boot(const std::string &dir, const std::string &data) {
     return starts.back() / 1000;
 }
 
+// The console driver closes a receive segment when the line has been quiet for this many bit
+// periods (its receiver time-out): the last bytes of a paste reach cat only then.
+constexpr int RECEIVE_TIMEOUT_BITS = 800;
+
+// cat of the 16 KiB file, from its command line's echo to the prompt after it: the bytes that
+// came meanwhile per second (what the line carried: the text, a CR before each LF, the
+// prompt), or -1 when the output did not come whole.
+double line_out_try(app_session *s) {
+    std::string out;
+    double took = app_command(s, "cat /mnt/big", &out);
+    if (took <= 0)
+        return -1;
+    size_t lines = (size_t)BIG_SIZE / 64;
+    // CR before each LF; the shell may report a start-up step ending in the middle
+    static const std::regex job_end("error: \\+?\\[[0-9]+\\] done\\([0-9]+\\)\r\n");
+    if (std::regex_replace(out, job_end, "").size() != BIG_SIZE + lines + PROMPT.size()) {
+        bench_note("cat's output was not whole: " + std::to_string(out.size()) + " bytes");
+        return -1;
+    }
+    return (double)out.size() / took;
+}
+
+// The 4 KiB paste into cat, from the first byte typed to the prompt after cat has ended: the
+// pasted bytes per second, or -1 when a step did not end.
+double line_in_try(app_session *s, const std::string &paste) {
+    if (!s->con->type("cat > /dev/null\r") || !s->con->wait_for("cat > /dev/null\r\n"))
+        return -1;
+    double t0 = bench_wall_s();
+    if (!s->con->type(paste) || !s->con->wait_for(PROMPT))
+        return -1;
+    return (double)paste.size() / (bench_wall_s() - t0);
+}
+
 // The console line both ways at its present rate: cat of the 16 KiB file out, a 4 KiB paste
-// into cat in.
+// into cat in, each the best of BENCH_LINE_TRIES.
 bool app_line(app_session *s, const char *when) {
     unsigned rate = bench_console_rate(*s->con);
     if (!rate) {
@@ -165,37 +200,61 @@ bool app_line(app_session *s, const char *when) {
         return false;
     }
     double bound = (double)rate / BENCH_FRAME_BITS;
-    std::string out;
+    std::vector<double> outs, ins;
     double cpu0 = bench_cpu_s(s->sim.pid), wall0 = bench_wall_s();
-    double took = app_command(s, "cat /mnt/big", &out);
-    if (took <= 0)
-        return app_failed(s, "cat /mnt/big");
-    size_t lines = (size_t)BIG_SIZE / 64;
-    // CR before each LF; the shell may report a start-up step ending in the middle
-    static const std::regex job_end("error: \\+?\\[[0-9]+\\] done\\([0-9]+\\)\r\n");
-    bool whole = std::regex_replace(out, job_end, "").size() == BIG_SIZE + lines + PROMPT.size();
+    for (int i = 0; i < BENCH_LINE_TRIES; i++) {
+        outs.push_back(line_out_try(s));
+        if (outs.back() < 0)
+            return app_failed(s, "cat /mnt/big");
+    }
     bench_print({"console out, cat 16 KiB at " + std::to_string(rate) + " bit/s (" + when + ")",
-                 (double)out.size() / took, bound, "B/s", 0.95, 0});
+                 *std::max_element(outs.begin(), outs.end()), bound, "B/s", 0.95, 0});
+    bench_note_tries(outs);
     bench_note_cpu(s->sim.pid, cpu0, wall0);
-    if (!whole)
-        bench_note("cat's output was not whole: " + std::to_string(out.size()) + " bytes");
 
     std::string paste = bench_text(PASTE_SIZE) + "\x18";  // ctrl-x ends cat
-    if (!s->con->type("cat > /dev/null\r") || !s->con->wait_for("cat > /dev/null\r\n"))
-        return app_failed(s, "cat > /dev/null");
-    double t0 = bench_wall_s(), cpu1 = bench_cpu_s(s->sim.pid);
-    if (!s->con->type(paste) || !s->con->wait_for(PROMPT))
-        return app_failed(s, "the paste into cat");
+    // The paste, then the driver's receiver time-out before cat has its last bytes, then the
+    // prompt out: what the line and the driver take at the least.
+    double least_s = ((double)(paste.size() + PROMPT.size()) * BENCH_FRAME_BITS +
+                      RECEIVE_TIMEOUT_BITS) / rate;
+    double cpu1 = bench_cpu_s(s->sim.pid), wall1 = bench_wall_s();
+    for (int i = 0; i < BENCH_LINE_TRIES; i++) {
+        ins.push_back(line_in_try(s, paste));
+        if (ins.back() < 0)
+            return app_failed(s, "the paste into cat");
+    }
     bench_print({"console in, 4 KiB paste at " + std::to_string(rate) + " bit/s (" + when + ")",
-                 (double)paste.size() / (bench_wall_s() - t0), bound, "B/s", 0.95, 0});
-    bench_note_cpu(s->sim.pid, cpu1, t0);
+                 *std::max_element(ins.begin(), ins.end()), (double)paste.size() / least_s, "B/s",
+                 0.95, 0});
+    bench_note_tries(ins);
+    bench_note("bound in: the paste, the driver's receiver time-out of 800 bit periods, the "
+               "prompt back: " + std::to_string((int)(least_s * 1000)) + " ms");
+    bench_note_cpu(s->sim.pid, cpu1, wall1);
     return true;
+}
+
+// Waits (EEPROM_SETTLE_MAX_S at most) until the EEPROM has told no write cycle for
+// EEPROM_QUIET_S: the cycles of what the commands before set going (the shell keeps its
+// history in /etc) must not count against the copy.
+void app_eeprom_settle(app_session *s) {
+    double until = bench_wall_s() + EEPROM_SETTLE_MAX_S;
+    s->sim.read_said();
+    size_t told = bench_eeprom_told(s->sim.said).count;
+    double quiet_since = bench_wall_s();
+    while (bench_wall_s() - quiet_since < EEPROM_QUIET_S && bench_wall_s() < until) {
+        usleep(50000);
+        s->sim.read_said();
+        size_t now = bench_eeprom_told(s->sim.said).count;
+        if (now != told)
+            quiet_since = bench_wall_s();
+        told = now;
+    }
 }
 
 // 4 KiB copied from the data volume to /etc: against the EEPROM's write cycles, each the
 // transaction's time on the bus and the pause after it.
 bool app_etc(app_session *s) {
-    s->sim.read_said();
+    app_eeprom_settle(s);
     size_t mark = s->sim.said.size();
     std::string out;
     double took = app_command(s, "cp /mnt/copy /etc/copy", &out);

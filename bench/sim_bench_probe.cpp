@@ -1,11 +1,13 @@
 // sim_bench_probe.cpp - the serial lines through the probe image (tests/system/probe_image.cpp)
 // in korvex-sim: the console at 115200 bit/s written in bulk (2047 bytes a write) and read in
-// a burst, and ttys1, the measurement co-processor's link at 512000 bit/s, both ways (the
-// probe's co-processor peer sends and takes bulk bytes, probe_m16c.h).
+// a burst, and ttys1, the measurement co-processor's link at 512000 bit/s, both ways, each
+// the best of BENCH_LINE_TRIES (the probe's co-processor peer sends and takes bulk bytes,
+// probe_m16c.h).
 //
 // The probe times a transfer on the kernel clock, which in real time follows the wall clock;
 // the burst into the console is timed by the probe from the end of its "send N" line to its
 // last read, so the bench's reaction to that line counts against the figure.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,22 +87,38 @@ bool probe_console(probe_session *s) {
     return true;
 }
 
+// One direction of ttys1 (in or out) BENCH_LINE_TRIES times: the bytes per second of each
+// try, empty when one failed.
+std::vector<double> probe_m16c_tries(probe_session *s, const char *way) {
+    std::string n = std::to_string(M16C_SIZE), w = way;
+    std::vector<double> rates;
+    for (int i = 0; i < BENCH_LINE_TRIES; i++) {
+        double ms = probe_ms(s, "m16c " + w + " " + n, "m16c " + w + ": [0-9]+ bytes in ([0-9]+) ms");
+        if (ms <= 0)
+            return {};
+        rates.push_back(M16C_SIZE / (ms / 1000));
+    }
+    return rates;
+}
+
 bool probe_m16c(probe_session *s) {
-    std::string n = std::to_string(M16C_SIZE);
     double cpu0 = bench_cpu_s(s->sim.pid), wall0 = bench_wall_s();
-    double in = probe_ms(s, "m16c in " + n, "m16c in: [0-9]+ bytes in ([0-9]+) ms");
-    if (in <= 0)
+    std::vector<double> in = probe_m16c_tries(s, "in");
+    if (in.empty())
         return false;
-    bench_print({"ttys1 in, 64 KiB from the M16C at 512000 bit/s", M16C_SIZE / (in / 1000),
-                 512000.0 / BENCH_FRAME_BITS, "B/s", 0.95, 0});
+    bench_print({"ttys1 in, 64 KiB from the M16C at 512000 bit/s",
+                 *std::max_element(in.begin(), in.end()), 512000.0 / BENCH_FRAME_BITS, "B/s",
+                 0.95, 0});
+    bench_note_tries(in);
     bench_note_cpu(s->sim.pid, cpu0, wall0);
     cpu0 = bench_cpu_s(s->sim.pid);
     wall0 = bench_wall_s();
-    double out = probe_ms(s, "m16c out " + n, "m16c out: [0-9]+ bytes in ([0-9]+) ms");
-    if (out <= 0)
+    std::vector<double> out = probe_m16c_tries(s, "out");
+    if (out.empty())
         return false;
-    bench_print({"ttys1 out, 64 KiB to the M16C, paced", M16C_SIZE / (out / 1000),
+    bench_print({"ttys1 out, 64 KiB to the M16C, paced", *std::max_element(out.begin(), out.end()),
                  usart_rate(512000) / BENCH_FRAME_BITS, "B/s", 0.95, 0});
+    bench_note_tries(out);
     bench_note_cpu(s->sim.pid, cpu0, wall0);
     bench_note("bound out: the USART's rate for 512000 bit/s from its divisor; each byte waits "
                "for the M16C's pacing edge and the CPU's answer to it");

@@ -10,7 +10,13 @@
 static const bus_model *s_models[BUS_MODELS_MAX];
 static int s_count;
 static bool s_strict = true;
-constexpr uint32_t ACCESS_COST_NS = 1000;
+// What an access costs the CPU's time. Virtual time: 1 us, a round figure that keeps every
+// test's timing as it is. Real time: what the part takes, the bridge's access and the
+// instructions around it (about eight master-clock cycles), since there the time follows the
+// wall clock and the access cost only spaces out what a busy driver does between two waits: at
+// 1 us a service routine's eight accesses between one byte's end and the next byte's THR write
+// left the console line idle for 8 us of every 87 at 115200 bit/s.
+constexpr uint32_t ACCESS_COST_NS = 1000, ACCESS_COST_REALTIME_NS = 100;
 // The last access, to tell a poll (the register read just before, read again, with the same
 // value), and how many reads in a row found its value unchanged. A read again may be a single
 // check (a service routine's loop that looks once more) or the drain of a changing register,
@@ -63,14 +69,18 @@ void bus_bad_access(const char *model, const char *what, uint32_t off, int width
         abort();
 }
 
+static uint32_t bus_access_cost() {
+    return cpu_is_realtime() ? ACCESS_COST_REALTIME_NS : ACCESS_COST_NS;
+}
+
 static uint32_t bus_read(uint32_t addr, int width) {
     bool again = s_last_was_read && addr == s_last_read;
     const bus_model *m = decode(addr);
     if (again && s_unchanged >= BUS_POLL_SPINS)
-        cpu_poll_again(ACCESS_COST_NS,
+        cpu_poll_again(bus_access_cost(),
                        m && m->changes_at_timers && s_unchanged < BUS_POLL_WAITS_MAX);
     else
-        cpu_poll(ACCESS_COST_NS);
+        cpu_poll(bus_access_cost());
     s_last_read = addr;
     s_last_was_read = true;
     if (!m || !m->read) {
@@ -85,7 +95,7 @@ static uint32_t bus_read(uint32_t addr, int width) {
 
 static void bus_write(uint32_t addr, uint32_t value, int width) {
     s_last_was_read = false;
-    cpu_poll(ACCESS_COST_NS);
+    cpu_poll(bus_access_cost());
     const bus_model *m = decode(addr);
     if (!m || !m->write) {
         unclaimed("write", addr);

@@ -1,6 +1,7 @@
 // bus.h - the register bus: drivers reach peripheral registers only through these calls, at
 // the controller's real addresses. Each access is a preemption point and costs 1 us of virtual
-// time, so a driver that polls a status bit always sees its model progress.
+// time, so a driver that polls a status bit always sees its model progress; in real time it
+// costs what it takes on the part (0.1 us), since there a poll follows the wall clock.
 //
 // Models attach a window {base, size} with read and write operations. An access that no model
 // claims is a programming error: it is reported on stderr and, unless bus_set_strict(false),
