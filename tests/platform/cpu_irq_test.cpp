@@ -196,6 +196,8 @@ TEST_F(cpu_fixture, a_deferred_routine_ends_its_wait_before_a_late_time_expires_
     spawn(6, "device", late_device);
     cpu_run();
     EXPECT_TRUE(trace_has_in_order({"answer posted", "wait -> 1", "device done"})) << g_trace;
+}
+
 // In real time the idle CPU sleeps until its next event; an interrupt from host I/O meanwhile
 // ends the sleep at once, whether it comes before the sleep begins or during it.
 static std::atomic<bool> s_io_awaited;
