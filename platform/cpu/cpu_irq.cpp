@@ -5,13 +5,13 @@
 // context; deferred routines run once the scheduler is unlocked, with the scheduler locked.
 // The shared vector without an object of its own is due only while one of its sub-vectors
 // asserts unmasked, so a unit whose routine masked its sub-vector cannot keep it spinning.
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #include "cpu_internal.h"
-
-static std::mutex s_io_m;  // only for the idle wait and the host I/O wake-up
-static std::condition_variable s_io_cv;
 
 uint32_t cpu_irq_pending_bits() { return g_cpu.irq_latched.load() | g_cpu.irq_lines.load(); }
 uint32_t cpu_irq_mask_bits() { return g_cpu.irq_masked; }
@@ -103,6 +103,32 @@ void cpu_run_dsrs() {
 // (tens of microseconds on a loaded host), and a line at 512000 bit/s moves a byte every 20 us.
 constexpr uint64_t CPU_IDLE_SPIN_NS = 50000;
 
+// The idle wait sleeps on a futex word that every host I/O event bumps; the event's side wakes
+// it (a system call) only while the CPU thread is waiting. One system call per sleep, and none
+// for a model on the CPU thread that asserts a line.
+static std::atomic<uint32_t> s_io_events{0};
+static std::atomic<bool> s_io_waiting{false};
+
+// Sleeps while the futex word still holds `seen`, until the monotonic clock's `until_wall_ns`
+// (CPU_NO_EVENT: no time limit). False when the time has come.
+static bool io_sleep(uint32_t seen, uint64_t until_wall_ns) {
+    timespec at{}, *limit = nullptr;
+    if (until_wall_ns != CPU_NO_EVENT) {
+        at.tv_sec = (time_t)(until_wall_ns / 1000000000ull);
+        at.tv_nsec = (long)(until_wall_ns % 1000000000ull);
+        limit = &at;
+    }
+    // With a 64-bit time_t on a 32-bit host the futex call taking it has a name of its own.
+#if defined(SYS_futex_time64)
+    long call = sizeof(time_t) == 8 ? SYS_futex_time64 : SYS_futex;
+#else
+    long call = SYS_futex;
+#endif
+    long r = syscall(call, &s_io_events, FUTEX_WAIT_BITSET_PRIVATE, seen, limit, nullptr,
+                     FUTEX_BITSET_MATCH_ANY);
+    return !(r < 0 && errno == ETIMEDOUT);
+}
+
 void cpu_io_wait(uint64_t until_wall_ns) {
     if (until_wall_ns != CPU_NO_EVENT) {
         int64_t left = (int64_t)(until_wall_ns - cpu_wall_ns());
@@ -114,22 +140,23 @@ void cpu_io_wait(uint64_t until_wall_ns) {
             return;
         }
     }
-    std::unique_lock<std::mutex> lk(s_io_m);
-    auto pred = [until_wall_ns] {
-        return cpu_irq_is_due() ||
-               (until_wall_ns == CPU_NO_EVENT && g_cpu.io_sources.load() == 0);
-    };
-    if (until_wall_ns == CPU_NO_EVENT) {
-        s_io_cv.wait(lk, pred);
-        return;
+    // The word is read before the waiting flag is raised and the requests are looked at: an
+    // event after that read changes the word, and the sleep does not begin.
+    for (;;) {
+        uint32_t seen = s_io_events.load();
+        s_io_waiting.store(true);
+        if (cpu_irq_is_due() ||
+            (until_wall_ns == CPU_NO_EVENT && g_cpu.io_sources.load() == 0) ||
+            !io_sleep(seen, until_wall_ns))
+            break;
     }
-    auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until_wall_ns));
-    s_io_cv.wait_until(lk, deadline, pred);
+    s_io_waiting.store(false);
 }
 
 static void io_notify() {
-    { std::lock_guard<std::mutex> lk(s_io_m); }
-    s_io_cv.notify_all();
+    s_io_events.fetch_add(1);
+    if (s_io_waiting.load())
+        syscall(SYS_futex, &s_io_events, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void cpu_raise_irq(cyg_vector_t v) {
@@ -147,11 +174,8 @@ void cpu_set_irq_line(cyg_vector_t v, bool asserted) {
 }
 
 void cpu_io_source(int delta) {
-    {
-        std::lock_guard<std::mutex> lk(s_io_m);
-        g_cpu.io_sources += delta;
-    }
-    s_io_cv.notify_all();
+    g_cpu.io_sources += delta;
+    io_notify();
 }
 
 // ---------------------------------------------------------------- the kernel interface

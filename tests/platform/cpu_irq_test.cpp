@@ -197,3 +197,51 @@ TEST_F(cpu_fixture, a_deferred_routine_ends_its_wait_before_a_late_time_expires_
     cpu_run();
     EXPECT_TRUE(trace_has_in_order({"answer posted", "wait -> 1", "device done"})) << g_trace;
 }
+
+// In real time the idle CPU sleeps until its next event; an interrupt from host I/O meanwhile
+// ends the sleep at once, whether it comes before the sleep begins or during it.
+static std::atomic<bool> s_io_awaited;
+static uint64_t s_io_served_at;
+static void *host_late_device(void *arg) {
+    while (!s_io_awaited.load())
+        usleep(1000);
+    usleep((useconds_t)(uintptr_t)arg);  // 0: at once, else while the CPU sleeps
+    cpu_raise_irq(VEC);
+    return nullptr;
+}
+static void io_awaiter(cyg_addrword_t) {
+    uint64_t t0 = cyg_current_time();
+    s_io_awaited = true;
+    cyg_semaphore_wait(&s_loaded);
+    s_io_served_at = cyg_current_time() - t0;
+    trace("interrupt served");
+}
+static void far_sleeper(cyg_addrword_t) {
+    cyg_thread_delay(400);
+    trace("far event");
+}
+
+TEST_F(cpu_fixture, in_real_time_host_io_ends_the_idle_sleep_before_the_next_event) {
+    for (uintptr_t delay_us : {0u, 20000u}) {
+        SCOPED_TRACE(delay_us);
+        static cyg_interrupt in;
+        cyg_handle_t h;
+        cyg_semaphore_init(&s_loaded, 0);
+        cyg_interrupt_create(VEC, 0, 0, load_isr, load_dsr, &h, &in);
+        cyg_interrupt_attach(h);
+        cyg_interrupt_unmask(VEC);
+        s_io_awaited = false;
+        s_io_served_at = ~0ull;
+        cpu_set_realtime(true);
+        spawn(5, "awaiter", io_awaiter);
+        spawn(6, "far", far_sleeper);
+        pthread_t dev;
+        pthread_create(&dev, nullptr, host_late_device, (void *)delay_us);
+        cpu_run();
+        pthread_join(dev, nullptr);
+        EXPECT_LT(s_io_served_at, 200u) << "the interrupt waited for the far event";
+        EXPECT_TRUE(trace_has_in_order({"interrupt served", "far event"})) << g_trace;
+        cpu_reset();
+        g_trace.clear();
+    }
+}
