@@ -98,9 +98,9 @@ TEST_F(update_sim, older_images_are_replaced_and_the_instrument_restored)
               std::string::npos)
         << all;
     EXPECT_EQ(out.find("boot -e /dev/hd/hdb"), std::string::npos) << "the boot firmware is new";
-    // The instrument now starts the application the updater wrote into hdc.
-    EXPECT_NE(rig.sim.said.find("korvex-app: the program written into its partition runs"),
-              std::string::npos)
+    // The instrument now starts the application the updater wrote into hdc (korvex-sim says
+    // so as it starts it, which on a loaded host can come after the updater's end).
+    EXPECT_TRUE(rig.sim.wait_said("korvex-app: the program written into its partition runs"))
         << rig.sim.said;
 
     // In the boot firmware: the markers, the setup files re-created, the card made afresh.
