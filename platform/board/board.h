@@ -76,6 +76,10 @@ struct model_timer {
 void model_timer_init(model_timer *t, void (*fn)());  // in the model's attach
 void model_timer_at(model_timer *t, uint64_t ns);      // replaces an earlier setting
 void model_timer_stop(model_timer *t);
+// Whether the model runs an operation a driver waits for with a deadline, from its start until
+// the driver has taken its end: in real time a long stop of the host does not make the time
+// jump past it meanwhile (cpu_timer::holds).
+void model_timer_hold(model_timer *t, bool on);
 
 // ---------------------------------------------------------------- interrupt controller
 // Peripheral identifiers: the AIC source numbers and the PMC clock bits.

@@ -12,10 +12,12 @@
 //          stop command; a single block ends the transfer. A block that does not fit a
 //          running channel is an overrun (OVRE); a card that sends nothing, a data time-out
 //          (DTOE) after DTOR's cycles; a bad block CRC, DCRCE.
-//   write  the channel hands the card one block at a time from TPR/TCR; each block reaches the
-//          card image when its CRC status is back, and the card then holds the data line busy
-//          while it programs. When the channel is empty after a block (TXBUFE), BLKE marks the
-//          end of the last block; a block the channel cannot supply is an underrun (UNRE).
+//   write  the channel hands the card one block at a time from TPR/TCR (a block starts only
+//          once the channel is on and has data: until then the controller waits); each block
+//          reaches the card image when its CRC status is back, and the card then holds the
+//          data line busy while it programs. When the channel is empty after a block
+//          (TXBUFE), BLKE marks the end of the last block; a block the channel cannot supply
+//          is an underrun (UNRE).
 // CMD12 (TRCMD stop) ends a paused multiple-block transfer. NOTBUSY is low while write data
 // moves and while the card programs.
 //
@@ -129,7 +131,12 @@ uint32_t status() {
     return s;
 }
 
-void mci_signal() { aic_set_source(PID_MCI, (status() & s_mci.imr) != 0); }
+// The interrupt line; and the time held while a command runs or the driver still waits for an
+// event (its interrupt mask not yet cleared): the driver allows each block a deadline.
+void mci_signal() {
+    aic_set_source(PID_MCI, (status() & s_mci.imr) != 0);
+    model_timer_hold(&s_mci.timer, s_mci.st != stage::idle || s_mci.imr != 0);
+}
 
 // The DMA channel stores n bytes received (words while a counter lasts); false when they
 // did not all fit.
@@ -231,11 +238,19 @@ void read_step() {
     }
 }
 
-// A block of a write: the channel hands it over as it starts; when it has crossed the line
-// and its CRC status is back, the card has it.
+// Whether the channel can hand over the start of a write block.
+bool pdc_has_data() { return s_mci.tx_on && (s_mci.tcr || s_mci.tncr); }
+
+// A block of a write: the channel hands it over as it starts (the controller waits for a
+// channel not yet on or empty); when it has crossed the line and its CRC status is back, the
+// card has it.
 void write_step() {
     mci_ctl &m = s_mci;
     uint32_t n = block_len();
+    if (!m.holding && !pdc_has_data()) {
+        m.at = UINT64_MAX;  // mci_update starts the block once the channel has data
+        return;
+    }
     if (!m.holding) {
         if (n == 0 || n > sizeof m.held || n % 4 || !pdc_take(m.held, n)) {
             m.flags |= UNRE;
@@ -264,6 +279,8 @@ void write_step() {
 void mci_update() {
     mci_ctl &m = s_mci;
     uint64_t now = cpu_now_ns();
+    if (m.st == stage::write_data && m.at == UINT64_MAX && pdc_has_data())
+        m.at = now;
     while (m.st != stage::idle && m.at <= now) {
         m.at = now;
         switch (m.st) {

@@ -46,3 +46,5 @@ void model_timer_stop(model_timer *t) {
     cyg_alarm_disable(t->handle);
     cpu_timer_stop(&t->exact);
 }
+
+void model_timer_hold(model_timer *t, bool on) { t->exact.holds = on; }

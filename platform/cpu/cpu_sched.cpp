@@ -158,14 +158,17 @@ void cpu_reschedule(bool cur_wins_ties) {
         cpu_switch_to(next);
 }
 
+// The deferred routines of the interrupts just serviced run before the time moves on, as on
+// the part, where they follow their service routines at once: a time that moved first (the
+// catch-up after the host held the CPU) could expire a wait the routine was about to end.
 void cpu_service_point() {
     if (g_cpu.irq_off == 0 && cpu_irq_is_due())
         cpu_service_irqs();
     if (g_cpu.sched_lock == 0) {
-        if (g_cpu.irq_off == 0)
-            cpu_service_time(false);
         if (g_cpu.dsr_pending)
             cpu_run_dsrs();
+        if (g_cpu.irq_off == 0)
+            cpu_service_time(false);
         if (g_cpu.need_resched)
             cpu_reschedule(true);
     }

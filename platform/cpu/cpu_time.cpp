@@ -18,8 +18,10 @@
 // than the last wait left it, so that a busy thread sees the ticks go on with the wall clock;
 // and it is never more than CPU_REALTIME_CATCH_UP_NS behind it: a host that cannot keep up
 // for longer than that (a long stop) makes the time jump, so that the hardware keeps its pace
-// however slowly the CPU runs. The idle CPU sleeps until the exact time of the next timer or
-// tick event or until host I/O.
+// however slowly the CPU runs; but never while a model holds it (cpu_timer::holds): an
+// operation that was in flight when the host stopped the CPU ends at its own time, and its
+// driver sees it end before a deadline that came later, as on the part. The idle CPU sleeps
+// until the exact time of the next timer or tick event or until host I/O.
 // The wall clock is looked at when the time paid has passed the last look, and at least once
 // per time-stamp counter interval (CPU_CLOCK_READ_CYCLES); within that interval a look is an
 // estimate from the time-stamp counter.
@@ -222,17 +224,27 @@ static uint64_t realtime_ns() {
     return s_wall_seen;
 }
 
-// Real-time mode: the time paid, held between the wall clock and `lag` ns behind it. The tick
-// stays where it is until a preemption point moves it (cpu_service_time), so that alarms and
-// waits run in the thread contexts they are meant for. The time never steps back: what it
-// showed last was no later than the wall clock then.
+// Real-time mode: how far the time may jump forward from `paid`: to `to`, or not at all while a
+// model holds the time (its operation's events then come at their own times, one by one).
+static uint64_t realtime_jump_limit(uint64_t paid, uint64_t to) {
+    for (cpu_timer *t = g_cpu.timers; t; t = t->next)
+        if (t->holds)
+            return paid;
+    return to;
+}
+
+// Real-time mode: the time paid, held between the wall clock and `lag` ns behind it (a jump
+// forward limited by realtime_jump_limit). The tick stays where it is until a preemption point
+// moves it (cpu_service_time), so that alarms and waits run in the thread contexts they are
+// meant for. The time never steps back: what it showed last was no later than the wall clock
+// then.
 static void realtime_bound(uint64_t lag) {
     uint64_t wall = realtime_ns(), tick_ns = g_cpu.tick * CPU_NS_PER_TICK;
     uint64_t paid = tick_ns + g_cpu.sub_ns;
     if (paid > wall)
         g_cpu.sub_ns = wall > tick_ns ? wall - tick_ns : 0;
     else if (paid + lag < wall)
-        g_cpu.sub_ns = wall - lag - tick_ns;
+        g_cpu.sub_ns = realtime_jump_limit(paid, wall - lag) - tick_ns;
 }
 
 // The earliest timer or tick event after `now` (ns; CPU_NO_EVENT: none). Events due by now
@@ -272,7 +284,7 @@ static void realtime_catch_up() {
     }
     uint64_t to = std::min(wall, next_event_after(paid));
     if (wall > CPU_REALTIME_CATCH_UP_NS)
-        to = std::max(to, wall - CPU_REALTIME_CATCH_UP_NS);
+        to = std::max(to, realtime_jump_limit(paid, wall - CPU_REALTIME_CATCH_UP_NS));
     to = std::max(to, paid);
     g_cpu.sub_ns = to - tick_ns;
     s_wait_lag = wall - to;

@@ -259,6 +259,9 @@ struct __attribute__((visibility("default"))) cpu_timer {  // held inside the mo
     uint64_t at_ns = 0;
     bool armed = false;
     cpu_timer *next = nullptr;
+    // Set while the model runs an operation a driver waits for with a deadline (a card
+    // command): in real time the time then makes no jump after a long stop of the host.
+    bool holds = false;
 };
 void cpu_timer_init(cpu_timer *t, void (*fn)(void *ctx), void *ctx);  // disarmed; again is fine
 void cpu_timer_at(cpu_timer *t, uint64_t ns);  // replaces an earlier setting

@@ -158,3 +158,42 @@ TEST_F(cpu_fixture, interrupts_are_served_while_the_start_up_hook_waits) {
     cpu_start(start_with_driver_load);
     EXPECT_TRUE(trace_has_in_order({"[30] load waits -> 1"})) << g_trace;
 }
+
+// A device answers while its driver's thread waits with a deadline, but the CPU reaches the
+// interrupt only after time past that deadline has been paid (interrupts held off; in real
+// time, a host that held the CPU thread): the deferred routine, which follows its service
+// routine at once on the part, ends the wait before the time moves on.
+static cyg_sem_t s_answer;
+static cyg_uint32 answer_isr(cyg_vector_t v, cyg_addrword_t) {
+    cyg_interrupt_acknowledge(v);
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+static void answer_dsr(cyg_vector_t, cyg_uint32, cyg_addrword_t) {
+    trace("answer posted");
+    cyg_semaphore_post(&s_answer);
+}
+static void answer_waiter(cyg_addrword_t) {
+    cyg_tick_count_t deadline = cyg_current_time() + 2;
+    trace("wait -> %d", cyg_semaphore_timed_wait(&s_answer, deadline));
+}
+static void late_device(cyg_addrword_t) {
+    cyg_interrupt_disable();
+    for (int i = 0; i < 5000; i++)  // five ticks of work with interrupts off
+        cpu_poll(1000);
+    cpu_raise_irq(VEC);
+    cyg_interrupt_enable();
+    trace("device done");
+}
+
+TEST_F(cpu_fixture, a_deferred_routine_ends_its_wait_before_a_late_time_expires_it) {
+    static cyg_interrupt in;
+    cyg_handle_t h;
+    cyg_semaphore_init(&s_answer, 0);
+    cyg_interrupt_create(VEC, 0, 0, answer_isr, answer_dsr, &h, &in);
+    cyg_interrupt_attach(h);
+    cyg_interrupt_unmask(VEC);
+    spawn(5, "waiter", answer_waiter);
+    spawn(6, "device", late_device);
+    cpu_run();
+    EXPECT_TRUE(trace_has_in_order({"answer posted", "wait -> 1", "device done"})) << g_trace;
+}

@@ -176,6 +176,39 @@ struct stall_sim : ::testing::Test {
         EXPECT_TRUE(con->wait_for(PROMPT, &out)) << out << sim.said;
         return con->transcript.substr(from, con->at - from - PROMPT.size());
     }
+    // The card write commands korvex-sim has seen started in this power-on.
+    unsigned card_writes() {
+        unsigned e = 0, c = 0;
+        std::string a = ctl->ask("writes");
+        EXPECT_EQ(sscanf(a.c_str(), "ok eeprom-write %u card-write %u", &e, &c), 2) << a;
+        return c;
+    }
+
+    // Runs `line`, the image stopped for `stall_ms` of the wall clock each time another card
+    // write has started (at most `most` times), until the prompt comes back.
+    int run_stalling_card_writes(const std::string &line, int stall_ms, int most) {
+        int hits = 0;
+        unsigned seen = card_writes();
+        EXPECT_TRUE(con->type(line + "\r"));
+        while (con->transcript.find(PROMPT, con->at) == std::string::npos) {
+            take_waiting();
+            unsigned now = card_writes();
+            if (now == seen || hits >= most)
+                continue;
+            seen = now;
+            hits++;
+            stall([&] {
+                // Longer than the card driver allows a block: the host held the image, the
+                // card did not.
+                pollfd none{-1, 0, 0};
+                poll(&none, 0, stall_ms);
+                take_waiting();
+            });
+        }
+        std::string out;
+        EXPECT_TRUE(con->wait_for(PROMPT, &out)) << out << sim.said;
+        return hits;
+    }
 };
 
 // A file written before any stall and two pasted through stalls into /etc (the EEPROM), all
@@ -218,6 +251,37 @@ TEST_F(stall_sim, a_stalled_image_loses_no_console_byte_and_every_file_reads_bac
         std::string out;
         ASSERT_TRUE(con->command("cat " + f.path, PROMPT, &out)) << out;
         EXPECT_EQ(stall_no_job_ends(out), "cat " + f.path + "\r\n" + stall_shown(f.text));
+    }
+}
+
+// A file written to the card while the host stops the image longer than the card driver waits
+// for a block: every write still completes, the file is on the card at the next power-on, and
+// the card takes commands after the stalls.
+TEST_F(stall_sim, a_stall_during_a_card_write_loses_nothing_on_the_card) {
+    ASSERT_NO_FATAL_FAILURE(boot());
+    std::string out;
+    int hits = run_stalling_card_writes("mkfs -t ufsx -n 1000 -b 32768 -s 256 -d /dev/hd/sd0",
+                                        700, 3);
+    ASSERT_TRUE(con->command("mount -t ufsx /dev/hd/sd0 /mem", PROMPT, &out)) << out;
+    const std::string text = stall_text(2 * FILE_SIZE, 'c');
+    ASSERT_TRUE(con->type("cat > /mem/stalled\r"));
+    ASSERT_TRUE(con->wait_for("cat > /mem/stalled\r\n")) << con->transcript;
+    ASSERT_TRUE(con->type(text + "\x18"));
+    ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript;
+    hits += run_stalling_card_writes("sync; cp /mem/stalled /mem/copy; sync", 700, 3);
+    EXPECT_GE(hits, 1) << "no card write was seen";
+    ASSERT_TRUE(con->command("cat /mem/copy", PROMPT, &out)) << out;
+    EXPECT_EQ(stall_no_job_ends(out), "cat /mem/copy\r\n" + stall_shown(text)) << con->transcript;
+
+    EXPECT_EQ(ctl->ask("power off"), "ok off");
+    EXPECT_EQ(ctl->ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;
+    ASSERT_TRUE(con->wait_for("mireth shell\r\n")) << con->transcript << sim.said;
+    ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript << sim.said;
+    ASSERT_TRUE(con->command("mount -t ufsx /dev/hd/sd0 /mem", PROMPT, &out)) << out;
+    for (const char *f : {"/mem/stalled", "/mem/copy"}) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(con->command(std::string("cat ") + f, PROMPT, &out)) << out;
+        EXPECT_EQ(stall_no_job_ends(out), std::string("cat ") + f + "\r\n" + stall_shown(text));
     }
 }
 
