@@ -219,7 +219,8 @@ int vfs_umount(const char *dir);
 int vfs_sync();
 int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p);
 int vfs_scan_dir(const char *path);
-// The size in bytes a block device entry reports for its size request (1), 0 when it has none.
+// The bytes a block device entry reaches: its answer to the size request (1), held to its end
+// (seek from the end) where that lies below; 0 when it answers no size request.
 uint32_t vfs_device_size(int16_t e);
 // Whether a mounted volume lives on the device of entry e (the same device_table row).
 bool vfs_device_is_mounted(int16_t e);

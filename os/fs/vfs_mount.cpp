@@ -285,12 +285,22 @@ int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p) {
 }
 
 uint32_t vfs_device_size(int16_t e) {
-    const open_file *f = vfs_entry(e);
+    open_file *f = vfs_entry(e);
     if (!f || !(f->kind & NODE_BLOCK) || !f->dev || !f->dev->ioctl)
         return 0;
     uint32_t size = 0;
     intptr_t args[1] = {(intptr_t)&size};
-    return f->dev->ioctl(e, 1, args) == 0 ? size : 0;  // asked directly: no error of the caller's
+    if (f->dev->ioctl(e, 1, args) != 0)  // asked directly: no error of the caller's
+        return 0;
+    if (size && f->dev->seek) {
+        // The card answers its capacity but reaches only its window: its end holds the size.
+        uint32_t at = f->position;
+        int32_t end = f->dev->seek(e, 0, 2);
+        f->position = at;
+        if (end > 0 && (uint32_t)end < size)
+            size = (uint32_t)end;
+    }
+    return size;
 }
 
 bool vfs_device_is_mounted(int16_t e) {

@@ -9,15 +9,8 @@
 #include "board.h"
 #include "m16c_store.h"
 
-constexpr uint32_t M16C_FILES_MAGIC = 0x53463631;  // "16FS"
 constexpr uint32_t M16C_FACTORY_NODES = 120, M16C_FACTORY_BLOCKS = 1000;
 
-struct m16c_files_file {
-    uint32_t magic;
-    uint8_t production;  // 1: the next start runs the production mode
-    uint8_t reserved[11];
-    m16c_volume volumes[M16C_VOLUMES];
-};
 static_assert(sizeof(m16c_files_file) <= STATE_M16C_FILES_SIZE, "m16c_files.bin layout");
 
 static m16c_files_file *s_files;

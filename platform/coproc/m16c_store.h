@@ -73,3 +73,15 @@ struct m16c_volume {
     m16c_file files[M16C_FILES_MAX];
 };
 m16c_volume *m16c_files_volume(int v);  // 0 or 1; nullptr for another index
+
+// m16c_files.bin as it lies in the state folder (little-endian words; a test reads it there).
+constexpr uint32_t M16C_FILES_MAGIC = 0x53463631;  // "16FS"
+struct m16c_files_file {
+    uint32_t magic;
+    uint8_t production;  // 1: the next start runs the production mode
+    uint8_t reserved[11];
+    m16c_volume volumes[M16C_VOLUMES];
+};
+static_assert(sizeof(m16c_file) == 804 && sizeof(m16c_volume) == 6444 &&
+                  sizeof(m16c_files_file) == 16 + 2 * 6444,
+              "m16c_files.bin layout");

@@ -1,6 +1,6 @@
 // mci and the card device: identification of each kind of card, single and multiple block
-// transfers with the automatic stop, time-outs, the bank record and the flag, and a card
-// volume over a restart.
+// transfers with the automatic stop, time-outs, the bank record and the flag, a card volume
+// over a restart, and the PC updater's card volume filled to the window's end.
 #include <cstring>
 #include <unistd.h>
 #include "drivers/mci/dev_mci.h"
@@ -296,6 +296,62 @@ TEST_F(storage_sd, a_ufsx_volume_on_sd0_survives_a_restart) {
         EXPECT_EQ(read(fd, &back[0], 4000), 3000);
         back.resize(3000);
         EXPECT_EQ(back, std::string(3000, 'r'));
+    });
+}
+
+// The PC updater formats the card for 13000 nodes and 32768 blocks of 256 bytes with the size
+// the card answers (its capacity): the volume is laid out past the 8 MiB window, df shows its
+// whole block bitmap free, and the blocks past the window are never handed out: filled up, the
+// volume stops at the window's end, and its header and files are intact.
+TEST_F(storage_sd, the_updaters_card_volume_fills_up_to_the_windows_end_and_no_further) {
+    static statvfs_record fresh;
+    static uint32_t written;
+    storage_power_on(*this, [] {
+        int sd = sd_stack();
+        ASSERT_GE(sd, 0);
+        mkfs_params p = {13000, 32768, 256, 0};
+        ASSERT_EQ(ioctl(sd, SD_GET_SIZE, &p.device_size), 0);
+        ASSERT_EQ(mkfs(FS_UFSX, "/dev/hd/sd0", &p), 0);
+        ASSERT_EQ(mount(FS_UFSX, "/dev/hd/sd0", "/mem"), 0);
+        ASSERT_EQ(statvfs("/mem", &fresh), 0);
+        static char chunk[61440];
+        written = 0;
+        // a file reaches 4 MiB at most: the volume is full within a third one
+        for (int file = 0; file < 3; file++) {
+            char name[16] = "/mem/f0";
+            name[6] = char('0' + file);
+            int fd = open(name, OPEN_WRITE | OPEN_CREATE);
+            if (fd < 0 && file == 2)
+                break;
+            ASSERT_GE(fd, 0) << name;
+            int n;
+            do {
+                memset(chunk, 'a' + file, sizeof chunk);
+                n = write(fd, chunk, (int)sizeof chunk);
+                written += n > 0 ? (uint32_t)n : 0;
+            } while (n == (int)sizeof chunk);
+            close(fd);
+        }
+        ASSERT_EQ(umount("/mem"), 0);
+    });
+    EXPECT_EQ(fresh.blocks, 4097u * 8);
+    EXPECT_EQ(fresh.free_blocks * fresh.block_size, 8390656u) << "the whole block bitmap";
+    // 29 bytes of header, the bitmaps (4097 and 1626 bytes) and the inode table before the data
+    uint32_t data = 29 + 4097 + 1626 + 13000 * 18, inside = (SD_WINDOW - data) / 256 * 256;
+    EXPECT_LE(written, inside);
+    EXPECT_GT(written, inside - 320 * 256) << "index blocks aside, the window is used";
+    EXPECT_EQ(card(0, 7), "ufs 1.5");
+    EXPECT_NE(card(data + inside - 256, 256), std::string(256, '\0')) << "the window's last block";
+    EXPECT_EQ(card(SD_WINDOW, 256), std::string(256, '\0')) << "nothing past the window";
+    storage_power_on(*this, [] {
+        ASSERT_GE(sd_stack(), 0);
+        ASSERT_EQ(mount(FS_UFSX, "/dev/hd/sd0", "/mem"), 0);
+        int fd = open("/mem/f0", OPEN_READ);
+        ASSERT_GE(fd, 0);
+        char head[4] = {};
+        EXPECT_EQ(read(fd, head, 4), 4);
+        EXPECT_EQ(std::string(head, 4), "aaaa");
+        close(fd);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "drivers/slip/dev_slip.h"
 #include "fs/vfs.h"
 #include "rtos.h"
+#include "storage/records/rec_image.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -48,8 +49,12 @@ bytes slip_frame(const bytes &packet) {
 }
 
 void mdbfs_line_start() {
+    // The card is mgrd's while it moves the results memory's image (some 16 s at start-up):
+    // the fresh volume goes on it only between moves, as every user of the card window does.
+    pthread_mutex_lock(&sd_image_lock);
     console_command("mkfs -t ufsx -n 12000 -b 16384 -s 256 -d /dev/hd/sd0");
     console_command("mount -t ufsx /dev/hd/sd0 /mem");
+    pthread_mutex_unlock(&sd_image_lock);
     console_command("rm /etc/.no_mdbfsd");
     s_packets.clear();
     s_frame.clear();

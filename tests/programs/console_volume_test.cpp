@@ -41,27 +41,25 @@ TEST_F(volume_console, the_updaters_card_lines_give_their_exact_output) {
     EXPECT_EQ(out[0], "error:mount /dev/hd/sd0 on /mem failed!\r\nerror: [] done(255)\r\n");
     EXPECT_EQ(out[1], "");
     EXPECT_EQ(out[2], "");
-    // The card answers its capacity, but the device is its 8 MiB window: the volume is laid
-    // out inside the window, (8388608 - 18 x 13000 - 1626) / 256 - 5 = 31844 blocks. ufs
-    // counts every clear bit of its bitmaps, those past the volume's end included.
-    EXPECT_EQ(out[4], "free block\t\tfree size(bytes)\r\n     31846\t\t         8152576\r\n");
-    EXPECT_EQ(out[5], "free block\t\tfree size(bytes)\r\n     31846\t\t         8152576\r\n"
+    // mkfs takes the size the card answers, its capacity: the volume gets the 32768 blocks asked
+    // for. ufs counts every clear bit of its bitmaps, so df shows more than the 8300000 bytes
+    // below which the PC updater warns of the card.
+    EXPECT_EQ(out[4], "free block\t\tfree size(bytes)\r\n     32774\t\t         8390144\r\n");
+    EXPECT_EQ(out[5], "free block\t\tfree size(bytes)\r\n     32774\t\t         8390144\r\n"
                       "free inode\t\t       max inode\r\n     13006\t\t           13000\r\n");
     EXPECT_EQ(out[6], "");
     EXPECT_NE(out[7], out[4]) << "/mem is no longer the card";
     EXPECT_EQ(out[8], "");
     EXPECT_EQ(out[9].substr(0, 3), "a\r\n") << "the volume kept its file";
-    // The header as the card holds it: the volume ends at the window's end (ufs's own count of
-    // blocks leaves its block bitmap out and so lays the last ten blocks past the end, where
-    // its allocator never hands them out; laid out for the whole card, it ended 240 KiB past).
+    // The header as the card holds it: 32768 blocks of 256 bytes, laid out past the 8 MiB
+    // window (only the blocks inside it are ever handed out).
     std::string h = console_state_read(state(STATE_CARD), 0, 29);
     ASSERT_EQ(h.substr(0, 7), "ufs 1.5");
     auto u32 = [&](size_t at) {
         return (uint32_t)(uint8_t)h[at] | (uint32_t)(uint8_t)h[at + 1] << 8 |
                (uint32_t)(uint8_t)h[at + 2] << 16 | (uint32_t)(uint8_t)h[at + 3] << 24;
     };
-    uint64_t end = 29ull + u32(9) + u32(21) + u32(25);
-    EXPECT_LE(end, (8u << 20) + 16 * 256) << "bitmaps " << u32(9) << ", inodes " << u32(21) << ", data " << u32(25);
+    EXPECT_EQ(u32(25), 32768u * 256) << "bitmaps " << u32(9) << ", inodes " << u32(21);
 }
 
 TEST_F(volume_console, bad_command_lines_end_with_their_status_and_their_message_if_any) {

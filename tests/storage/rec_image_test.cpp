@@ -1,12 +1,14 @@
 // The results memory's image: read from the card's current bank into the RAM disk and mounted
 // on /mem1, written back whole into the other bank only when it changed, and a write-back cut
-// by a failing card leaving the card's recorded image for the next start.
+// by a failing card leaving the card's recorded image for the next start; another user of the card
+// window moving its shared position during the load leaves the image whole.
 #include <string>
 #include "drivers/sd/dev_sd.h"
 #include "fs/vfs.h"
 #include "storage/records/rec_image.h"
 #include "rtos.h"
 #include "storage_driver_util.h"
+#include "ulib/pthread.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -105,6 +107,38 @@ TEST_F(rec_image_test, a_write_back_the_card_fails_leaves_its_recorded_image_and
         ASSERT_NO_FATAL_FAILURE(load());
         EXPECT_EQ(get("/mem1/first"), "made on the card");
         EXPECT_EQ(get("/mem1/second"), "(none)") << "the last complete image";
+    });
+}
+
+// Another user of the card window during the load (a console mkfs): it leaves the shared
+// position at the window's end, then a little way past the start.
+static uint64_t s_other_done;
+static void *other_card_user(void *) {
+    cyg_thread_delay(3000);
+    int fd = open("/dev/hd/sd0", (int)OPEN_READ);
+    if (fd < 0)
+        return nullptr;
+    lseek(fd, 0, 2);
+    cyg_thread_delay(500);
+    char b[64];
+    lseek(fd, 0, 0);
+    read(fd, b, sizeof b);
+    close(fd);
+    s_other_done = cyg_current_time();
+    return nullptr;
+}
+
+TEST_F(rec_image_test, another_user_moving_the_card_position_during_the_load_leaves_the_image_whole) {
+    storage_power_on(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(make_card_volume());
+        pthread_attr_t attr{10, 8192, TASK_KIND_USER, nullptr, nullptr};
+        pthread_t other = nullptr;
+        ASSERT_EQ(pthread_create(&other, &attr, other_card_user, nullptr), 0);
+        uint64_t from = cyg_current_time();
+        ASSERT_NO_FATAL_FAILURE(load(false));
+        EXPECT_GT(s_other_done, from) << "the other user came during the load";
+        EXPECT_GT(cyg_current_time(), s_other_done) << "the other user came during the load";
+        EXPECT_EQ(get("/mem1/first"), "made on the card");
     });
 }
 

@@ -14,6 +14,9 @@ add_dependencies(update_sim_util korvex-sim korvex-app korvex-boot korvex-loader
 
 add_executable(update_sim_test ${CMAKE_CURRENT_LIST_DIR}/update_sim_test.cpp)
 target_link_libraries(update_sim_test PRIVATE update_sim_util korvex_sim_sanitize)
+# the co-processor's store is read from the state folder with the model's own layout
+target_include_directories(update_sim_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/board
+                           ${CMAKE_SOURCE_DIR}/platform/coproc)
 target_compile_definitions(update_sim_test PRIVATE
   BOOT_EXE="$<TARGET_FILE:korvex-boot>" FACTORY_DIR="${_updater_dir}/factory"
   UPDATE_TIME_SCALE="0.5")

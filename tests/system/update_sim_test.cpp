@@ -4,12 +4,42 @@
 // instrument is looked at as a user would: its images, its identifiers, its files, its clock.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
+#include "board_link.h"
+#include "m16c_store.h"
 #include "update_sim_util.h"
 
 namespace {
 constexpr int LOADER_WAIT_S = 1800;
+
+// The co-processor's production store as korvex-sim keeps it in the state folder: volume 0 is
+// its hdb (/etc), volume 1 its hdc (/mnt).
+m16c_files_file m16c_store(const std::string &state) {
+    m16c_files_file f{};
+    std::string bytes = sim_file_read(state + "/" + STATE_M16C_FILES);
+    memcpy(&f, bytes.data(), bytes.size() < sizeof f ? bytes.size() : sizeof f);
+    return f;
+}
+
+m16c_file *m16c_store_find(m16c_volume &v, const char *name) {
+    for (m16c_file &f : v.files)
+        if (!strcmp(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+// Writes one file record of the store in place (korvex-sim maps the file shared).
+void m16c_store_put(const std::string &state, const m16c_files_file &f, const m16c_file &file) {
+    std::string bytes((const char *)&file, sizeof file);
+    sim_file_write(state + "/" + STATE_M16C_FILES, bytes, (const char *)&file - (const char *)&f);
+}
+
+std::string m16c_contents(const m16c_file *f) {
+    return f ? std::string((const char *)f->data, f->size) : "(no file)";
+}
 
 struct update_sim : ::testing::Test {
     update_rig rig;
@@ -17,11 +47,15 @@ struct update_sim : ::testing::Test {
 
     // The whole update from an instrument with these factory images: exit 0, the success
     // pop-up; the transcript with the loader's output, korvex-sim's and the dated log.
-    std::string update(const std::string &app, const std::string &boot)
+    // before runs once the instrument is set up, before the updater starts.
+    std::string update(const std::string &app, const std::string &boot,
+                       const std::function<void()> &before = {})
     {
         std::string why;
         EXPECT_TRUE(rig.start(app, boot, UPDATE_TIME_SCALE, &why)) << why;
         EXPECT_TRUE(rig.factory_setup(&why)) << why;
+        if (before)
+            before();
         int status = rig.run_loader(LOADER_WAIT_S);
         rig.sim.read_said();
         std::string all = rig.loader_out + "\n" + rig.sim.said + "\n" + rig.dated_log();
@@ -35,7 +69,27 @@ struct update_sim : ::testing::Test {
 
 TEST_F(update_sim, older_images_are_replaced_and_the_instrument_restored)
 {
-    std::string all = update(FACTORY_DIR "/korvex-app-early", BOOT_EXE);
+    // The co-processor's /mnt holds adjustment values of its own (a calibrated instrument),
+    // which its /etc's factory copies do not match; /etc holds a stray file besides.
+    std::string adjust;
+    std::string all = update(FACTORY_DIR "/korvex-app-early", BOOT_EXE, [&] {
+        m16c_files_file f = m16c_store(rig.state);
+        ASSERT_EQ(f.magic, M16C_FILES_MAGIC);
+        m16c_file *mnt = m16c_store_find(f.volumes[1], ".adjust");
+        ASSERT_NE(mnt, nullptr);
+        for (uint32_t i = 0; i < mnt->size; i++)
+            mnt->data[i] = (uint8_t)(0x5A + 7 * i);
+        m16c_store_put(rig.state, f, *mnt);
+        adjust = m16c_contents(mnt);
+        m16c_file *spare = m16c_store_find(f.volumes[0], "");
+        ASSERT_NE(spare, nullptr);
+        strcpy(spare->name, ".stray");
+        spare->size = 1;
+        m16c_store_put(rig.state, f, *spare);
+        m16c_files_file now = m16c_store(rig.state);
+        ASSERT_EQ(m16c_contents(m16c_store_find(now.volumes[1], ".adjust")), adjust);
+        ASSERT_NE(m16c_contents(m16c_store_find(now.volumes[0], ".adjust")), adjust);
+    });
     const std::string &out = rig.loader_out;
     EXPECT_NE(update_find_in_order(out, {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
                                          "boot -e /dev/hd/hdd", "xmodem -r -k /dev/hd/hdd",
@@ -44,9 +98,9 @@ TEST_F(update_sim, older_images_are_replaced_and_the_instrument_restored)
               std::string::npos)
         << all;
     EXPECT_EQ(out.find("boot -e /dev/hd/hdb"), std::string::npos) << "the boot firmware is new";
-    // The instrument now starts the application the updater wrote into hdc.
-    EXPECT_NE(rig.sim.said.find("korvex-app: the program written into its partition runs"),
-              std::string::npos)
+    // The instrument now starts the application the updater wrote into hdc (korvex-sim says
+    // so as it starts it, which on a loaded host can come after the updater's end).
+    EXPECT_TRUE(rig.sim.wait_said("korvex-app: the program written into its partition runs"))
         << rig.sim.said;
 
     // In the boot firmware: the markers, the setup files re-created, the card made afresh.
@@ -73,13 +127,21 @@ TEST_F(update_sim, older_images_are_replaced_and_the_instrument_restored)
     // The manager writes the co-processor's identifier once it has asked for it.
     std::string idm16c = rig.ask_in_app("cat /var/.idm16c", nullptr, "v01r04b20");
     EXPECT_NE(idm16c.find("v01r04b20"), std::string::npos) << idm16c;
-    // A fresh card volume: all of the card's 8 MiB window but the tables of 13000 nodes is
-    // free (8153088 bytes: the updater warns below 8300000, which a window of this size never
-    // reaches).
+    // A fresh card volume of 32768 blocks: df shows more than the 8300000 bytes below which
+    // the updater warns of the card, and the updater did not warn.
     std::string df = rig.ask_in_app("df /mem");
     size_t tabs = df.find("\t\t", df.find("bytes)"));
     ASSERT_NE(tabs, std::string::npos) << df;
-    EXPECT_EQ(atol(df.c_str() + tabs + 2), 8153088) << df;
+    EXPECT_GT(atol(df.c_str() + tabs + 2), 8300000) << df;
+    EXPECT_EQ(out.find("memory of measurement is not correctly configured"), std::string::npos) << all;
+    // The co-processor's /etc made again, holding .adjust and .oldadj equal to its /mnt/.adjust.
+    m16c_files_file m16c = m16c_store(rig.state);
+    EXPECT_EQ(m16c_contents(m16c_store_find(m16c.volumes[1], ".adjust")), adjust);
+    EXPECT_EQ(m16c_contents(m16c_store_find(m16c.volumes[0], ".adjust")), adjust);
+    EXPECT_EQ(m16c_contents(m16c_store_find(m16c.volumes[0], ".oldadj")), adjust);
+    EXPECT_EQ(m16c_store_find(m16c.volumes[0], ".stray"), nullptr) << "made again";
+    EXPECT_EQ(m16c.volumes[0].nodes, 120u);
+    EXPECT_EQ(m16c.volumes[0].blocks, 1000u);
     // The clock was set from the PC's, to the minute (the seconds are not sent).
     std::string date = rig.ask_in_app("date");
     struct tm t = {};

@@ -28,12 +28,13 @@ static uint8_t *rec_storage() {
 }
 
 // Moves the image: from the card into memory (to_card false) or back, from the window's
-// start (an attached card window is one entry for every open: its position is where the last
-// user left it). 0, or -1 when a transfer moved nothing.
+// start. An attached card window is one entry for every open, its position shared with
+// whoever else uses the card (mkfs, mount) during a move of many seconds: every transfer
+// seeks to its own place first. 0, or -1 when a seek fails or a transfer moved nothing.
 static int rec_move(int card, uint8_t *image, bool to_card) {
-    if (lseek(card, 0, 0) != 0)
-        return -1;
     for (uint32_t done = 0; done < REC_IMAGE_SIZE;) {
+        if (lseek(card, (int)done, 0) != (int)done)
+            return -1;
         int want = (int)(REC_IMAGE_SIZE - done);
         int n = to_card ? write(card, image + done, want) : read(card, image + done, want);
         if (n <= 0)

@@ -5,10 +5,9 @@
 // Options are groups of letters, each of t, d, n, b and s taking the next argument as its
 // value (-tdnb ufs /dev/x 100 200 gives the values in that order); other letters and other
 // arguments are ignored. The device's size comes from its size request (control 1), or is
-// 32768 bytes when the device answers none (the EEPROM); it is held to the device's end where
-// the device has one below it: the card device answers the card's capacity but reaches only
-// its 8 MiB window, and a volume laid out past the window would wrap onto its own start.
-// Without -s the block size is 0, which the file system replaces by its default. Nothing is
+// 32768 bytes when the device answers none (the EEPROM). The card device answers the card's
+// capacity, so the PC updater's card volume gets the 32768 blocks it asks for; the file system
+// hands out only the blocks inside the 8 MiB window the device reaches. Without -s the block size is 0, which the file system replaces by its default. Nothing is
 // printed: the status is -1 for a bad command line or a device that does not open, else the
 // format call's result.
 #include "fs/vfs.h"
@@ -67,9 +66,6 @@ int mkfs_main(int argc, char *argv[]) {
         return -1;
     if (ioctl(fd, MKFS_GET_SIZE, &c.params.device_size) < 0)
         c.params.device_size = MKFS_DEFAULT_DEVICE_SIZE;
-    int end = lseek(fd, 0, 2);
-    if (end > 0 && (uint32_t)end < c.params.device_size)
-        c.params.device_size = (uint32_t)end;
     close(fd);
     return mkfs(c.type, c.device, &c.params);
 }
