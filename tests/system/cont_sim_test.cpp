@@ -10,53 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "measure_sim_util.h"
 
 namespace {
 
 using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
-constexpr int SHOTS = 3000;
-constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
-constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
-constexpr size_t CARD_WINDOW = 8u << 20;
 
-struct instrument {
-    sim_temp_dir tmp;
-    std::string state = tmp.path + "/state";
-    sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
-    // Screenshots until pred holds: at most max of them and at most WAIT_S seconds.
-    template <typename P> bool until(sim_control_conn &ctl, P pred, int max = SHOTS,
-                                     int seconds = WAIT_S) {
-        time_t end = time(nullptr) + seconds;
-        for (int i = 0; i < max && time(nullptr) <= end; i++)
-            if (pred(shot(ctl)))
-                return true;
-        return false;
-    }
-    // TEST pressed until pred holds: a start can be ignored while the monitoring restarts,
-    // as on the instrument, where the user presses again.
-    template <typename P> bool test_until(sim_control_conn &ctl, P pred) {
-        for (int i = 0; i < 5; i++) {
-            EXPECT_EQ(ctl.ask("key test press"), "ok");
-            if (until(ctl, pred, SHOTS, 40))
-                return true;
-        }
-        return false;
-    }
+// The shared rig, and OK pressed again while a result page is not complete yet.
+struct instrument : measure_instrument {
     // OK pressed until pred holds: a result page takes OK once its result is complete.
     template <typename P> bool ok_until(sim_control_conn &ctl, P pred) {
         for (int i = 0; i < 3; i++) {
@@ -65,54 +30,6 @@ struct instrument {
                 return true;
         }
         return false;
-    }
-    void start() {
-        sim.start({"--state", state, "--mem", MEM_IMAGE});
-        ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
-    }
-
-    // The results memory as the card holds it: the bank the bank record names, extracted into
-    // a folder. "" when that fails. With check, the bank's volume is also checked by mkufs
-    // ("" when it is not sound).
-    std::string card_files(bool check = false) {
-        std::string card = state + "/card.img";
-        std::string record = file_part(card, CARD_BANK_RECORD, 12);
-        if (record.size() < 12 || record.compare(0, 7, "banksd0"))
-            return "";
-        const unsigned char *b = (const unsigned char *)record.data() + 8;
-        uint64_t base = b[0] | b[1] << 8 | b[2] << 16 | (uint64_t)b[3] << 24;
-        std::string bank = tmp.path + "/bank.img", out = tmp.path + "/mem";
-        std::string image = file_part(card, base, CARD_WINDOW);
-        image.resize(CARD_WINDOW, '\0');  // a sparse end reads as zero
-        sim_file_write(bank, image);
-        system(("rm -rf " + out).c_str());
-        std::string log = " >> " + tmp.path + "/mkufs.txt 2>&1";
-        if (check && !run(std::string(MKUFS) + " check " + bank + log))
-            return "";
-        return run(std::string(MKUFS) + " extract " + bank + " " + out + log) ? out : "";
-    }
-    static bool run(const std::string &line) {
-        int rc = system(line.c_str());
-        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
-    }
-    // size bytes of a file from offset on (fewer at its end).
-    static std::string file_part(const std::string &path, uint64_t offset, size_t size) {
-        std::ifstream f(path, std::ios::binary);
-        std::string bytes(size, '\0');
-        f.seekg((std::streamoff)offset);
-        f.read(&bytes[0], (std::streamsize)size);
-        bytes.resize(f.gcount() > 0 ? (size_t)f.gcount() : 0);
-        return bytes;
-    }
-
-    // The fields of a record file, as the independent reader decodes them ("name value"
-    // lines), with the block fields named in extra ("name@offset:format ...").
-    std::string decode(const std::string &file, const std::string &extra) {
-        std::string out = tmp.path + "/decoded.txt";
-        std::string line = std::string(PYTHON) + " " + RECORD_FIELDS + " " + RECORDS_DIR + " " +
-                           file + " " + extra + " > " + out + " 2>&1";
-        int rc = system(line.c_str());
-        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? sim_file_read(out) : "";
     }
 };
 
@@ -214,7 +131,7 @@ TEST(cont_sim, a_failed_continuity_test_is_saved_and_found_on_the_card_after_pow
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
         << "the continuity screen on a dead circuit\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set continuity.r 2.01"), "ok");
-    EXPECT_TRUE(in.test_until(ctl, [](const png_image &p) {
+    EXPECT_TRUE(in.key_until(ctl, "test", [](const png_image &p) {
         return shows(p, "ArialDigit32", "  2.01") && red_in(p, 270, 30, 32, 32);
     })) << "2.01 ohm with the fail icon on page 10\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
@@ -282,7 +199,7 @@ unsigned quiet_card(instrument &in, sim_control_conn &ctl) {
 // at the card write `at` from there on (0: none), and OK: the LCD is watched until the main
 // screen is back or the supply is gone.
 void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *out) {
-    ASSERT_TRUE(in.test_until(ctl, [](const png_image &p) {
+    ASSERT_TRUE(in.key_until(ctl, "test", [](const png_image &p) {
         return shows(p, "ArialDigit32", "  2.01") && red_in(p, 270, 30, 32, 32);
     })) << "2.01 ohm failed\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
@@ -437,7 +354,7 @@ TEST(cont_sim, the_default_earth_limit_of_50_ohm_passes_50_0_and_fails_50_1) {
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
-        EXPECT_TRUE(in.test_until(ctl, [&](const png_image &p) {
+        EXPECT_TRUE(in.key_until(ctl, "test", [&](const png_image &p) {
             return shows(p, "ArialDigit32", text) &&
                    (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
         })) << c.re << "\n" << in.sim.said;
@@ -510,7 +427,7 @@ TEST(cont_sim, an_earth_limit_of_100_ohm_set_by_keys_passes_100_0_and_fails_100_
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
-        EXPECT_TRUE(in.test_until(ctl, [&](const png_image &p) {
+        EXPECT_TRUE(in.key_until(ctl, "test", [&](const png_image &p) {
             return shows(p, "ArialDigit32", text) &&
                    (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
         })) << c.re << "\n" << in.sim.said;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include "png_read.h"
@@ -57,20 +58,40 @@ struct measure_instrument {
         sim.start({"--state", state, "--mem", MEM_IMAGE});
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
     }
-    // The results memory as the card holds it after power-off, extracted; "" when that fails.
-    std::string card_files() {
-        std::string card = sim_file_read(state + "/card.img");
-        if (card.size() < CARD_BANK_RECORD + 12 || card.compare(CARD_BANK_RECORD, 7, "banksd0"))
+    // The results memory as the card holds it: the bank the bank record names, extracted into
+    // a folder. "" when that fails. With check, the bank's volume is also checked by mkufs
+    // ("" when it is not sound).
+    std::string card_files(bool check = false) {
+        std::string card = state + "/card.img";
+        std::string record = file_part(card, CARD_BANK_RECORD, 12);
+        if (record.size() < 12 || record.compare(0, 7, "banksd0"))
             return "";
-        const unsigned char *b = (const unsigned char *)card.data() + CARD_BANK_RECORD + 8;
+        const unsigned char *b = (const unsigned char *)record.data() + 8;
         uint64_t base = b[0] | b[1] << 8 | b[2] << 16 | (uint64_t)b[3] << 24;
         std::string bank = tmp.path + "/bank.img", out = tmp.path + "/mem";
-        sim_file_write(bank, card.substr(base, CARD_WINDOW));
-        std::string line = std::string(MKUFS) + " extract " + bank + " " + out + " > " +
-                           tmp.path + "/mkufs.txt 2>&1";
-        int rc = system(line.c_str());
-        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0 ? out : "";
+        std::string image = file_part(card, base, CARD_WINDOW);
+        image.resize(CARD_WINDOW, '\0');  // a sparse end reads as zero
+        sim_file_write(bank, image);
+        system(("rm -rf " + out).c_str());
+        std::string log = " >> " + tmp.path + "/mkufs.txt 2>&1";
+        if (check && !run(std::string(MKUFS) + " check " + bank + log))
+            return "";
+        return run(std::string(MKUFS) + " extract " + bank + " " + out + log) ? out : "";
     }
+    static bool run(const std::string &line) {
+        int rc = system(line.c_str());
+        return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    }
+    // size bytes of a file from offset on (fewer at its end).
+    static std::string file_part(const std::string &path, uint64_t offset, size_t size) {
+        std::ifstream f(path, std::ios::binary);
+        std::string bytes(size, '\0');
+        f.seekg((std::streamoff)offset);
+        f.read(&bytes[0], (std::streamsize)size);
+        bytes.resize(f.gcount() > 0 ? (size_t)f.gcount() : 0);
+        return bytes;
+    }
+
     std::string decode(const std::string &file, const std::string &extra) {
         std::string out = tmp.path + "/decoded.txt";
         std::string line = std::string(PYTHON) + " " + RECORD_FIELDS + " " + RECORDS_DIR + " " +
