@@ -7,8 +7,9 @@
 //   the best of three tries, at the rate the start-up script leaves and at 9600 bit/s after
 //   `stty 9600` (when the image has stty); a 4 KiB file written to /etc against the EEPROM's
 //   write cycles (each transaction's time on the bus and the 10 ms pause after it); the boot
-//   from "power on" to the prompt against the same boot on the virtual clock, where the CPU
-//   costs nothing and only the waits and line times the firmware is given remain; the host
+//   from "power on" (of an instrument that has sat switched off until korvex-sim settled) to
+//   the prompt against the same boot on the virtual clock, where the CPU costs nothing and
+//   only the waits and line times the firmware is given remain; the host
 //   processor time korvex-sim and its image take while the instrument idles at its prompt.
 //   The probe image (tests/system/probe_image.cpp): the console at 115200 bit/s out and in,
 //   and ttys1, the measurement co-processor's link at 512000 bit/s, both ways.

@@ -8,6 +8,10 @@
 // the control-socket commands meant for the running image (one line each, one answer line
 // each). P, while korvex-sim serves its panel page, is the shared panel picture (below).
 // --boot-key: the key combination for boot mode is held at power-on.
+// --hold: the run is started ahead, while the instrument is off, so that the emulator's start
+// lies behind the next "power on": the image touches nothing (no state file, no clock) until
+// one byte comes on M, BOARD_GO or BOARD_GO_BOOT_KEY (the same as --boot-key); anything else,
+// or the link's end, ends it with status 0.
 // Tests also start an image with --virtual-time (the CPU's virtual clock instead of real time);
 // --console-fd and --control-fd may then be left out.
 // The image ends with one of the exit codes below; anything else is a crash.
@@ -25,6 +29,8 @@ enum class board_exit_reason : int {
     watchdog = 67,   // the watchdog underflowed and reset the processor
     power_cut = 68,  // the supply vanished at once (korvex-sim's "power cut")
 };
+
+constexpr char BOARD_GO = 'g', BOARD_GO_BOOT_KEY = 'b';  // --hold: "power on"
 
 // Files of the state folder.
 constexpr const char *STATE_FLASH0 = "flash0.bin";    // NOR chip at 0x10000000, 32 MiB

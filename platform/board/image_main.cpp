@@ -1,7 +1,7 @@
 // image_main.cpp - the host main() of a firmware image (korvex-app, korvex-boot, test images).
 //
 //     IMAGE --state DIR [--console-fd N] [--control-fd M] [--panel-fd P] [--boot-key]
-//           [--virtual-time]
+//           [--hold] [--virtual-time]
 //
 // One run is one power-on. It ends with an exit code of board_link.h when the firmware powers
 // off or resets the board; 2 for a bad command line; 1 when the board cannot start or the
@@ -22,7 +22,7 @@
 static void image_usage(const char *prog) {
     fprintf(stderr,
             "usage: %s --state DIR [--console-fd N] [--control-fd M] [--panel-fd P] "
-            "[--boot-key] [--virtual-time]\n",
+            "[--boot-key] [--hold] [--virtual-time]\n",
             prog);
 }
 
@@ -36,8 +36,8 @@ static int image_fd_arg(const char *s) {
     return (int)v;
 }
 
-// Fills cfg from argv; false on anything it does not know (reported).
-static bool image_parse(int argc, char **argv, board_config *cfg) {
+// Fills cfg and *hold from argv; false on anything it does not know (reported).
+static bool image_parse(int argc, char **argv, board_config *cfg, bool *hold) {
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         bool has_value = i + 1 < argc;
@@ -55,6 +55,8 @@ static bool image_parse(int argc, char **argv, board_config *cfg) {
                                            : &cfg->panel_fd) = fd;
         } else if (!strcmp(a, "--boot-key")) {
             cfg->boot_key = true;
+        } else if (!strcmp(a, "--hold")) {
+            *hold = true;
         } else if (!strcmp(a, "--virtual-time")) {
             cfg->realtime = false;
         } else {
@@ -64,21 +66,39 @@ static bool image_parse(int argc, char **argv, board_config *cfg) {
     }
     if (!cfg->state_dir)
         fprintf(stderr, "%s: --state DIR is required\n", argv[0]);
-    return cfg->state_dir != nullptr;
+    if (*hold && cfg->control_fd < 0)
+        fprintf(stderr, "%s: --hold needs --control-fd\n", argv[0]);
+    return cfg->state_dir != nullptr && (!*hold || cfg->control_fd >= 0);
 }
 
 static void image_on_sigterm(int) { _exit((int)board_exit_reason::power_cut); }
 
+// --hold: waits for "power on" on the control link; false when the run is not to go on.
+static bool image_wait_go(board_config *cfg) {
+    char go = 0;
+    ssize_t n;
+    do
+        n = read(cfg->control_fd, &go, 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1 || (go != BOARD_GO && go != BOARD_GO_BOOT_KEY))
+        return false;
+    cfg->boot_key = go == BOARD_GO_BOOT_KEY;
+    return true;
+}
+
 int main(int argc, char **argv) {
     board_config cfg;
     cfg.realtime = true;
-    if (!image_parse(argc, argv, &cfg)) {
+    bool hold = false;
+    if (!image_parse(argc, argv, &cfg, &hold)) {
         image_usage(argv[0]);
         return 2;
     }
     struct sigaction sa = {};
     sa.sa_handler = image_on_sigterm;
     sigaction(SIGTERM, &sa, nullptr);
+    if (hold && !image_wait_go(&cfg))
+        return 0;
     if (board_init(&cfg) < 0)
         return 1;
     cpu_set_realtime(cfg.realtime);

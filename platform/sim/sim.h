@@ -114,6 +114,8 @@ sim_choice sim_loader_choose(uint32_t prod_flag, uint32_t marker, uint32_t boot_
 // Reads prod_flag_word and the mailbox from the state folder, chooses, and clears a taken
 // mailbox. 0 or a negative errno (the state files could not be read).
 int sim_loader_run(const char *abs, bool boot_key, sim_choice *out);
+// The same choice without taking the mailbox: what the loader would start now.
+int sim_loader_read(const char *abs, bool boot_key, sim_choice *out);
 const char *sim_image_name(sim_image image);   // "korvex-app", "korvex-boot"
 
 // ---- the flash chips (sim_flash.cpp)
@@ -167,12 +169,14 @@ struct sim_run {
 };
 
 // Starts path (through runner when runner is not empty) as
-//     path --state ABS [--console-fd N] --control-fd M [--panel-fd P] [--boot-key]
+//     path --state ABS [--console-fd N] --control-fd M [--panel-fd P] [--boot-key] [--hold]
 // in its own process group, ended by the kernel should korvex-sim die (console_fd -1: no
 // --console-fd, the cable is pulled; panel_fd -1: no --panel-fd). Returns 0, or a negative errno with the reason in err (SIM_NOTE_MAX bytes) when
-// the program could not be started.
+// the program could not be started. A run started with `hold` waits for sim_image_go.
 int sim_image_start(const char *runner, const char *path, const char *abs, int console_fd,
-                    int panel_fd, bool boot_key, sim_run *run, char *err);
+                    int panel_fd, bool boot_key, bool hold, sim_run *run, char *err);
+// Lets a held run go (board_link.h, --hold). 0, or a negative errno: the run is gone.
+int sim_image_go(const sim_run *run, bool boot_key);
 // How an image ended, from its wait status; detail (SIM_NOTE_MAX bytes) says it in words.
 sim_end sim_image_end_reason(int wait_status, char *detail);
 // Ends a running image: SIGTERM, up to grace_ms for it to end, then SIGKILL (grace_ms 0: at
@@ -202,6 +206,14 @@ struct sim_client {
     char in[SIM_LINE_MAX + 2];
 };
 
+// Which file a path named, and how it was then: a rebuilt program is another.
+struct sim_file_id {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    int64_t mtime_ns;
+};
+
 struct sim_world {
     // Set up by sim_main.cpp, fixed for the run.
     char abs[SIM_PATH_MAX];
@@ -220,6 +232,11 @@ struct sim_world {
     sim_run run;
     char why[SIM_WHY_MAX];      // what chose the running image
     char note[SIM_NOTE_MAX];    // while off: how it came to be off
+    // While off, the run the loader would start next, started ahead and held (sim_ready.cpp).
+    sim_run ready;              // pid 0: none
+    char ready_path[SIM_PATH_MAX];
+    sim_file_id ready_file;     // the program file as it was when the run started
+    bool ready_tried;           // a start ahead was tried since the instrument went off
     // The control socket (sim_control.cpp).
     int listen_fd;
     sim_client clients[SIM_CLIENT_MAX];
@@ -237,6 +254,17 @@ void sim_power_init(sim_world *w);
 void sim_power_on(sim_world *w, bool boot_key, char *answer);
 void sim_power_off(sim_world *w, bool cut, char *answer);
 void sim_power_status(const sim_world *w, char *answer);
+// While the instrument is off and no run is held: starts the run the loader would choose at
+// the next "power on" (without boot-mode keys), held before it touches anything, so that the
+// emulator's start is behind the user's "power on" (once per time off; nothing when it fails).
+void sim_ready_prepare(sim_world *w);
+// At "power on", once the loader has checked path: lets the held run go when it runs path as
+// it is now, with the console it was given; true when it does (then it is w->run). Otherwise
+// ends the held run and returns false.
+bool sim_ready_take(sim_world *w, const char *path, bool boot_key);
+// Ends the held run (a pulled or plugged cable, korvex-sim's end); while off the next round of
+// the loop starts one that fits.
+void sim_ready_drop(sim_world *w);
 // Collects an image that ended by itself and acts on its reason: a restart or watchdog reset
 // starts the loader's choice again; power-off and standby wait for "power on"; a crash is
 // reported and waits for "power on" as well.

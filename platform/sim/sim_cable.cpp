@@ -18,6 +18,7 @@ bool sim_cable_pull(sim_world *w, char *answer) {
         snprintf(answer, SIM_ANSWER_MAX, "error: the cable is already pulled");
         return true;
     }
+    sim_ready_drop(w);   // it holds the master: the port would not vanish
     sim_console_close(&w->console, w->abs);
     w->cable_out = true;
     sim_say("console cable pulled");
@@ -39,6 +40,7 @@ bool sim_cable_plug(sim_world *w, char *answer) {
         return true;
     }
     w->cable_out = false;
+    sim_ready_drop(w);   // started without a console
     sim_say("console cable plugged: serial port %s (link %s/%s)", w->console.pty, w->abs,
             STATE_CONSOLE_LINK);
     if (w->run.pid)

@@ -74,7 +74,7 @@ bool sim_image_is_installed(const char *path) {
 }
 
 int sim_image_start(const char *runner, const char *path, const char *abs, int console_fd,
-                    int panel_fd, bool boot_key, sim_run *run, char *err) {
+                    int panel_fd, bool boot_key, bool hold, sim_run *run, char *err) {
     int sv[2], report[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         snprintf(err, SIM_NOTE_MAX, "socket pair: %s", strerror(errno));
@@ -110,6 +110,8 @@ int sim_image_start(const char *runner, const char *path, const char *abs, int c
     }
     if (boot_key)
         argv[n++] = const_cast<char *>("--boot-key");
+    if (hold)
+        argv[n++] = const_cast<char *>("--hold");
     argv[n] = nullptr;
 
     pid_t parent = getpid();
@@ -135,6 +137,11 @@ int sim_image_start(const char *runner, const char *path, const char *abs, int c
     run->pid = pid;
     run->link = sv[0];
     return 0;
+}
+
+int sim_image_go(const sim_run *run, bool boot_key) {
+    char go = boot_key ? BOARD_GO_BOOT_KEY : BOARD_GO;
+    return send(run->link, &go, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1 ? 0 : -errno;
 }
 
 sim_end sim_image_end_reason(int status, char *detail) {

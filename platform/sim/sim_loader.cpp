@@ -61,15 +61,19 @@ sim_choice sim_loader_choose(uint32_t prod_flag, uint32_t marker, uint32_t boot_
     return c;
 }
 
-int sim_loader_run(const char *abs, bool boot_key, sim_choice *out) {
+int sim_loader_read(const char *abs, bool boot_key, sim_choice *out) {
     uint8_t flag[4], box[STATE_MAILBOX_SIZE];
     int rc = sim_state_read(abs, STATE_EEPROM, PROD_FLAG_OFFSET, flag, sizeof flag);
     if (rc == 0)
         rc = sim_state_read(abs, STATE_MAILBOX, 0, box, sizeof box);
-    if (rc < 0)
-        return rc;
-    *out = sim_loader_choose(le32(flag), le32(box), le32(box + 4), boot_key);
-    if (out->mailbox_taken) {
+    if (rc == 0)
+        *out = sim_loader_choose(le32(flag), le32(box), le32(box + 4), boot_key);
+    return rc;
+}
+
+int sim_loader_run(const char *abs, bool boot_key, sim_choice *out) {
+    int rc = sim_loader_read(abs, boot_key, out);
+    if (rc == 0 && out->mailbox_taken) {
         uint8_t zero[STATE_MAILBOX_SIZE] = {};
         rc = sim_state_write(abs, STATE_MAILBOX, 0, zero, sizeof zero);
     }

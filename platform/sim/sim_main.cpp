@@ -256,6 +256,7 @@ bool loop_once(sim_world *w) {
     pollfd fds[3 + SIM_CLIENT_MAX];
     int slot_of[3 + SIM_CLIENT_MAX];
     int n = 0, link_at = -1;
+    sim_ready_prepare(w);
     fds[n++] = pollfd{signal_pipe[0], POLLIN, 0};
     fds[n++] = pollfd{w->listen_fd, POLLIN, 0};
     if (w->run.pid && !w->link_eof) {
@@ -332,6 +333,7 @@ int main(int argc, char **argv) {
     if (panel_port > 0)
         sim_panel_stop();
     sim_power_off(&w, false, answer);
+    sim_ready_drop(&w);
     char path[SIM_PATH_MAX];
     if (sim_state_path(w.abs, STATE_CONTROL_SOCKET, path))
         unlink(path);

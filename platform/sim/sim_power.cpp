@@ -18,6 +18,7 @@ namespace {
 
 void power_down(sim_world *w, const char *note) {
     w->on = false;
+    w->ready_tried = false;
     snprintf(w->note, sizeof w->note, "%s", note);
     uint8_t zero[STATE_MAILBOX_SIZE] = {};
     int rc = sim_state_write(w->abs, STATE_MAILBOX, 0, zero, sizeof zero);
@@ -73,8 +74,10 @@ int power_boot(sim_world *w, bool boot_key, char *answer) {
         sim_say("%s: the program written into its partition runs (%s)", name, copy);
     }
     sim_console_flush_input(&w->console);
-    rc = sim_image_start(w->runner, path, w->abs, w->console.master, w->panel_fd, boot_key,
-                         &w->run, note);
+    rc = sim_ready_take(w, path, boot_key)
+             ? 0
+             : sim_image_start(w->runner, path, w->abs, w->console.master, w->panel_fd,
+                               boot_key, false, &w->run, note);
     if (rc < 0) {
         power_down(w, note);
         snprintf(answer, SIM_ANSWER_MAX, "error: %s", note);
@@ -95,6 +98,9 @@ void sim_power_init(sim_world *w) {
     w->on = false;
     w->run.pid = 0;
     w->run.link = -1;
+    w->ready.pid = 0;
+    w->ready.link = -1;
+    w->ready_tried = false;
     w->why[0] = '\0';
     snprintf(w->note, sizeof w->note, "not switched on yet");
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include "board_link.h"
 #include "sim_test_util.h"
 
@@ -31,6 +34,38 @@ protected:
     }
     std::string mailbox() { return sim_file_read(state + "/sram.bin"); }
 };
+
+// korvex-sim's child processes (the image runs) and their command lines.
+std::vector<std::pair<pid_t, std::string>> children(pid_t pid) {
+    std::vector<std::pair<pid_t, std::string>> kids;
+    std::string list = sim_file_read("/proc/" + std::to_string(pid) + "/task/" +
+                                     std::to_string(pid) + "/children");
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find(' ', at);
+        pid_t kid = (pid_t)atoi(list.substr(at, end - at).c_str());
+        std::string cmd = sim_file_read("/proc/" + std::to_string(kid) + "/cmdline");
+        for (char &c : cmd)
+            c = c ? c : ' ';
+        if (kid > 0)
+            kids.push_back({kid, cmd});
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return kids;
+}
+
+// The run korvex-sim holds started while the instrument is off, once there is one within the
+// bound: its process id and command line; {0, ""} when none came.
+std::pair<pid_t, std::string> held_run(pid_t sim) {
+    for (int waited = 0; waited < SIM_WAIT_MS; waited += 10) {
+        for (auto &kid : children(sim))
+            if (kid.second.find(" --hold") != std::string::npos)
+                return kid;
+        usleep(10000);
+    }
+    return {0, ""};
+}
+
+bool gone(pid_t pid) { return kill(pid, 0) != 0; }
 
 std::string real(const std::string &path) {
     char buf[PATH_MAX];
@@ -150,6 +185,55 @@ TEST_F(sim_run, power_on_boot_starts_the_boot_image_with_the_keys_held_for_that_
     EXPECT_EQ(ctl.ask("power on"), "error: the instrument is already on");
     EXPECT_EQ(ctl.ask("exit 66"), "ok");
     EXPECT_EQ(con.line(), "korvex-app up");
+}
+
+TEST_F(sim_run, while_off_the_next_run_waits_started_and_power_on_lets_it_go_only_if_it_fits) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_control_conn ctl(state);
+    sim_console_conn con(state);
+    // Started ahead for the loader's present choice, silent until "power on".
+    auto held = held_run(sim.pid);
+    ASSERT_NE(held.first, 0) << sim.said;
+    EXPECT_NE(held.second.find(SIM_TEST_APP), std::string::npos) << held.second;
+    ASSERT_EQ(ctl.ask("power on"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    EXPECT_EQ(con.line(), "korvex-app up");
+    auto kids = children(sim.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(kids[0].first, held.first) << "the held run is the one that goes";
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    con.line();   // "korvex-app saving"
+
+    // Another choice at the power-on: the held run ends and the chosen image starts.
+    held = held_run(sim.pid);
+    ASSERT_NE(held.first, 0);
+    set_prod_flag(0xABCDEF01);
+    ASSERT_EQ(ctl.ask("power on"), "ok on: korvex-boot (prod_flag_word 0xABCDEF01)");
+    EXPECT_EQ(con.line(), "korvex-boot up");
+    EXPECT_TRUE(gone(held.first));
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    con.line();
+
+    // The same choice, with the boot-mode keys: they go with the byte that lets it run.
+    held = held_run(sim.pid);
+    ASSERT_NE(held.first, 0);
+    EXPECT_NE(held.second.find(SIM_TEST_BOOT), std::string::npos) << held.second;
+    ASSERT_EQ(ctl.ask("power on boot"), "ok on: korvex-boot (boot-mode keys held)");
+    EXPECT_EQ(con.line(), "korvex-boot boot-key up");
+    kids = children(sim.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(kids[0].first, held.first);
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    con.line();
+
+    // A pulled cable takes the console from the held run too; a plug gives the next one it.
+    held = held_run(sim.pid);
+    ASSERT_NE(held.first, 0);
+    EXPECT_EQ(ctl.ask("cable pull"), "ok");
+    EXPECT_TRUE(gone(held.first)) << "a held run kept the pulled port's master";
+    EXPECT_EQ(ctl.ask("cable plug"), "ok");
+    sim_console_conn plugged(state);
+    ASSERT_EQ(ctl.ask("power on"), "ok on: korvex-boot (prod_flag_word 0xABCDEF01)");
+    EXPECT_EQ(plugged.line(), "korvex-boot up");
 }
 
 TEST_F(sim_run, how_an_image_ends_decides_between_a_new_start_and_waiting_for_power_on) {

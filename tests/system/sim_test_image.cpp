@@ -9,6 +9,7 @@
 //     abort        "ok", then dies by SIGABRT
 //     hang         no answer; it takes no more commands (a firmware stuck in a loop)
 //     anything else  "error: unknown command"
+// With --hold it waits for the byte that lets it go (board_link.h) before it says anything.
 // SIGTERM (korvex-sim's "power off") makes it say "<name> saving" on the console and end as
 // switched off, as an image that saves its state would.
 #include <cerrno>
@@ -83,7 +84,7 @@ static bool read_line(int fd, char *line, size_t max) {
 int main(int argc, char **argv) {
     const char *state = nullptr;
     int control_fd = -1;
-    bool boot_key = false;
+    bool boot_key = false, hold = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--state") && i + 1 < argc)
             state = argv[++i];
@@ -95,11 +96,19 @@ int main(int argc, char **argv) {
             i++;   // no panel here: "frame" is an unknown command
         else if (!strcmp(argv[i], "--boot-key"))
             boot_key = true;
+        else if (!strcmp(argv[i], "--hold"))
+            hold = true;
         else
             return 2;
     }
     if (!state || console_fd < 0 || control_fd < 0 || access(state, W_OK) != 0)
         return 2;
+    if (hold) {
+        char go = 0;
+        if (read(control_fd, &go, 1) != 1 || (go != BOARD_GO && go != BOARD_GO_BOOT_KEY))
+            return 0;
+        boot_key = go == BOARD_GO_BOOT_KEY;
+    }
     signal(SIGTERM, on_term);
     const char *who = boot_key ? SIM_TEST_IMAGE_NAME " boot-key" : SIM_TEST_IMAGE_NAME;
     char text[300];
