@@ -4,7 +4,8 @@
 //
 //   korvex-app: the console line out (cat of a 16 KiB file) and in (a 4 KiB paste into cat,
 //   against the paste, the driver's receiver time-out and the prompt at the line's rate), each
-//   the best of three tries, at the rate the start-up script leaves and at 9600 bit/s after
+//   the best of three tries started once the EEPROM is quiet (a write to /etc holds every other
+//   program's system calls), at the rate the start-up script leaves and at 9600 bit/s after
 //   `stty 9600` (when the image has stty); a 4 KiB file written to /etc against the EEPROM's
 //   write cycles (each transaction's time on the bus and the 10 ms pause after it); the boot
 //   from "power on" (of an instrument that has sat switched off until korvex-sim settled) to

@@ -166,10 +166,31 @@ double virtual_boot(const std::string &dir, const std::string &data) {
 // periods (its receiver time-out): the last bytes of a paste reach cat only then.
 constexpr int RECEIVE_TIMEOUT_BITS = 800;
 
-// cat of the 16 KiB file, from its command line's echo to the prompt after it: the bytes that
-// came meanwhile per second (what the line carried: the text, a CR before each LF, the
-// prompt), or -1 when the output did not come whole.
+// Waits (EEPROM_SETTLE_MAX_S at most) until the EEPROM has told no write cycle for
+// EEPROM_QUIET_S. What the commands before set going, and the manager's first start writing
+// its default files, must not count against a measurement: a write to /etc holds the
+// system-call lock through its transactions and their 10 ms pauses, so every other program's
+// system calls (cat's reads of the console among them) wait meanwhile.
+void app_eeprom_settle(app_session *s) {
+    double until = bench_wall_s() + EEPROM_SETTLE_MAX_S;
+    s->sim.read_said();
+    size_t told = bench_eeprom_told(s->sim.said).count;
+    double quiet_since = bench_wall_s();
+    while (bench_wall_s() - quiet_since < EEPROM_QUIET_S && bench_wall_s() < until) {
+        usleep(50000);
+        s->sim.read_said();
+        size_t now = bench_eeprom_told(s->sim.said).count;
+        if (now != told)
+            quiet_since = bench_wall_s();
+        told = now;
+    }
+}
+
+// cat of the 16 KiB file, once the EEPROM is quiet, from its command line's echo to the prompt
+// after it: the bytes that came meanwhile per second (what the line carried: the text, a CR
+// before each LF, the prompt), or -1 when the output did not come whole.
 double line_out_try(app_session *s) {
+    app_eeprom_settle(s);
     std::string out;
     double took = app_command(s, "cat /mnt/big", &out);
     if (took <= 0)
@@ -184,9 +205,10 @@ double line_out_try(app_session *s) {
     return (double)out.size() / took;
 }
 
-// The 4 KiB paste into cat, from the first byte typed to the prompt after cat has ended: the
-// pasted bytes per second, or -1 when a step did not end.
+// The 4 KiB paste into cat, once the EEPROM is quiet, from the first byte typed to the prompt
+// after cat has ended: the pasted bytes per second, or -1 when a step did not end.
 double line_in_try(app_session *s, const std::string &paste) {
+    app_eeprom_settle(s);
     if (!s->con->type("cat > /dev/null\r") || !s->con->wait_for("cat > /dev/null\r\n"))
         return -1;
     double t0 = bench_wall_s();
@@ -235,24 +257,6 @@ bool app_line(app_session *s, const char *when) {
                "prompt back: " + std::to_string((int)(least_s * 1000)) + " ms");
     bench_note_cpu(s->sim.pid, cpu1, wall1);
     return true;
-}
-
-// Waits (EEPROM_SETTLE_MAX_S at most) until the EEPROM has told no write cycle for
-// EEPROM_QUIET_S: the cycles of what the commands before set going (the shell keeps its
-// history in /etc) must not count against the copy.
-void app_eeprom_settle(app_session *s) {
-    double until = bench_wall_s() + EEPROM_SETTLE_MAX_S;
-    s->sim.read_said();
-    size_t told = bench_eeprom_told(s->sim.said).count;
-    double quiet_since = bench_wall_s();
-    while (bench_wall_s() - quiet_since < EEPROM_QUIET_S && bench_wall_s() < until) {
-        usleep(50000);
-        s->sim.read_said();
-        size_t now = bench_eeprom_told(s->sim.said).count;
-        if (now != told)
-            quiet_since = bench_wall_s();
-        told = now;
-    }
 }
 
 // 4 KiB copied from the data volume to /etc: against the EEPROM's write cycles, each the
