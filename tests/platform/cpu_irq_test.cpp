@@ -17,6 +17,14 @@ static volatile bool s_done;
 static uint64_t s_worker_polls_at_wake;
 static std::atomic<uint64_t> s_worker_polls;
 
+// Creates and attaches the test's interrupt on VEC (left masked).
+static void attach_vec(cyg_ISR_t *isr, cyg_DSR_t *dsr) {
+    static cyg_interrupt in;
+    cyg_handle_t h;
+    cyg_interrupt_create(VEC, 0, 0, isr, dsr, &h, &in);
+    cyg_interrupt_attach(h);
+}
+
 static void *io_thread(void *) {
     char b[64];
     for (;;) {
@@ -80,11 +88,8 @@ static void *typist(void *) {
 }
 
 TEST_F(cpu_fixture, a_host_io_interrupt_wakes_a_higher_thread_that_preempts_a_busy_one) {
-    static cyg_interrupt in;
-    cyg_handle_t h;
     cyg_semaphore_init(&s_rx, 0);
-    cyg_interrupt_create(VEC, 0, 0, isr, dsr, &h, &in);
-    cyg_interrupt_attach(h);
+    attach_vec(isr, dsr);
     cyg_interrupt_unmask(VEC);
     ASSERT_EQ(pipe(s_pipe), 0);
     cpu_io_source(+1);
@@ -125,10 +130,7 @@ static void level_driver(cyg_addrword_t) {
 }
 
 TEST_F(cpu_fixture, a_level_source_waits_for_unmask_and_interrupt_enable) {
-    static cyg_interrupt in;
-    cyg_handle_t h;
-    cyg_interrupt_create(VEC, 0, 0, level_isr, nullptr, &h, &in);
-    cyg_interrupt_attach(h);
+    attach_vec(level_isr, nullptr);
     spawn(5, "drv", level_driver);
     cpu_run();
     EXPECT_TRUE(trace_has_in_order({"masked runs 0", "unmasked runs 1", "disabled runs 1",
@@ -143,11 +145,9 @@ static void device_answers(cyg_handle_t, cyg_addrword_t) { cpu_raise_irq(VEC); }
 static cyg_uint32 load_isr(cyg_vector_t, cyg_addrword_t) { return CYG_ISR_CALL_DSR; }
 static void load_dsr(cyg_vector_t, cyg_uint32, cyg_addrword_t) { cyg_semaphore_post(&s_loaded); }
 static void start_with_driver_load() {
-    static cyg_interrupt in;
-    cyg_handle_t h, counter, ah;
+    cyg_handle_t counter, ah;
     cyg_semaphore_init(&s_loaded, 0);
-    cyg_interrupt_create(VEC, 0, 0, load_isr, load_dsr, &h, &in);
-    cyg_interrupt_attach(h);
+    attach_vec(load_isr, load_dsr);
     cyg_clock_to_counter(cyg_real_time_clock(), &counter);
     cyg_alarm_create(counter, device_answers, 0, &ah, &s_dev_alarm);
     cyg_alarm_initialize(ah, 30, 0);
@@ -186,11 +186,8 @@ static void late_device(cyg_addrword_t) {
 }
 
 TEST_F(cpu_fixture, a_deferred_routine_ends_its_wait_before_a_late_time_expires_it) {
-    static cyg_interrupt in;
-    cyg_handle_t h;
     cyg_semaphore_init(&s_answer, 0);
-    cyg_interrupt_create(VEC, 0, 0, answer_isr, answer_dsr, &h, &in);
-    cyg_interrupt_attach(h);
+    attach_vec(answer_isr, answer_dsr);
     cyg_interrupt_unmask(VEC);
     spawn(5, "waiter", answer_waiter);
     spawn(6, "device", late_device);
@@ -224,11 +221,8 @@ static void far_sleeper(cyg_addrword_t) {
 TEST_F(cpu_fixture, in_real_time_host_io_ends_the_idle_sleep_before_the_next_event) {
     for (uintptr_t delay_us : {0u, 20000u}) {
         SCOPED_TRACE(delay_us);
-        static cyg_interrupt in;
-        cyg_handle_t h;
         cyg_semaphore_init(&s_loaded, 0);
-        cyg_interrupt_create(VEC, 0, 0, load_isr, load_dsr, &h, &in);
-        cyg_interrupt_attach(h);
+        attach_vec(load_isr, load_dsr);
         cyg_interrupt_unmask(VEC);
         s_io_awaited = false;
         s_io_served_at = ~0ull;
