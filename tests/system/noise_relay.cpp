@@ -87,8 +87,6 @@ void noise_relay::run() {
                 continue;
             return;
         }
-        if (p[2].revents)
-            return;
         for (int side = 0; side < 2; side++) {
             if (!(p[side].revents & (POLLIN | POLLHUP)))
                 continue;
@@ -110,6 +108,13 @@ void noise_relay::run() {
             for (ssize_t i = 0; i < n; i++)
                 out += src.pass((uint8_t)buf[i]);
             if (!put_all(side == 0 ? relay_end : line, out) && side == 0)
+                return;
+        }
+        // Stopped: only once what the peer wrote before it exited has been passed on, so that
+        // its last answer still reaches the line.
+        if (p[2].revents) {
+            pollfd left{relay_end, POLLIN, 0};
+            if (poll(&left, 1, 0) <= 0 || !(left.revents & POLLIN))
                 return;
         }
     }
