@@ -27,7 +27,8 @@ TEST_F(mdbfs_hostile, paths_outside_the_card_and_the_setup_answer_64_and_change_
         const char *paths[] = {"/etc/.s_num", "/dev/mem", "/dev/hd/hdc", "mem/x", "x",
                                "/mem/../etc/.sno", "/mem/./x", "/mem//x", "/mem/", "/mem/x/..",
                                "", "/", "/memx", "/etc", "/etc/.bsetup", too_long.c_str(),
-                               "/mem/a\x01z", "/mem/a\x7fz", "/dev/sdcard0/x", "/dev/hd/sd0"};
+                               "/mem/a\x01z", "/mem/a\x7fz", "/mem/a\x9b" "b", "/mem/\x80", "/mem/a\xffz",
+                               "/dev/sdcard0/x", "/dev/hd/sd0"};
         for (const char *p : paths) {
             struct { const char *name; mdbfs_call call; size_t status_item; } calls[] = {
                 {"open", mdbfs_call(4).u32(h).ref(0, -1).str(p), 6},

@@ -3,7 +3,8 @@
 // A PC reaches the card's volume under /mem, the card's raw device by the name "/dev/sdcard0"
 // and the setup file "/etc/.setup", nothing else: flash partitions, "/dev/mem" (whose blocks
 // start measurements) and the identity files stay out of its reach. A path is taken only in
-// its plain form: absolute, at most 64 characters of printable text, no empty, "." or ".."
+// its plain form: absolute, at most 64 characters of printable ASCII (no byte from 0x80 up,
+// which the volumes would store as it stands), no empty, "." or ".."
 // component, so that no spelling of a path leads out of /mem.
 #include <cstring>
 #include "fs/vfs.h"
@@ -35,7 +36,7 @@ mdbfs_reach mdbfs_path_reach(const char *path) {
     if (n > (size_t)PATH_MAX_CHARS)
         return mdbfs_reach::refused;
     for (size_t i = 0; i < n; i++)
-        if ((uint8_t)path[i] < 0x20 || (uint8_t)path[i] == 0x7F)
+        if ((uint8_t)path[i] < 0x20 || (uint8_t)path[i] >= 0x7F)  // printable ASCII only
             return mdbfs_reach::refused;
     if (strcmp(path, MDBFS_CARD_NAME) == 0)
         return mdbfs_reach::card_raw;
