@@ -1,6 +1,7 @@
 // mdbfsd on korvex-app's console line in virtual time: the line at 400000 bit/s carrying SLIP,
-// Modbus packets relayed to mdbd (one it drops frees the relay all the same), and a session
-// that 4 s of silence ends (session_active cleared, the read time-out back to none).
+// Modbus packets relayed to mdbd (one it drops, also one longer than a pipe write, frees the
+// relay all the same), and a session that 4 s of silence ends (session_active cleared, the read
+// time-out back to none).
 #include <gtest/gtest.h>
 #include "console_test_util.h"
 #include "drivers/tty/dev_tty.h"
@@ -41,11 +42,17 @@ TEST_F(mdbfsd_line, modbus_is_relayed_and_a_session_on_the_line_ends_after_four_
         // another slave gets none, and the relay goes on with the next packet
         bytes read_reg{':', '0', '1', '0', '3', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'B', '\r', '\n'};
         bytes other{':', '0', '2', '0', '3', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'A', '\r', '\n'};
+        bytes long_frame(1500, '0');
+        long_frame[0] = ':';
+        long_frame[1498] = '\r';
+        long_frame[1499] = '\n';
         for (int i = 0; i < 2; i++) {
             mdbfs_reply a = mdbfs_line_call(read_reg, 1500);
             ASSERT_FALSE(a.b.empty()) << "answered " << i;
             EXPECT_EQ(std::string(a.b.begin(), a.b.begin() + 5), ":0103") << i;
             EXPECT_TRUE(mdbfs_line_call(other, 1500).b.empty()) << "another slave's frame " << i;
+            // longer than a pipe takes in one write: mdbd gets it whole and drops it
+            EXPECT_TRUE(mdbfs_line_call(long_frame, 1500).b.empty()) << "a frame of 1500 bytes " << i;
         }
         ASSERT_NO_FATAL_FAILURE(ping_answers("after the modbus packets"));
 

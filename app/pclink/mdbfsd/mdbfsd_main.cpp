@@ -2,7 +2,9 @@
 //
 // mdbfsd puts the console into SLIP framing at 400000 bit/s and handles one packet at a time:
 // file-access calls (first byte 1) itself, under sd_image_lock, everything else (Modbus ASCII
-// frames) through two pipes to its child mdbd, whose answer goes back as one packet.
+// frames) through two pipes to its child mdbd, whose answer goes back as one packet. Every
+// packet reaches mdbd whole, however long: the relay writes it in as many pieces as the pipe
+// takes.
 //
 // Sessions: open session raises session_active and sets the console's read time-out to 4 s;
 // the first read that brings nothing (silence, or a failing line) clears session_active and
@@ -30,6 +32,7 @@ namespace korvex {
 
 constexpr uint32_t MDBFSD_LINE_SPEED = 0x1004;   // 400000 bit/s
 constexpr int MDBFSD_RELAY_WAIT_MS = 500;        // for mdbd's answer to one frame
+constexpr int MDBFSD_PIPE_STEP_MS = 1;           // between writes into a full pipe
 constexpr int MDBFSD_HANDOVER_WAIT_MS = 2000;    // for mgrd to take a new session over
 constexpr int MDBFSD_HANDOVER_STEP_MS = 10;
 
@@ -71,6 +74,26 @@ void mdbfsd_relay_end(mdbfsd_relay *r) {
     r->pid = -1;
 }
 
+// Writes the whole packet into pipe A: a pipe holds at most 1023 bytes and a write stores only
+// what fits, so the rest follows as mdbd reads. The bytes sent, fewer when mdbd takes nothing
+// for MDBFSD_RELAY_WAIT_MS; -1 when mdbd has gone.
+int mdbfsd_relay_send(mdbfsd_relay *r, const uint8_t *packet, int n) {
+    int done = 0;
+    for (int waited = 0; done < n && waited < MDBFSD_RELAY_WAIT_MS;) {
+        int w = write(r->to_mdbd, packet + done, n - done);
+        if (w < 0)
+            return -1;
+        if (w == 0) {  // the pipe is full: give mdbd the time to read
+            usleep(MDBFSD_PIPE_STEP_MS * 1000);
+            waited += MDBFSD_PIPE_STEP_MS;
+            continue;
+        }
+        done += w;
+        waited = 0;
+    }
+    return done;
+}
+
 // Relays one Modbus packet; -1 when the answer could not be sent on the line.
 int mdbfsd_relay_packet(mdbfsd_relay *r, const uint8_t *packet, int n, int slip_out) {
     if (r->to_mdbd < 0)
@@ -80,10 +103,13 @@ int mdbfsd_relay_packet(mdbfsd_relay *r, const uint8_t *packet, int n, int slip_
             mdbfsd_relay_end(r);
             return 0;
         }
-    if (write(r->to_mdbd, packet, n) < 0) {
+    int sent = mdbfsd_relay_send(r, packet, n);
+    if (sent < 0) {
         mdbfsd_relay_end(r);
         return 0;
     }
+    if (sent < n)
+        return 0;  // mdbd takes nothing more: no answer to this frame
     if (!mdbfsd_relay_readable(*r, MDBFSD_RELAY_WAIT_MS))
         return 0;  // no answer to this frame
     int got = read(r->from_mdbd, s_reply, MDBFS_PACKET_MAX);
