@@ -1,6 +1,9 @@
 // vfs_open.cpp - opening and closing paths of every node kind, and reading, writing and
 // seeking through the VFS.
 //
+// A write past the end fills the gap with zeros first; a gap the volume cannot hold fails the
+// write at once, and the fill stops at its first failure.
+//
 // An open entry stays loaded from its open to its last close. Files and directories keep the
 // file system's operations; a device node's entry gets its device_desc; opening an attached
 // node copies the attached device entry, whose chain stays open through the source; a named
@@ -19,7 +22,7 @@
 
 namespace korvex {
 
-static constexpr uint8_t s_zero_block[32] = {};
+static constexpr uint8_t s_zero_block[512] = {};  // one piece of a gap fill
 static constexpr char FIFO_DEVICE_PATH[] = "/dev/fifo";
 
 // Records the calling task as the entry's reader and/or writer by the open flags.
@@ -251,6 +254,39 @@ int32_t vfs_read(int16_t e, void *buf, uint32_t count) {
     return f->dev && f->dev->read ? f->dev->read(e, buf, (int32_t)count) : unsupported();
 }
 
+// Whether the volume has room for `bytes` more bytes after a file of `size` bytes: its free
+// blocks and the unused end of the file's last block. A volume that tells no block size is not
+// judged here.
+static bool volume_has_room(const open_file &f, uint64_t bytes) {
+    statvfs_record v;
+    if (!f.mount || vfs_fs_ops_of(f.mount)->statvfs(f.mount, &v) < 0 || v.block_size == 0)
+        return true;
+    uint64_t tail = (v.block_size - f.size % v.block_size) % v.block_size;
+    return bytes <= (uint64_t)v.free_blocks * v.block_size + tail;
+}
+
+// Writes zeros from the size up to the position, so that the gap reads back as zero bytes. A
+// gap the volume cannot hold is refused before anything is written, and the fill stops at the
+// first piece the file system does not take whole: -1 with the error recorded (51 when the
+// file system recorded none), and the caller's data is not written.
+static int gap_fill(int16_t e, open_file &f, uint32_t count) {
+    uint32_t gap = f.position - f.size;
+    if (!volume_has_room(f, (uint64_t)gap + count)) {
+        kernel_error_record(ERR_NOSPC);
+        return -1;
+    }
+    f.position = f.size;
+    while (gap > 0) {
+        uint32_t n = gap < sizeof s_zero_block ? gap : (uint32_t)sizeof s_zero_block;
+        if (f.fs->write(e, s_zero_block, n) != (int32_t)n) {
+            kernel_error_record(ERR_NOSPC);  // kept only when the file system recorded none
+            return -1;
+        }
+        gap -= n;
+    }
+    return 0;
+}
+
 int32_t vfs_write(int16_t e, const void *buf, uint32_t count) {
     open_file *f = vfs_entry(e);
     if (!f || f->refs == 0)
@@ -261,15 +297,8 @@ int32_t vfs_write(int16_t e, const void *buf, uint32_t count) {
         kernel_error_record(ERR_ISDIR);
         return -1;
     }
-    if (f->position > f->size) {  // the gap reads back as zero bytes
-        uint32_t gap = f->position - f->size;
-        f->position = f->size;
-        while (gap > 0) {
-            uint32_t n = gap < sizeof s_zero_block ? gap : (uint32_t)sizeof s_zero_block;
-            f->fs->write(e, s_zero_block, n);
-            gap -= n;
-        }
-    }
+    if (f->position > f->size && gap_fill(e, *f, count) < 0)
+        return -1;
     return f->fs->write(e, buf, count);
 }
 

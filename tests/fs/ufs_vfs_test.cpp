@@ -238,6 +238,50 @@ TEST_F(ufs_vfs, a_write_the_volume_cannot_hold_returns_what_fitted_with_error_51
     EXPECT_EQ(size, wrote);
 }
 
+// A write far past the end: a gap the volume cannot hold fails at once, and a gap that reaches
+// past the largest file (32-byte blocks: 8735 bytes, on a volume of 32000) stops there.
+TEST_F(ufs_vfs, a_write_whose_gap_the_volume_cannot_hold_fails_with_51_and_writes_no_data) {
+    struct gap_case {
+        const char *name;
+        mkfs_params params;
+        int32_t offset;
+        uint32_t size_at_most;  // what the fill may have left before it stopped
+    };
+    static const gap_case cases[] = {
+        {"far past a small volume", mkfs_params{16, 20, 256, RAM_SIZE}, 0x7FFFFFF0, 0},
+        {"past the free blocks", mkfs_params{16, 20, 256, RAM_SIZE}, 100000, 0},
+        {"past the largest file", mkfs_params{16, 1000, 32, RAM_SIZE}, 20000, 8735},
+    };
+    static int wrote[3], error[3];
+    static uint32_t size[3];
+    static int after[3];
+    vfs_run([] {
+        mkdir("/mem", 0);
+        for (int i = 0; i < 3; i++) {
+            mkfs_params p = cases[i].params;
+            ASSERT_EQ(mkfs(FS_UFS, "/dev/ram", &p), 0) << cases[i].name;
+            ASSERT_EQ(mount(FS_UFS, "/dev/ram", "/mem"), 0) << cases[i].name;
+            int fd = open("/mem/far", OPEN_READ | OPEN_WRITE | OPEN_CREATE);
+            ASSERT_EQ(lseek(fd, cases[i].offset, 0), cases[i].offset);
+            err_clear();
+            wrote[i] = write(fd, "abcd", 4);
+            error[i] = err();
+            stat_record st;
+            size[i] = stat("/mem/far", &st) == 0 ? st.size : 0xFFFFFFFF;
+            lseek(fd, 0, 0);
+            after[i] = write(fd, "ok", 2);  // the file is still usable
+            close(fd);
+            ASSERT_EQ(umount("/mem"), 0);
+        }
+    });
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(wrote[i], -1) << cases[i].name;
+        EXPECT_EQ(error[i], ERR_NOSPC) << cases[i].name;
+        EXPECT_LE(size[i], cases[i].size_at_most) << cases[i].name;
+        EXPECT_EQ(after[i], 2) << cases[i].name;
+    }
+}
+
 TEST_F(ufs_vfs, a_device_without_a_volume_does_not_mount) {
     static int mounted, error;
     vfs_run([] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "fs/vfs.h"
 #include "mdbfs_test_util.h"
+#include "rtos.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -103,6 +104,39 @@ TEST_F(mdbfs_hostile, items_that_lie_about_their_lengths_fail_the_call_and_the_n
         EXPECT_EQ(mdbfs_get("/mem/f"), "0123456789") << "nothing written";
         r = mdbfs_send(mdbfs_call(5).u32(h).ref(0, fd).u32(0xFFFFFFF0).u32(4));
         EXPECT_NE(r.status4(3), 0) << "a read at a negative offset";
+        ping_still_answers();
+    });
+}
+
+// A write far past the end: what the file cannot hold on the card is refused at once with 51,
+// before a gap is filled; a gap the file can hold is filled, in the time its bytes take.
+TEST_F(mdbfs_hostile, writes_past_what_the_file_can_hold_answer_51_at_once_and_leave_the_file_as_it_was) {
+    storage_power_on(*this, [] {
+        ASSERT_NO_FATAL_FAILURE(mdbfs_board_ready());
+        uint32_t h = mdbfs_session();
+        mdbfs_reply r = mdbfs_send(mdbfs_call(7).u32(h).ref(0, -1).str("/mem/far"));
+        ASSERT_EQ(r.word(6), 0u);
+        int32_t fd = (int32_t)r.word(1);
+        struct { const char *name; uint32_t offset; } refused[] = {
+            {"at 0x7FFFFFF0", 0x7FFFFFF0}, {"at 5,000,000", 5000000},
+            {"ending past the largest file", 4227328 - 3}};
+        for (auto &c : refused) {
+            uint64_t t0 = cyg_current_time();
+            r = mdbfs_send(mdbfs_call(6).u32(h).ref(0, fd).u32(c.offset).u32(4).data({'a', 'b', 'c', 'd'}));
+            EXPECT_EQ(r.word(1), 51u) << c.name;
+            EXPECT_EQ(r.word(0), 0u) << c.name;
+            EXPECT_LT(cyg_current_time() - t0, 100u) << c.name << ": refused before a gap is filled";
+            ping_still_answers();
+        }
+        EXPECT_EQ(mdbfs_get("/mem/far"), "") << "nothing written";
+        uint64_t t0 = cyg_current_time();
+        r = mdbfs_send(mdbfs_call(6).u32(h).ref(0, fd).u32(100000).u32(4).data({'a', 'b', 'c', 'd'}));
+        EXPECT_EQ(r.word(1), 0u);
+        EXPECT_EQ(r.word(0), 4u);
+        // about as long as 100,000 bytes of data take to the card (13 s here)
+        EXPECT_LT(cyg_current_time() - t0, 15000u) << "a gap of 100,000 bytes";
+        std::string got = mdbfs_get("/mem/far");
+        EXPECT_EQ(got, std::string(100000, '\0') + "abcd");
         ping_still_answers();
     });
 }

@@ -95,7 +95,7 @@ void mdbfs_fixture::SetUp() {
 }
 
 void mdbfs_board_ready(bool flags_zone) {
-    mdbfs_server_state = mdbfs_server{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, 0, {0, 0}, {}};
+    mdbfs_server_state = mdbfs_server{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, 0, {0, 0}, {}, 0};
     mgr_pclink_ready = 0;
     ASSERT_GE(sd_stack(), 0);
     mkfs_params p = {12000, 16384, 256, SD_WINDOW};

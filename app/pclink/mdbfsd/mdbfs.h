@@ -101,6 +101,7 @@ struct mdbfs_server {
     uint8_t raise_pending;  // 1: session_active could not be written yet (mgrd still starting)
     uint8_t flags[2];       // the last copy of pclink_flags
     uint8_t read_buf[MDBFS_READ_BUFFER];
+    uint32_t held_end;      // bytes the held file can reach on its volume, 0 when not known
 };
 extern mdbfs_server mdbfs_server_state;
 

@@ -2,9 +2,11 @@
 //
 // open and create take the held object; read and write use it through the reference the PC
 // got back, checked against the one the server holds. A read is capped to what one reply
-// carries; a write never takes more bytes than its data item brought.
+// carries; a write never takes more bytes than its data item brought, nor reaches past what the
+// file can hold on its volume (a gap up to there would be filled in vain).
 #include <algorithm>
 #include <cstring>
+#include "fs/ufs/ufs.h"
 #include "fs/vfs.h"
 #include "kernel/errors.h"
 #include "pclink/mdbfsd/mdbfs_server_internal.h"
@@ -17,6 +19,23 @@ static mdbfs_server &s = mdbfs_server_state;
 // The attributes of a node's status record.
 static mdbfs_attr mdbfs_attr_of(const stat_record &st) {
     return mdbfs_attr{st.inode, (int32_t)st.kind, st.size, st.mtime};
+}
+
+// The largest size a file at path can reach on its volume: the PC reaches files only on ufs
+// volumes, whose files end one byte short of what their block maps address. 0 when not known.
+static uint32_t mdbfs_file_end(const char *path) {
+    statvfs_record v;
+    if (statvfs(path, &v) < 0 || v.block_size == 0 || v.block_size > UFS_BLOCK_SIZE_MAX)
+        return 0;
+    return ufs_max_size_of(v.block_size) - 1;
+}
+
+// Holds a freshly opened descriptor; a file's write limit is taken from its volume.
+static uint32_t mdbfs_hold_node(void *dir, int fd, const char *path, const stat_record &st) {
+    uint32_t handle = mdbfs_hold(dir, fd);
+    if (st.kind & NODE_FILE)
+        s.held_end = mdbfs_file_end(path);
+    return handle;
 }
 
 // ---------------------------------------------------------------- open
@@ -42,7 +61,7 @@ static void mdbfs_open_node(const char *path, mdbfs_node_results *r) {
             closedir(dir);
         return;
     }
-    r->ref = mdbfs_ref{mdbfs_hold(dir, fd), fd};
+    r->ref = mdbfs_ref{mdbfs_hold_node(dir, fd, path, st), fd};
     r->status = MDBFS_OK;
 }
 
@@ -145,6 +164,9 @@ int mdbfs_write(uint8_t *out, const uint8_t *in, int length) {
         r.status = MDBFS_BAD_REF;
     if (r.status == MDBFS_OK && (a.data.length < 0 || a.count > (uint32_t)a.data.length))
         r.status = ERR_INVAL;  // more bytes asked than the call brought
+    if (r.status == MDBFS_OK && s.held_end && a.offset >= 0 &&
+        (uint64_t)a.offset + a.count > s.held_end)
+        r.status = ERR_NOSPC;  // past what the file can hold: refused before a gap is filled
     if (r.status != MDBFS_OK)
         return mdbfs_results(out, &r, sizeof r, write_results_list);
     int n = -1;
@@ -182,7 +204,7 @@ int mdbfs_create(uint8_t *out, const uint8_t *in, int length) {
         r.ref = mdbfs_ref{0, fd};
     } else {
         r.attr = mdbfs_attr_of(st);
-        mdbfs_hold(nullptr, fd);
+        mdbfs_hold_node(nullptr, fd, a.path, st);
         r.ref = mdbfs_ref{0, fd};
         r.status = MDBFS_OK;
     }

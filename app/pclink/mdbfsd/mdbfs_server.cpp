@@ -23,7 +23,7 @@
 
 namespace korvex {
 
-mdbfs_server mdbfs_server_state{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, 0, {0, 0}, {}};
+mdbfs_server mdbfs_server_state{0, 0, nullptr, -1, 0, 0, 0, {{0, 1, 1, 1}}, -1, 0, {0, 0}, {}, 0};
 static mdbfs_server &s = mdbfs_server_state;
 
 const mdbfs_field mdbfs_version_list[] = {MDBFS_F_U8, MDBFS_F_U8, MDBFS_F_U8, MDBFS_F_U8,
@@ -109,6 +109,7 @@ uint32_t mdbfs_hold(void *dir, int fd) {
     s.dir = dir;
     s.fd = fd;
     s.held_remounts = rec_card_remounts;
+    s.held_end = 0;
     s.dir_handle = 0;
     if (dir) {
         if (++s.handle_seq == 0)

@@ -33,6 +33,10 @@ constexpr uint32_t UFS_INODE_SIZE = 18;        // bytes of one inode record
 constexpr uint32_t UFS_DIRENT_SIZE = 32;       // bytes of one directory record
 constexpr int UFS_NAME_MAX = 30;               // characters of a name
 constexpr uint32_t UFS_BLOCK_SIZE_MAX = 512;   // largest block size a mount accepts
+
+// max_size of a volume of block size b (at most UFS_BLOCK_SIZE_MAX): what the first block and
+// the single- and double-indirect blocks map; a file holds at most max_size - 1 bytes.
+constexpr uint32_t ufs_max_size_of(uint32_t b) { return b + b * b / 2 + b * b * b / 4; }
 constexpr uint16_t UFS_NO_BLOCK = 0xFFFF;      // block number meaning "no block"
 constexpr uint32_t UFS_BLOCKS_MAX = 65535;     // block numbers 0..65534 are addressable
 constexpr uint32_t UFS_INODES_MAX = 65536;     // local inode numbers are 16-bit

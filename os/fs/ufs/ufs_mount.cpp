@@ -35,7 +35,7 @@ int ufs_mount(ufs_volume *vol, const ufs_device *dev, uint32_t first) {
     vol->block_count = vol->super.data_size / b;
     vol->block_limit = block_limit_of(vol);
     vol->range = b * (b / 2);
-    vol->max_size = b + b * b / 2 + b * b * b / 4;
+    vol->max_size = ufs_max_size_of(b);
     return 0;
 }
 
