@@ -5,9 +5,11 @@
 // index.
 // Path walks take one entry per component; the mount table gives every node of every mounted
 // volume one 32-bit global inode number (mount's first + local number), so a walk crosses into
-// a mounted volume by number alone. Ordinary volumes share the numbers below 32768; the one FAT
+// a mounted volume by number alone. Ordinary volumes share the numbers below 65535; the one FAT
 // volume, whose numbers are the positions of its directory slots (hundreds of thousands), has
-// the range from 32768 to itself. File-system types plug in through the 21 operations
+// the range from 65535 to itself. A mount point holds its volume's first number in a 16-bit
+// record (rootfs, ufs), so every first number stays at or below 65535. File-system types plug
+// in through the 21 operations
 // of fs_ops, devices through the device_desc of drivers/device.h.
 //
 // Locking: everything here runs under the kernel_lock (system-call handlers) or during the
@@ -51,7 +53,11 @@ constexpr uint32_t NODE_DEVICE = NODE_BLOCK | NODE_CHAR;
 constexpr int OPEN_FILE_MAX = IMAGE_BOOT ? 32 : 42;  // the next open fails with 40
 constexpr int PATH_MAX_CHARS = 64;        // a path holds at most 64 characters
 constexpr int WALK_NAME_MAX = 31;         // a name given back by vfs_walk_root
-constexpr uint32_t INODE_LIMIT = 32768;   // ordinary volumes' global numbers stay below this
+// Ordinary volumes' global numbers stay below this. The instrument's own volumes take 10728
+// numbers (rootfs 128, the built-in image 512, kofs 4096, the data image 5892, the EEPROM 100)
+// and the card and its RAM copy up to 13000 each; with the range a remounted card volume leaves
+// behind, they reach at most 49228.
+constexpr uint32_t INODE_LIMIT = 65535;
 constexpr uint32_t INODE_WIDE_FIRST = INODE_LIMIT;  // the FAT volume's range starts here
 constexpr uint32_t INODE_NONE = 0xFFFFFFFF;
 constexpr int ATTACHED_BASE = 31;         // device number of an attached node: 31 + entry

@@ -2,11 +2,11 @@
 //
 // Every mounted volume owns a range [first, first + count) of global inode numbers; ranges are
 // handed out in slot order, each directly after the ranges of the slots before it (freed ones
-// included), never reaching into a later slot's range, and below 32768. The FAT types are the
-// exception: their numbers are directory-slot positions, far more than fit there, so their one
-// volume takes the wide range from 32768 up, whatever its slot, and is left out when the later
-// slots' ranges are placed. Its root's number, 32768, still fits the 16-bit mount-point records
-// of rootfs and ufs. Mounting rewrites the mount point's directory entry to hold the mounted
+// included), never reaching into a later slot's range, and below 65535 (INODE_LIMIT). The FAT
+// types are the exception: their numbers are directory-slot positions, far more than fit there,
+// so their one volume takes the wide range from 65535 up, whatever its slot, and is left out
+// when the later slots' ranges are placed. Its root's number, 65535, still fits the 16-bit
+// mount-point records of rootfs and ufs. Mounting rewrites the mount point's directory entry to hold the mounted
 // root's number (first + 0), so walks cross into the volume by number; unmounting puts the old
 // number back.
 //
@@ -81,7 +81,7 @@ static uint32_t range_base(int i) {
 }
 
 // Whether `count` numbers from `base` fit in slot i: below every later used slot's range and
-// below 32768.
+// below INODE_LIMIT.
 static bool range_fits(int i, uint32_t base, uint32_t count) {
     uint32_t limit = INODE_LIMIT;
     for (int j = i + 1; j < MOUNT_MAX; j++)

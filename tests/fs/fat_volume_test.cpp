@@ -64,7 +64,7 @@ statvfs_record s_stats;
 uint32_t s_first, s_count;
 int s_made;
 
-TEST_F(fat_volume_test, a_16_mib_device_is_laid_out_as_a_pc_reads_it_and_mounts_at_32768) {
+TEST_F(fat_volume_test, a_16_mib_device_is_laid_out_as_a_pc_reads_it_and_mounts_at_65535) {
     tdisk.bytes.assign(16 * MiB, '\x5A');
     fat_run([] {
         s_made = fat_make(FS_VFAT, "/dev/tdisk", "/f", 16 * MiB);
@@ -74,7 +74,7 @@ TEST_F(fat_volume_test, a_16_mib_device_is_laid_out_as_a_pc_reads_it_and_mounts_
         ASSERT_NE(m, nullptr);
         s_first = m->first;
         s_count = m->count;
-        EXPECT_EQ(inode_of("/f"), 32768u) << "the mount point's 16-bit record names the root";
+        EXPECT_EQ(inode_of("/f"), 65535u) << "the mount point's 16-bit record names the root";
         EXPECT_EQ(umount("/f"), 0);
     });
     const std::string &d = tdisk.bytes;
@@ -104,7 +104,7 @@ TEST_F(fat_volume_test, a_16_mib_device_is_laid_out_as_a_pc_reads_it_and_mounts_
     EXPECT_EQ(s_stats.blocks, 32481u);
     EXPECT_EQ(s_stats.free_blocks, 32481u);
     EXPECT_EQ(s_stats.name_max, 32u);
-    EXPECT_EQ(s_first, 32768u);
+    EXPECT_EQ(s_first, 65535u);
     EXPECT_EQ(s_count, 512u + 32481u * 16 + 1) << "root slots, data slots, and root slot 0's node";
     test_temp_dir dir("korvex-fat");
     host_write(dir.path + "/v.img", d);
@@ -239,11 +239,11 @@ TEST_F(fat_volume_test, the_wide_range_pushes_no_later_mount_up_and_ufs_mount_po
         EXPECT_EQ(umount("/u/fat"), 0);
         EXPECT_EQ(umount("/u"), 0);
     });
-    EXPECT_EQ(fat_root, 32768u);
-    EXPECT_EQ(fat_file, 32768u + 1) << "root slot 1, after the label";
+    EXPECT_EQ(fat_root, 65535u);
+    EXPECT_EQ(fat_file, 65535u + 1) << "root slot 1, after the label";
     EXPECT_EQ(later, 128u) << "directly after the root's range";
-    EXPECT_LT(ufs_point, 32768u);
-    EXPECT_EQ(under_ufs, 32768u);
+    EXPECT_LT(ufs_point, 65535u);
+    EXPECT_EQ(under_ufs, 65535u);
     EXPECT_EQ(through_ufs, "A");
 }
 

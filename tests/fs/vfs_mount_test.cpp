@@ -1,6 +1,8 @@
 // The mount table: file-system types, global inode ranges and the volume calls.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include "fs/vfs.h"
 #include "kernel/errors.h"
 #include "kernel/syscall_args.h"
@@ -88,15 +90,15 @@ TEST_F(vfs_mount_test, ranges_follow_each_other_in_slot_order_from_the_roots_128
     });
 }
 
-TEST_F(vfs_mount_test, global_inode_numbers_stay_below_32768_a_mount_past_it_fails_instead_of_wrapping) {
+TEST_F(vfs_mount_test, global_inode_numbers_stay_below_65535_a_mount_past_it_fails_instead_of_wrapping) {
     vfs_run([] {
         make_dirs({"/a", "/b", "/c"});
         uint32_t own_c = inode_of("/c");
-        tfs_count = 20000;
+        tfs_count = 40000;
         ASSERT_EQ(mount(FS_KOFS, nullptr, "/a"), 0);
-        tfs_count = 32768 - 128 - 20000;  // ends exactly at the limit
+        tfs_count = 65535 - 128 - 40000;  // ends exactly at the limit
         ASSERT_EQ(mount(FS_KOFS, nullptr, "/b"), 0);
-        EXPECT_EQ(inode_of("/b"), 20128u);
+        EXPECT_EQ(inode_of("/b"), 40128u);
         for (uint32_t count : {1u, 40000u, 0xFFFFFFF0u}) {
             tfs_count = count;
             err_clear();
@@ -108,8 +110,62 @@ TEST_F(vfs_mount_test, global_inode_numbers_stay_below_32768_a_mount_past_it_fai
             EXPECT_EQ(mount_table[i].super, nullptr) << i;
         for (const mount_entry &m : mount_table)
             if (m.super)
-                EXPECT_LE(m.first + m.count, 32768u);
+                EXPECT_LE(m.first + m.count, 65535u);
     });
+}
+
+// The volumes the instrument mounts together: rootfs, the built-in image, kofs, the data image
+// and the EEPROM, then the card on /mem and its RAM copy on /mem1, each remade by the PC's
+// format (12000 nodes), the erase (10900 or 12500) or the updater (13000) and mounted again,
+// in the orders those take. Every remount finds a range.
+TEST_F(vfs_mount_test, the_instruments_volumes_find_ranges_through_every_format_and_erase) {
+    struct step {
+        const char *dir;
+        uint32_t count;
+    };
+    struct sequence {
+        const char *name;
+        step steps[6];
+    };
+    static const sequence sequences[] = {
+        {"factory card, PC format, erase in tree mode",
+         {{"/mem", 10900}, {"/mem1", 10900}, {"/mem", 12000}, {"/mem1", 10900}, {"/mem", 10900}}},
+        {"factory card, erase in tabular mode, PC format",
+         {{"/mem", 10900}, {"/mem1", 10900}, {"/mem1", 12500}, {"/mem", 12500}, {"/mem", 12000}}},
+        {"updater's card, both erases",
+         {{"/mem", 13000}, {"/mem1", 13000}, {"/mem1", 12500}, {"/mem", 12500}, {"/mem1", 10900},
+          {"/mem", 10900}}},
+        {"the widest spread", {{"/mem", 12500}, {"/mem1", 12500}, {"/mem1", 13000}, {"/mem", 13000}}},
+    };
+    static const sequence *current;
+    static std::string failed;
+    static uint32_t highest;
+    for (const sequence &q : sequences) {
+        current = &q;
+        failed.clear();
+        highest = 0;
+        vfs_run([] {
+            make_dirs({"/usr", "/kernel", "/mnt", "/etc", "/mem", "/mem1"});
+            const step fixed[] = {{"/usr", 512}, {"/kernel", 4096}, {"/mnt", 5892}, {"/etc", 100}};
+            for (const step &s : fixed) {
+                tfs_count = s.count;
+                ASSERT_EQ(mount(FS_KOFS, nullptr, s.dir), 0) << s.dir;
+            }
+            for (const step &s : current->steps) {
+                if (!s.dir)
+                    break;
+                umount(s.dir);  // not mounted yet on the first two steps
+                tfs_count = s.count;
+                if (mount(FS_KOFS, nullptr, s.dir) != 0)
+                    failed += std::string(s.dir) + " " + std::to_string(s.count) + "; ";
+            }
+            for (const mount_entry &m : mount_table)
+                if (m.super)
+                    highest = std::max(highest, m.first + m.count);
+        });
+        EXPECT_EQ(failed, "") << q.name;
+        EXPECT_LE(highest, 49228u) << q.name;
+    }
 }
 
 TEST_F(vfs_mount_test, mount_and_umount_fail_as_the_table_says) {

@@ -65,7 +65,7 @@ int32_t rootfs_lookup(int16_t dir, const char *name) {
         return -1;
     rootfs_dirent rec;
     dir_get(d, (uint32_t)i, &rec);
-    return (int32_t)rec.inode;  // the wide range's first number, 32768, is no negative number
+    return (int32_t)rec.inode;  // 16 bits unsigned: the wide range's first number is 65535
 }
 
 int rootfs_readdir(int16_t dir, vfs_dirent *out) {
