@@ -1,9 +1,13 @@
 // The file-system programs on korvex-app's console: the PC updater's card lines with their
 // exact output, the start-up script's card stack, formatting the EEPROM, and the bad command
 // lines with their statuses.
+#include <sys/wait.h>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 #include "console_test_util.h"
+#include "test_temp_dir.h"
 
 namespace korvex {
 namespace {
@@ -62,6 +66,8 @@ TEST_F(volume_console, the_updaters_card_lines_give_their_exact_output) {
     EXPECT_EQ(u32(25), 32768u * 256) << "bitmaps " << u32(9) << ", inodes " << u32(21);
 }
 
+#define MKFS_USAGE "error: usage: mkfs -t TYPE -d DEVICE -n INODES -b BLOCKS [-s BLOCKSIZE]\r\n"
+
 TEST_F(volume_console, bad_command_lines_end_with_their_status_and_their_message_if_any) {
     static std::vector<std::string> out;
     static const struct {
@@ -78,10 +84,12 @@ TEST_F(volume_console, bad_command_lines_end_with_their_status_and_their_message
         {"mount /dev/null /dev/mci /no/x", "error: cannot attach device /no/x\r\nerror: [] done(255)\r\n"},
         {"umount", "error: [] done(255)\r\n"},
         {"umount /nosuch", "error: [] done(255)\r\n"},
-        {"mkfs -t ufs -n 100 -b 499 -d", "error: [] done(255)\r\n"},
-        {"mkfs -t nofs -n 1 -b 1 -d /dev/hd/hde", "error: [] done(255)\r\n"},
-        {"mkfs -t ufs -n 1 -d /dev/hd/hde", "error: [] done(255)\r\n"},
-        {"mkfs -t ufs -n 1 -b 1 -d /dev/nosuch", "error: [] done(255)\r\n"},
+        {"mkfs -t ufs -n 100 -b 499 -d", MKFS_USAGE "error: [] done(255)\r\n"},
+        {"mkfs -t nofs -n 1 -b 1 -d /dev/hd/hde", "error: unknown file system type nofs\r\nerror: [] done(255)\r\n"},
+        {"mkfs -t ufs -n 1 -d /dev/hd/hde", MKFS_USAGE "error: [] done(255)\r\n"},
+        {"mkfs -t vfat", MKFS_USAGE "error: [] done(255)\r\n"},
+        {"mkfs -t ufs -n 1 -b 1 -d /dev/nosuch", "error: cannot open device /dev/nosuch\r\nerror: [] done(255)\r\n"},
+
         {"df", ""},
         {"df -t /mem", ""},
         {"df -t", "error: [] done(255)\r\n"},
@@ -96,8 +104,49 @@ TEST_F(volume_console, bad_command_lines_end_with_their_status_and_their_message
         EXPECT_EQ(out[i], cases[i].answer) << cases[i].line;
 }
 
+// The status and output of a host command.
+int host_command(const std::string &command, std::string *out) {
+    FILE *p = ::popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out->append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The FAT commands as the README gives them: a FAT16 volume in the card's 8 MiB window that
+// fsck.fat and mtools read; while /mem holds the card, mkfs says why it does not format it.
+TEST_F(volume_console, fat_volumes_made_on_the_card_by_type_and_device_alone_read_on_a_pc) {
+    static std::vector<std::string> out;
+    run([] {
+        for (const char *line : {"mkfs -t ufsx -n 13000 -b 32768 -s 256 -d /dev/hd/sd0",
+                                 "mount -t ufsx /dev/hd/sd0 /mem", "mkfs -t vfat /dev/hd/sd0",
+                                 "umount /mem", "mkfs -t msdos /dev/hd/sd0", "mkdir /fattst",
+                                 "mount -t msdos /dev/hd/sd0 /fattst", "umount /fattst",
+                                 "mkfs -t vfat /dev/hd/sd0", "mount -t vfat /dev/hd/sd0 /fattst",
+                                 "echo tested > /fattst/readme.txt", "umount /fattst"})
+            out.push_back(unnumbered(answer(console_command(line))));
+    });
+    ASSERT_EQ(out.size(), 12u);
+    EXPECT_EQ(out[2], "error: cannot make a vfat file system on /dev/hd/sd0: a mounted volume uses "
+                      "the device\r\nerror: [] done(255)\r\n");
+    for (size_t i : {3, 4, 5, 6, 7, 8, 9, 10, 11})
+        EXPECT_EQ(out[i], "") << i;
+    test_temp_dir dir;
+    ASSERT_NE(dir.path, "");
+    std::string image = dir.path + "/window.img";
+    std::ofstream(image, std::ios::binary) << console_state_read(state(STATE_CARD), 0, 8 << 20);
+    std::string fsck, listing, text;
+    EXPECT_EQ(host_command("fsck.fat -n " + image + " 2>&1", &fsck), 0) << fsck;
+    EXPECT_EQ(host_command("mtype -i " + image + " ::/readme.txt 2>&1", &text), 0) << text;
+    EXPECT_EQ(text.substr(0, 6), "tested");
+}
+
 // The EEPROM answers no size request: mkfs takes it as 32768 bytes, and without -s the file
-// system's block size of 32. The status is the format call's: a format that fails is not 0.
+// system's block size of 32. The status is the format call's: a format that fails is not 0, and
+// says so.
 TEST_F(volume_console, the_eeprom_formats_as_32768_bytes_and_a_failed_format_is_not_success) {
     static std::vector<std::string> out;
     run([] {
@@ -112,7 +161,8 @@ TEST_F(volume_console, the_eeprom_formats_as_32768_bytes_and_a_failed_format_is_
     // (32768 - 18 x 120 - 16) / 32 - 5 = 951 blocks
     EXPECT_EQ(out[3], "free block\t\tfree size(bytes)\r\n       952\t\t           30464\r\n"
                       "free inode\t\t       max inode\r\n       127\t\t             120\r\n");
-    EXPECT_EQ(out[4], "error: [] done(255)\r\n");
+    EXPECT_EQ(out[4], "error: cannot make a ufs file system on /dev/hd/hde: the file system refused "
+                      "it\r\nerror: [] done(255)\r\n");
 }
 
 }  // namespace
