@@ -97,12 +97,12 @@ TEST_F(fat_msdos_test, names_are_stored_listed_and_found_as_given) {
     EXPECT_EQ(name_of(ROOT), "SOVAKVOLUME") << "slot 0 keeps the label, never listed";
     EXPECT_EQ(name_of(ROOT + 32), "report  txt");
     EXPECT_EQ(names, (std::set<std::string>{"report.txt", "my file", "dir"}));
-    EXPECT_EQ(numbers["report.txt"], 32768u + 1) << "root slot 1: local 1";
-    EXPECT_EQ(numbers["my file"], 32768u + 2);
+    EXPECT_EQ(numbers["report.txt"], INODE_WIDE_FIRST + 1) << "root slot 1: local 1";
+    EXPECT_EQ(numbers["my file"], INODE_WIDE_FIRST + 2);
     EXPECT_EQ(upper, "<error 44>") << "names differing in case are different names";
     EXPECT_EQ(spaced, "spaced") << "a listed name opens";
     EXPECT_EQ(dots, ". .. ");
-    EXPECT_EQ(dir_number, 32768u + 3);
+    EXPECT_EQ(dir_number, INODE_WIDE_FIRST + 3);
     EXPECT_EQ(profile, root);
     EXPECT_EQ(made_profile, -1);
 }
@@ -131,12 +131,12 @@ TEST_F(fat_msdos_test, a_subdirectory_grows_by_a_zeroed_cluster_when_its_slots_a
             deep[e->name] = e->inode;
         closedir(dir);
     });
-    EXPECT_EQ(fourteenth, 32768u + 512 + 15) << "the first cluster's last slot";
+    EXPECT_EQ(fourteenth, INODE_WIDE_FIRST + 512 + 15) << "the first cluster's last slot";
     EXPECT_EQ(fat_entry(2), 3) << "a second cluster linked";
     EXPECT_EQ(fat_entry(2, FAT2), 3);
-    EXPECT_EQ(fifteenth, 32768u + 512 + 16) << "its first slot";
+    EXPECT_EQ(fifteenth, INODE_WIDE_FIRST + 512 + 16) << "its first slot";
     EXPECT_EQ(zeroed, std::string(480, '\0')) << "the rest of the new cluster";
-    EXPECT_EQ(dotdot, 32768u);
+    EXPECT_EQ(dotdot, INODE_WIDE_FIRST);
     EXPECT_EQ(deep_dotdot, d1) << "the parent found in its own parent by its cluster";
     EXPECT_EQ(deep[".."], d1);
     EXPECT_EQ(deep["."], g);

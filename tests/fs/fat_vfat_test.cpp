@@ -59,7 +59,7 @@ TEST_F(fat_vfat_test, a_long_name_takes_one_slot_per_13_characters_before_its_sh
     EXPECT_EQ(raw(ROOT + 32)[13], vfat_checksum(alias));
     EXPECT_EQ(units(ROOT + 32), expect_units("notes.txt", true));
     EXPECT_EQ(short_name(ROOT + 64), "NOTES   TXT") << "a valid alias, not a stamp";
-    EXPECT_EQ(numbers["notes.txt"], 32768u + 1);
+    EXPECT_EQ(numbers["notes.txt"], INODE_WIDE_FIRST + 1);
     EXPECT_EQ(units(ROOT + 96), expect_units(n13, false)) << "13 characters: no terminator";
     EXPECT_EQ(raw(ROOT + 96)[0], 0x41);
     EXPECT_EQ(raw(ROOT + 5 * 32)[0], 0x42);
@@ -135,10 +135,10 @@ TEST_F(fat_vfat_test, runs_fill_a_cluster_to_its_last_slot_and_split_into_the_ne
         last_in_cluster = inode_of("/f/d/g6");
         names = dir_names("/f/d");
     });
-    EXPECT_EQ(split, 32768u + 512 + 14);
+    EXPECT_EQ(split, INODE_WIDE_FIRST + 512 + 14);
     EXPECT_EQ(split_name, "split");
     EXPECT_TRUE(run_deleted) << "every slot of the split run";
-    EXPECT_EQ(last_in_cluster, 32768u + 512 + 14);
+    EXPECT_EQ(last_in_cluster, INODE_WIDE_FIRST + 512 + 14);
     EXPECT_EQ(names, (std::set<std::string>{"f0", "f1", "f2", "f3", "f4", "f5", "g6"}));
 }
 
@@ -223,8 +223,8 @@ TEST_F(fat_vfat_test, a_longer_name_moves_the_run_and_a_removal_clears_every_slo
         removed = remove("/f/a-name-of-twenty-six-chars");
     });
     EXPECT_EQ(renamed, 0);
-    EXPECT_EQ(before, 32768u + 1);
-    EXPECT_EQ(after, 32768u + 5) << "the node's number follows its run";
+    EXPECT_EQ(before, INODE_WIDE_FIRST + 1);
+    EXPECT_EQ(after, INODE_WIDE_FIRST + 5) << "the node's number follows its run";
     EXPECT_EQ(data, std::string(700, 's'));
     EXPECT_EQ(names, (std::set<std::string>{"other", "a-name-of-twenty-six-chars"}));
     EXPECT_EQ(raw(ROOT + 32)[0], 0xE5) << "the old run";
