@@ -13,7 +13,13 @@ written from the protocol, not from the firmware.
     python3 mdbfs_client.py PORT patch F AT BYTE    change one byte of a file on the instrument
     python3 mdbfs_client.py PORT script FILE        run one session of commands (one a line:
                                                     ls, get, put, patch, rm, mkdir, df, format,
-                                                    wait S)
+                                                    wait S, create, writeat, ping, modbus)
+    python3 mdbfs_client.py PORT create PATH        make a file; \\xNN in PATH is that byte
+    python3 mdbfs_client.py PORT writeat F AT TEXT  write TEXT at byte AT of F (made if missing)
+    python3 mdbfs_client.py PORT ping               a ping, answered or not
+    python3 mdbfs_client.py PORT modbus FRAME       a Modbus frame (":..." without CR LF, or
+                                                    long:N for N bytes of one frame) and the
+                                                    answer, or none
 
 PORT is the serial port (korvex-sim's console link). Every command opens a session; the
 client pings while it waits so that the session stays open, and ends by going silent.
@@ -293,12 +299,13 @@ class Session:
         ref, attr, status = self.open(path)
         if status:
             raise LinkError('open %s: status %d' % (path, status))
-        names, position = [], 2
+        names, position = [], 0
         while True:
             entries, position, end, status = self.readdir(ref, position)
             if status:
                 raise LinkError('readdir %s: status %d' % (path, status))
-            names += [n for _, n in entries]
+            # a volume's root as formatted holds no "." and ".."
+            names += [n for _, n in entries if n not in ('.', '..')]
             if end:
                 return names
 
@@ -333,12 +340,32 @@ class Session:
             if not data:
                 break
 
+    def modbus(self, frame, timeout=2.0):
+        """Sends one Modbus packet; the first other-than-file-access packet back, or None."""
+        self.link.send(frame)
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            try:
+                p = self.link.receive(left)
+            except LinkError:
+                return None
+            if p and p[0] != KIND:
+                return p
+
     def wait(self, seconds):
         """Keeps the session open: a ping every second."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             self.ping()
             time.sleep(min(1.0, max(0.0, end - time.monotonic())))
+
+
+def unescape(text):
+    """A path as typed, with \\xNN standing for the byte NN."""
+    return text.encode('latin-1').decode('unicode_escape')
 
 
 def run_command(s, words, out):
@@ -374,6 +401,32 @@ def run_command(s, words, out):
                   % ((words[1], status) + info))
     elif cmd == 'format':
         out.write('format: status %d\n' % s.format())
+    elif cmd == 'create':
+        ref, attr, status = s.open(unescape(words[1]), CREATE)
+        out.write('create %s: status %d\n' % (words[1], status))
+    elif cmd == 'writeat':
+        ref, attr, status = s.open(words[1], CREATE)
+        if status == 20:
+            ref, attr, status = s.open(words[1])
+        if status:
+            raise LinkError('create %s: status %d' % (words[1], status))
+        n, status = s.write(ref, int(words[2], 0), words[3].encode('latin-1'))
+        out.write('writeat %s %s: count %d status %d\n' % (words[1], words[2], n, status))
+    elif cmd == 'ping':
+        try:
+            s.ping()
+            out.write('ping: answered\n')
+        except LinkError:
+            out.write('ping: no answer\n')
+    elif cmd == 'modbus':
+        if words[1].startswith('long:'):
+            n = int(words[1][5:])
+            frame = b':' + b'0' * (n - 3) + b'\r\n'
+        else:
+            frame = words[1].encode('latin-1') + b'\r\n'
+        answer = s.modbus(frame)
+        out.write('modbus %d bytes: %s\n' % (len(frame), answer.decode('latin-1').strip()
+                                             if answer else 'none'))
     elif cmd == 'wait':
         s.wait(float(words[1]))
         out.write('waited %s\n' % words[1])

@@ -4,7 +4,8 @@
 // record (byte for byte what the card holds), writes a placeholder and a setup with another
 // date format, then goes silent; the instrument validates the setup and restarts. The next
 // session finds the placeholder and the new date format in use, writes a setup the instrument
-// refuses, and the one after finds it removed and the date format kept.
+// refuses, and the one after finds it removed and the date format kept. A hostile PC against
+// the factory card gets statuses, and its format leaves the card's new volume mounted.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
@@ -169,6 +170,46 @@ TEST_F(pclink_sim, pc_sessions_read_a_record_leave_a_placeholder_and_replace_the
     EXPECT_EQ(data, placeholder) << "the placeholder is on the card";
     EXPECT_TRUE(ufs_host::read_node(&vol, "/Site/-C001K1", &data, &error)) << error;
     EXPECT_EQ(data, record);
+}
+
+// A careless or hostile PC against the factory card: a path byte from 0x80 up, a write far past
+// the end, a Modbus packet longer than a pipe write, then the PC's format. Each answers at once
+// and the link goes on; the format leaves the card's new volume on /mem, where the next
+// session after the restart finds it.
+TEST_F(pclink_sim, a_hostile_pc_gets_statuses_and_its_format_leaves_the_new_card_volume_on_mem) {
+    sim.start({"--state", state, "--console", "pclink", "--mem", MEM_IMAGE});
+    ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    ASSERT_TRUE(wait_starts(1)) << sim.said;
+    EXPECT_NE(sim.said.find("factory: the card holds an empty results memory"), std::string::npos);
+    std::string script = tmp.path + "/session";
+    sim_file_write(script, "create /mem/a\\x9bb\n"
+                           "writeat /mem/far 0x7FFFFFF0 abcd\n"
+                           "ping\n"
+                           "modbus long:1500\n"
+                           "modbus :010300000001FB\n"
+                           "format\n"
+                           "df /mem\n"
+                           "mkdir /mem/FMT\n"
+                           "ls /mem\n");
+    std::string out = client("script " + script);
+    EXPECT_NE(out.find("create /mem/a\\x9bb: status 64\n"), std::string::npos) << out << sim.said;
+    EXPECT_NE(out.find("writeat /mem/far 0x7FFFFFF0: count 0 status 51\nping: answered\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("modbus 1500 bytes: none\nmodbus 17 bytes: :0103"), std::string::npos)
+        << "the request after the long packet is answered" << out;
+    EXPECT_NE(out.find("format: status 0\n"), std::string::npos) << out;
+    // 16384 blocks of 256 bytes (the bitmap counts whole bytes), not the RAM root's 264 of 32
+    EXPECT_NE(out.find("df /mem: status 0 blocks 16392 size 256 free "), std::string::npos) << out;
+    EXPECT_NE(out.find("mkdir /mem/FMT: status 0\nls /mem: FMT\n"), std::string::npos) << out;
+
+    ASSERT_TRUE(wait_starts(2)) << "the session's end restarts it" << sim.said;
+    script = tmp.path + "/after";
+    sim_file_write(script, "ls /mem\n"
+                           "df /mem\n");
+    out = client("script " + script);
+    EXPECT_NE(out.find("ls /mem: FMT"), std::string::npos) << out << sim.said;
+    EXPECT_NE(out.find("df /mem: status 0 blocks 16392 size 256 free "), std::string::npos) << out;
+    EXPECT_EQ(sim_control_conn(state).ask("power off"), "ok off");
 }
 
 }  // namespace
