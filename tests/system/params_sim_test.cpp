@@ -212,11 +212,12 @@ TEST_F(params_sim, the_format_programs_make_the_volumes_again_and_format_flash2_
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
     EXPECT_EQ(answer("ls /mem", APP_PROMPT), "ls /mem\r\n\r\ntotal 0\r\n");
 
-    // the application's partition is no volume's device: its programmed bits stay, the mount
-    // fails, and the partition no longer holds the sealed image
+    // the application's partition is no volume's device: its programmed bits stay, mkfs says
+    // so, the mount fails, and the partition no longer holds the sealed image
     out = answer("format_flash2", APP_PROMPT);
-    EXPECT_EQ(out, "umount flash2\ndestroy flash2 \nmkfs \nmount flash2 \n"
-                   "error:mount /dev/hd/hdc on /mnt failed!\r\nmkfs done\n");
+    EXPECT_EQ(out, "umount flash2\ndestroy flash2 \nmkfs \n"
+                   "error: cannot make a ufs file system on /dev/hd/hdc: the device cannot be written\r\n"
+                   "mount flash2 \nerror:mount /dev/hd/hdc on /mnt failed!\r\nmkfs done\n");
     sim_control_conn ctl(state);
     ASSERT_EQ(ctl.ask("power off"), "ok off");
     std::string on = ctl.ask("power on");

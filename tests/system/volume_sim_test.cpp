@@ -70,9 +70,10 @@ TEST_F(volume_sim, the_updaters_card_lines_match_their_transcript) {
         << sim.said;
 }
 
-// Writes the long-named files of the FAT tests from the shell.
+// Writes the long-named files of the FAT tests from the shell; the volume made as the README
+// gives the command, by type and device alone.
 void fill_fat(volume_sim &t) {
-    for (const char *line : {"umount /mem", "mkfs -t vfat -n 4000 -b 65520 -s 32768 -d /dev/hd/sd0",
+    for (const char *line : {"umount /mem", "mkfs -t vfat /dev/hd/sd0",
                              "mkdir /fattst", "mount -t vfat /dev/hd/sd0 /fattst",
                              "echo hello from the instrument > /fattst/a_long_file_name.txt",
                              "cp /usr/etc/.init /fattst/StartupScriptCopy.txt",
