@@ -49,6 +49,21 @@ struct pclink_sim : ::testing::Test {
         return p;
     }
 
+    // Screenshots until the memory key shows an empty results memory ("0 %") or none
+    // ("--X--"); which, or "" when neither shows.
+    std::string memory_key_caption(sim_control_conn &ctl) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * SIM_WAIT_MS);
+        do {
+            png_image p = shot(ctl);
+            int x, y;
+            for (const char *caption : {"0 %", "--X--"})
+                if (p.error.empty() && korvex::gui_probe_find(p, "Terminal", caption, BLACK, &x, &y))
+                    return caption;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (std::chrono::steady_clock::now() < until);
+        return "";
+    }
+
     // A results memory (the card's 8 MiB window) holding one stored record in /Site.
     std::string make_mem() {
         std::string folder = tmp.path + "/mem", volume = tmp.path + "/mem.ufs";
@@ -174,8 +189,8 @@ TEST_F(pclink_sim, pc_sessions_read_a_record_leave_a_placeholder_and_replace_the
 
 // A careless or hostile PC against the factory card: a path byte from 0x80 up, a write far past
 // the end, a Modbus packet longer than a pipe write, then the PC's format. Each answers at once
-// and the link goes on; the format leaves the card's new volume on /mem, where the next
-// session after the restart finds it.
+// and the link goes on; the format leaves the card's new volume on /mem, the restart loads it as
+// the results memory (the memory key shows its fill), and the next session finds it on /mem.
 TEST_F(pclink_sim, a_hostile_pc_gets_statuses_and_its_format_leaves_the_new_card_volume_on_mem) {
     sim.start({"--state", state, "--console", "pclink", "--mem", MEM_IMAGE});
     ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
@@ -203,6 +218,11 @@ TEST_F(pclink_sim, a_hostile_pc_gets_statuses_and_its_format_leaves_the_new_card
     EXPECT_NE(out.find("mkdir /mem/FMT: status 0\nls /mem: FMT\n"), std::string::npos) << out;
 
     ASSERT_TRUE(wait_starts(2)) << "the session's end restarts it" << sim.said;
+    {
+        sim_control_conn ctl(state);
+        EXPECT_EQ(memory_key_caption(ctl), "0 %")
+            << "the results memory loaded from the new volume (\"--X--\" without one)";
+    }
     script = tmp.path + "/after";
     sim_file_write(script, "ls /mem\n"
                            "df /mem\n");
