@@ -275,6 +275,7 @@ TEST_F(mgrd_guard, a_low_battery_warns_at_the_third_check_then_every_13_and_belo
         checks_until(36);
         EXPECT_EQ(g_shutdowns, 1) << "below 8 V: switched off";
         EXPECT_EQ(gui_state.screen, 72);
+        world("battery.volts", "0");
         close_mgrd();
     });
 }
@@ -372,6 +373,21 @@ TEST_F(mgrd_guard, standby_leaves_its_two_files_and_the_next_power_off_at_the_sw
         EXPECT_EQ(g_shutdowns, 2);
         EXPECT_EQ(file_size(MGR_XGUI_PATH), -1) << "a normal power-off removes it";
         EXPECT_EQ(file_size(MGR_MEM_PATH), -1);
+
+        // the automatic power-off's deadline: standby, or with the charger in a new deadline
+        control("switch 2");
+        usleep(2000000);  // a new board's clock starts at 0
+        g_st.setup_values.autooff_delay = 300;
+        g_st.autooff_deadline = now() - 1;
+        control("supply on");
+        mgr_event(&g_ctx, 0, GUI_EV_TICK, 5);
+        EXPECT_EQ(g_shutdowns, 2) << "the charger is in";
+        EXPECT_GE(g_st.autooff_deadline, now() + 299) << "restarted";
+        control("supply off");
+        g_st.autooff_deadline = now() - 1;
+        mgr_event(&g_ctx, 0, GUI_EV_TICK, 5);
+        EXPECT_EQ(g_shutdowns, 3);
+        EXPECT_EQ(file_size(MGR_XGUI_PATH), (int)sizeof(mgr_state)) << "standby";
         close_mgrd();
     });
 }
