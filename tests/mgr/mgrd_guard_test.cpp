@@ -47,6 +47,11 @@ int refusing_ioctl(int16_t e, uint32_t request, intptr_t *args) {
     return s_board->ioctl(e, request, args);
 }
 
+void world(const char *key, const char *value) {
+    char err[100];
+    ASSERT_EQ(scenario_set(key, value, err, sizeof err), 0) << key << ": " << err;
+}
+
 // mgrd's descriptors and records as its start-up leaves them: keys 0, LCD 1, the shared
 // memory, the R8C stacked over ttys2, the board; the screens on the empty screen; "/etc" on
 // the fixture's RAM volume.
@@ -90,14 +95,11 @@ void open_mgrd() {
     gui_install_screens(gui_screen_table);
     gui_start(&g_ctx);
     backlight_on = 1;
+    lowbatt_countdown = 2;  // as a new mgrd has it
+    world("battery.volts", "12");
 }
 
 void close_mgrd() { device_table[DEV_BOARD] = s_board; }
-
-void world(const char *key, const char *value) {
-    char err[100];
-    ASSERT_EQ(scenario_set(key, value, err, sizeof err), 0) << key << ": " << err;
-}
 
 void control(const char *line) {
     char answer[CONTROL_ANSWER_MAX];
@@ -275,7 +277,6 @@ TEST_F(mgrd_guard, a_low_battery_warns_at_the_third_check_then_every_13_and_belo
         checks_until(36);
         EXPECT_EQ(g_shutdowns, 1) << "below 8 V: switched off";
         EXPECT_EQ(gui_state.screen, 72);
-        world("battery.volts", "0");
         close_mgrd();
     });
 }
