@@ -5,11 +5,13 @@
 // that a power-off comes back and what it left can be looked at.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "coproc.h"
 #include "drivers/board/dev_board.h"
 #include "drivers/device.h"
+#include "drivers/pwr/dev_pwr.h"
 #include "drivers/tty/dev_tty.h"
 #include "fs/vfs.h"
 #include "gui/gui_graphics.h"
@@ -47,6 +49,20 @@ int refusing_ioctl(int16_t e, uint32_t request, intptr_t *args) {
     return s_board->ioctl(e, request, args);
 }
 
+// The battery monitor's row with its requests noted.
+const device_desc *s_pwr;
+device_desc s_pwr_row;
+std::vector<uint32_t> g_pwr_requests;
+
+int noting_pwr_ioctl(int16_t e, uint32_t request, intptr_t *args) {
+    g_pwr_requests.push_back(request);
+    return s_pwr->ioctl(e, request, args);
+}
+
+bool pwr_requested(uint32_t request) {
+    return std::find(g_pwr_requests.begin(), g_pwr_requests.end(), request) != g_pwr_requests.end();
+}
+
 void world(const char *key, const char *value) {
     char err[100];
     ASSERT_EQ(scenario_set(key, value, err, sizeof err), 0) << key << ": " << err;
@@ -61,6 +77,11 @@ void open_mgrd() {
     s_board_row.ioctl = refusing_ioctl;
     device_table[DEV_BOARD] = &s_board_row;
     g_shutdowns = 0;
+    s_pwr = device_table[DEV_PWR0];
+    s_pwr_row = *s_pwr;
+    s_pwr_row.ioctl = noting_pwr_ioctl;
+    device_table[DEV_PWR0] = &s_pwr_row;
+    g_pwr_requests.clear();
     ASSERT_EQ(umount("/mnt"), 0);
     vfs_mkdir("/etc", 0);
     ASSERT_EQ(mount(FS_UFS, "/dev/ram", "/etc"), 0);
@@ -99,7 +120,10 @@ void open_mgrd() {
     world("battery.volts", "12");
 }
 
-void close_mgrd() { device_table[DEV_BOARD] = s_board; }
+void close_mgrd() {
+    device_table[DEV_BOARD] = s_board;
+    device_table[DEV_PWR0] = s_pwr;
+}
 
 void control(const char *line) {
     char answer[CONTROL_ANSWER_MAX];
@@ -180,6 +204,8 @@ TEST_F(mgrd_guard, the_r8c_power_off_bit_switches_the_instrument_off) {
         world("r8c.event", "0x40");
         tick_on(g_st.r8c_rd_fd);
         EXPECT_EQ(g_shutdowns, 1);
+        EXPECT_TRUE(pwr_requested(PWR_SET_EMPTY)) << "the battery monitor told it is empty";
+        EXPECT_FALSE(pwr_requested(PWR_SAVE_CHARGE));
         close_mgrd();
     });
 }
@@ -357,6 +383,8 @@ TEST_F(mgrd_guard, standby_leaves_its_two_files_and_the_next_power_off_at_the_sw
 
         mgr_power_off(&g_ctx, POWER_OFF_STANDBY);
         EXPECT_EQ(g_shutdowns, 1);
+        EXPECT_TRUE(pwr_requested(PWR_SAVE_CHARGE)) << "its charge kept";
+        EXPECT_FALSE(pwr_requested(PWR_SET_EMPTY));
         EXPECT_EQ(file_size(MGR_XGUI_PATH), (int)sizeof(mgr_state));
         EXPECT_EQ(file_size(MGR_MEM_PATH), TEST_RECORD_SIZE);
         test_record saved{};
