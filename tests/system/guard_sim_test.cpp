@@ -1,0 +1,98 @@
+// The instrument protecting its user and itself through korvex-sim, in one run at the loop
+// position: a battery below 9 V shows the low-battery message; 650 V between L and N opens the
+// error page with message 5; the supervisor's L-PE alarm opens it with message 60; a
+// co-processor that stops answering is reset at the monitoring's deadline and the main screen
+// reopens without values until it answers again; below 8 V the instrument switches itself
+// off. The screens are read off screenshots with the text probe.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <string>
+#include "gui_probe.h"
+#include "png_read.h"
+#include "sim_test_util.h"
+
+namespace {
+
+using korvex::gui_probe_find;
+
+constexpr uint32_t BLACK = 0x000000;
+
+struct instrument {
+    sim_temp_dir tmp;
+    std::string state = tmp.path + "/state";
+    sim_process sim;
+    int shots = 0;
+
+    png_image shot(sim_control_conn &ctl) {
+        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
+        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
+        return png_read(sim_file_read(file));
+    }
+    // Screenshots until pred holds; false after ms.
+    template <typename P> bool until(sim_control_conn &ctl, P pred, int ms = SIM_WAIT_MS) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            if (pred(shot(ctl)))
+                return true;
+        return false;
+    }
+};
+
+bool shows(const png_image &p, const char *font, const char *text) {
+    int x, y;
+    return p.error.empty() && gui_probe_find(p, font, text, BLACK, &x, &y);
+}
+
+bool loop_screen_at_230(const png_image &p) { return shows(p, "ArialDigit32", " 230.0"); }
+
+TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_empty_battery) {
+    instrument in;
+    in.sim.start({"--state", in.state, "--off"});
+    ASSERT_TRUE(in.sim.wait_said("korvex-sim: state folder")) << in.sim.said;
+    sim_file_write(in.state + "/scenario", "battery.volts 8.5\n");
+    sim_control_conn ctl(in.state);
+    ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << in.sim.said;
+
+    // a battery below 9 V from the start: the low-battery message at the third 5-s check
+    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Battery low."); },
+                         60000))
+        << "message 4\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("set battery.volts 12"), "ok");
+    ASSERT_EQ(ctl.ask("key left press"), "ok");
+    ASSERT_TRUE(in.until(ctl, loop_screen_at_230)) << "the loop screen\n" << in.sim.said;
+
+    // 650 V between L and N: message 5 (shown as 1013) over the loop screen
+    ASSERT_EQ(ctl.ask("set mains.uln 650"), "ok");
+    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "Arial", "1013"); }))
+        << "message 5\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("set mains.uln 230"), "ok");
+    ASSERT_EQ(ctl.ask("key left press"), "ok");
+    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+        return loop_screen_at_230(p) && !shows(p, "Arial", "1013");
+    })) << "back on the loop screen\n" << in.sim.said;
+
+    // the supervisor's L-PE alarm, which the loop's monitor enables: message 60
+    ASSERT_EQ(ctl.ask("set r8c.event 0x01"), "ok");
+    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Voltage alarm"); }))
+        << "message 60\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("key left press"), "ok");
+    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+        return loop_screen_at_230(p) && !shows(p, "Arial", "Voltage alarm");
+    })) << in.sim.said;
+
+    // silent: 14 s later the co-processor is reset and the loop screen opens again, without
+    // values while it stays silent; answering again, it shows them
+    ASSERT_EQ(ctl.ask("set m16c.silent 1"), "ok");
+    EXPECT_TRUE(in.until(ctl, [](const png_image &p) {
+        return shows(p, "ArialDigit32", " ---.-") && !loop_screen_at_230(p);
+    }, 60000)) << "the loop screen reopened after the time-out\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("set m16c.silent 0"), "ok");
+    EXPECT_TRUE(in.until(ctl, loop_screen_at_230, 60000)) << "monitoring again\n" << in.sim.said;
+
+    // below 8 V: switched off at the next check
+    EXPECT_EQ(ctl.ask("status").rfind("ok on", 0), 0u) << "still on";
+    ASSERT_EQ(ctl.ask("set battery.volts 7.9"), "ok");
+    EXPECT_TRUE(in.sim.wait_said("korvex-app switched off")) << in.sim.said;
+}
+
+}  // namespace
