@@ -1,6 +1,5 @@
-// png.h - a PNG writer for the board's screenshots and korvex-sim's panel page: 8-bit RGB, no
-// filter, the image data in stored (uncompressed) deflate blocks, so that no compression
-// library is needed.
+// png.h - a PNG writer for the board's screenshots: 8-bit RGB, no filter, the image data in
+// stored (uncompressed) deflate blocks, so that no compression library is needed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
