@@ -12,17 +12,20 @@ so). Every wait is bounded; the script ends with "N passed, N failed" and its ex
 """
 import argparse
 import io
+import json
 import os
 import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 import tty
+import urllib.request
 
 from PIL import Image
 from selenium import webdriver
@@ -191,6 +194,27 @@ def main():
         colours = {at(shot, box, fx, fy) for fx in (0.1, 0.5, 0.9) for fy in (0.1, 0.5, 0.9)}
         check(colours == {(255, 255, 255)}, "the page's LCD then shows what the probe painted: %r"
               % (colours,))
+
+        # Pages beyond the few that may watch at once are told so; once places are free again
+        # the page shows the instrument's status, without waiting for the LCD to change.
+        driver.get("about:blank")   # this page's place is free at once
+        seq = json.loads(urllib.request.urlopen("http://127.0.0.1:%d/view" % port).read())["seq"]
+        watchers = []
+        while len(watchers) <= 4:
+            w = socket.create_connection(("127.0.0.1", port))
+            w.sendall(b"GET /view?after=%d HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (seq, port))
+            if select.select([w], [], [], 0.5)[0]:
+                w.close()   # turned away: every place is taken
+                break
+            watchers.append(w)
+        driver.get("http://127.0.0.1:%d/" % port)
+        status = lambda d: d.find_element(By.ID, "status").text
+        WebDriverWait(driver, WAIT_S).until(lambda d: "too many pages" in status(d))
+        check(True, "a page beyond the %d watching is told so" % len(watchers))
+        for w in watchers:
+            w.close()
+        WebDriverWait(driver, WAIT_S).until(lambda d: status(d).startswith("On: "))
+        check(True, "once they close, its status line shows the instrument again")
     except Exception as e:  # a failed wait or a browser error: reported, then cleaned up
         check(False, "%s: %s" % (type(e).__name__, e))
         print("korvex-sim said:\n" + sim.said.decode(errors="replace"))
