@@ -14,15 +14,18 @@
 // for the installation on Windows:
 //   port = DESCRIPTION | DEVICE PATH | COM NUMBER      (any number of lines; without them the
 //                                                        devices of /dev/serial/by-id are listed)
-//   model_number_rcdb = 9348    model_number_base = 9347    model_number_family = 9346
+//   model_number_rcdb, model_number_base, model_number_family (four decimal digits each)
 //   family = Tessar             sibling = Dremal            support = support@vantiel.example
+// Without the file, or without a key in it, the build's values hold: the model numbers are the
+// firmware's own (KORVEX_MODEL_NUMBER_*, set by the build), the texts the ones below.
 #include "loader.h"
 #include "pcrt.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-int model_number_rcdb = 9348, model_number_base = 9347, model_number_family = 9346;
+int model_number_rcdb = KORVEX_MODEL_NUMBER_RCDB, model_number_base = KORVEX_MODEL_NUMBER_BASE,
+    model_number_family = KORVEX_MODEL_NUMBER_FAMILY;
 char texte_famille[32] = "Tessar";
 char texte_soeur[32] = "Dremal";
 char adresse_support[80] = "support@vantiel.example";

@@ -62,8 +62,12 @@ constexpr uint64_t STATE_BATTERY_SIZE = 64;
 // little-endian. Zeros after a power loss.
 constexpr uint64_t STATE_MAILBOX_SIZE = 8;
 // switch.bin: the rotary switch's position as a u8 at offset 0, 0 for a new file (the switch
-// then stands at the loop position). The switch keeps its position across power-offs.
+// then stands at the loop position). The switch keeps its position across power-offs: while
+// the instrument is off korvex-sim turns it, and turning it away from OFF wakes the instrument.
 constexpr uint64_t STATE_SWITCH_SIZE = 4;
+constexpr int SWITCH_POSITIONS = 18;     // positions 1 to 18
+constexpr int SWITCH_OFF = 1;            // the first position: OFF
+constexpr int SWITCH_FIRST_START = 5;    // where a new instrument's switch stands: the loop
 // The measurement co-processor's own memories (platform/coproc/m16c_store.h): zeros are a new
 // co-processor, which its model fills as the factory left it at its first start.
 constexpr uint64_t STATE_M16C_FLASH_SIZE = 16 + 0x80000 + 0x2000;

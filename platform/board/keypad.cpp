@@ -25,7 +25,6 @@
 constexpr int KEYPAD_LATCH_LINE = 31;  // PB31
 constexpr int KEYPAD_IRQ_LINE = 29;    // PB29, IRQ2 on peripheral B
 constexpr uint64_t NS_PER_MS = 1000000ull;
-constexpr uint8_t SWITCH_FIRST_START = 5;  // the loop position
 
 static const char KEY_LETTERS[] = "abecfdghijklmnopqrst";  // index = key number - 1
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "board_link.h"   // SWITCH_POSITIONS
 
 // ---------------------------------------------------------------- the LCD panel (lcdc.cpp)
 constexpr int PANEL_WIDTH = 320, PANEL_HEIGHT = 240;
@@ -28,7 +29,6 @@ int lcdc_screenshot(const char *path, char *err, size_t errmax);
 
 // ---------------------------------------------------------------- keys and switch (keypad.cpp)
 constexpr int KEY_COUNT = 20;       // keys 1 to 20
-constexpr int SWITCH_POSITIONS = 18;  // positions 1 to 18
 // How long "key NAME press" holds the key down: well past the keypad driver's debounce.
 constexpr uint64_t KEY_PRESS_MS = 150;
 

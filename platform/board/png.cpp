@@ -1,11 +1,10 @@
-// png.cpp - the screenshot PNG writer (png.h), to a file or into memory.
+// png.cpp - the screenshot PNG writer (png.h).
 //
 // Layout: the signature, IHDR (8-bit truecolour, no interlace), one IDAT holding a zlib
 // stream, IEND. The zlib stream is the 2-byte header (deflate, 32 KiB window, no preset
 // dictionary), the scan lines - each its filter byte 0 and the pixels - cut into stored blocks
 // of at most 65535 bytes, and the Adler-32 of the scan lines. The file is written in full to a
 // temporary name beside the target and renamed over it, so a reader never sees half a picture.
-// In memory the same bytes go into the caller's buffer, whose size png_size_rgb gives.
 #include "png.h"
 #include <cerrno>
 #include <cstdio>
@@ -45,26 +44,16 @@ static void put_be32(uint8_t *p, uint32_t v) {
     p[3] = (uint8_t)v;
 }
 
-// The picture being written, to a file or (f nullptr) into mem; a chunk's CRC runs over its
-// type and its data.
+// The picture being written to its file; a chunk's CRC runs over its type and its data.
 struct png_out {
     FILE *f;
-    uint8_t *mem;
-    size_t mem_len, mem_max;
     uint32_t crc;
     bool failed;
 };
 
 static void out_bytes(png_out &o, const uint8_t *p, size_t n, bool in_crc) {
-    if (o.f) {
-        if (fwrite(p, 1, n, o.f) != n)
-            o.failed = true;
-    } else if (n > o.mem_max - o.mem_len) {
+    if (fwrite(p, 1, n, o.f) != n)
         o.failed = true;
-    } else {
-        memcpy(o.mem + o.mem_len, p, n);
-        o.mem_len += n;
-    }
     if (in_crc)
         o.crc = png_crc32(o.crc, p, n);
 }
@@ -151,7 +140,7 @@ int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb) {
     FILE *f = fopen(tmp, "wb");
     if (!f)
         return -1;
-    png_out o{f, nullptr, 0, 0, 0, false};
+    png_out o{f, 0, false};
     bool ok = png_encode(o, width, height, rgb);
     int err = errno;
     if (fclose(f) != 0 && ok) {
@@ -165,20 +154,4 @@ int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb) {
     unlink(tmp);
     errno = err ? err : EIO;
     return -1;
-}
-
-size_t png_size_rgb(int width, int height) {
-    if (width <= 0 || height <= 0)
-        return 0;
-    size_t raw = ((size_t)width * 3 + 1) * (size_t)height;
-    size_t blocks = (raw + PNG_STORED_MAX - 1) / PNG_STORED_MAX;
-    // signature, IHDR, IDAT (zlib header, block headers, scan lines, Adler-32), IEND
-    return 8 + (12 + 13) + (12 + 2 + blocks * 5 + raw + 4) + 12;
-}
-
-long png_encode_rgb(int width, int height, const uint8_t *rgb, uint8_t *out, size_t max) {
-    if (width <= 0 || height <= 0)
-        return -1;
-    png_out o{nullptr, out, 0, max, 0, false};
-    return png_encode(o, width, height, rgb) ? (long)o.mem_len : -1;
 }

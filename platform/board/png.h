@@ -1,6 +1,5 @@
-// png.h - a PNG writer for the board's screenshots and korvex-sim's panel page: 8-bit RGB, no
-// filter, the image data in stored (uncompressed) deflate blocks, so that no compression
-// library is needed.
+// png.h - a PNG writer for the board's screenshots: 8-bit RGB, no filter, the image data in
+// stored (uncompressed) deflate blocks, so that no compression library is needed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,3 @@ uint32_t png_adler32(uint32_t adler, const uint8_t *p, size_t len);
 // Writes width x height pixels of red, green, blue bytes, line by line, to path (replacing
 // it). 0, or -1 with errno set.
 int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb);
-// The size in bytes of such a picture (0 for a width or height below 1), and the picture
-// written into out (max bytes): its size, or -1 when it does not fit or has no pixels.
-size_t png_size_rgb(int width, int height);
-long png_encode_rgb(int width, int height, const uint8_t *rgb, uint8_t *out, size_t max);

@@ -76,6 +76,7 @@ enum class sim_cmd_kind {
     cable_pull,     // "cable pull": the console's USB cable is pulled out
     cable_plug,     // "cable plug": and plugged in again
     status,         // "status"
+    switch_turn,    // "switch N": the running image's; korvex-sim's own while none runs
     forward,        // a command for the running image
     bad,            // not a command: error holds the answer's text
 };
@@ -83,7 +84,9 @@ enum class sim_cmd_kind {
 struct sim_cmd {
     sim_cmd_kind kind;
     const char *error;   // kind bad: what is wrong with the line
-    char text[SIM_LINE_MAX + 1];  // kind forward: the line as the image gets it (trimmed)
+    char text[SIM_LINE_MAX + 1];  // kinds forward and switch_turn: the line as the image
+                                  // gets it (trimmed)
+    int position;        // kind switch_turn: 1 to SWITCH_POSITIONS, or 0 when the line names none
 };
 
 // Parses one control line (without its newline; a trailing carriage return is allowed).
@@ -269,6 +272,17 @@ void sim_ready_drop(sim_world *w);
 // starts the loader's choice again; power-off and standby wait for "power on"; a crash is
 // reported and waits for "power on" as well.
 void sim_power_reap(sim_world *w);
+
+// The rotary switch while no image runs (sim_switch.cpp): it is a mechanical part, so it turns
+// while the instrument is off, and its position stays in the state folder's switch.bin for the
+// next power-on. Turning it away from OFF drives the board's wake-up input as the switch does:
+// the instrument starts as at "power on". Returns false, answering nothing, while an image runs
+// (the line is then the image's); otherwise answers into answer (SIM_ANSWER_MAX bytes): "ok",
+// the power-on's answer when it woke the instrument, or "error: ...".
+bool sim_switch_turn(sim_world *w, const sim_cmd &cmd, char *answer);
+// The switch's position kept in the state folder abs (1 to SWITCH_POSITIONS): a new
+// instrument's where the file holds none; 0 when the file cannot be read.
+int sim_switch_kept(const char *abs);
 
 // The console's cable (sim_cable.cpp). A pull removes the pseudo-terminal (the PC side sees a
 // hang-up, the link in the state folder goes) and has the running image let go of its master;

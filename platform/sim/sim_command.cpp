@@ -1,12 +1,13 @@
 // sim_command.cpp - parsing one control-socket line.
 //
-// korvex-sim owns three words, "power", "cable" and "status"; a line beginning with any other word is
-// meant for the running image and passes on unchanged but for trimming, and so does "power cut
+// korvex-sim owns three words, "power", "cable" and "status", and "switch" while no image runs;
+// a line beginning with any other word is meant for the running image and passes on unchanged but for trimming, and so does "power cut
 // at ...", which arms a power cut at a write inside the image. A line that cannot be a
 // command of either kind is refused here, before anything acts on it: empty, too long, or
 // holding a byte that is not printable ASCII (a control character or a stray binary byte must
 // not reach the image as part of a key name or a file name).
 #include <cstring>
+#include "board_link.h"
 #include "sim.h"
 
 namespace {
@@ -82,6 +83,22 @@ sim_cmd parse_power(const words &w, const char *line, size_t len) {
     return bad(POWER_USAGE);
 }
 
+// "switch N" passes as it stands (the running image answers it); the position it names is
+// kept for korvex-sim's own answer while no image runs.
+sim_cmd parse_switch(const words &w, const char *line, size_t len) {
+    sim_cmd c = forward(line, len);
+    c.kind = sim_cmd_kind::switch_turn;
+    c.position = 0;
+    if (w.count == 2 && w.len[1] <= 3) {   // as the image reads it: up to three digits
+        int n = 0;
+        for (size_t i = 0; i < w.len[1] && n >= 0; i++)
+            n = w.at[1][i] >= '0' && w.at[1][i] <= '9' ? n * 10 + (w.at[1][i] - '0') : -1;
+        if (n >= 1 && n <= SWITCH_POSITIONS)
+            c.position = n;
+    }
+    return c;
+}
+
 }  // namespace
 
 sim_cmd sim_command_parse(const char *line, size_t len) {
@@ -112,5 +129,7 @@ sim_cmd sim_command_parse(const char *line, size_t len) {
     }
     if (word_is(w, 0, "status"))
         return w.count == 1 ? simple(sim_cmd_kind::status) : bad("usage: status");
+    if (word_is(w, 0, "switch"))
+        return parse_switch(w, line, len);
     return forward(line, len);
 }

@@ -117,6 +117,12 @@ void handle_line(sim_world *w, int slot, const char *line, size_t len) {
     case sim_cmd_kind::status:
         sim_power_status(w, answer);
         break;
+    case sim_cmd_kind::switch_turn:
+        if (!sim_switch_turn(w, cmd, answer)) {
+            forward(w, slot, cmd.text);
+            return;
+        }
+        break;
     case sim_cmd_kind::forward:
         forward(w, slot, cmd.text);
         return;

@@ -20,6 +20,7 @@
 // handlers see them all.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,7 @@ struct panel_view {
     uint32_t frame = 0;     // grows with every new picture
     bool on = false;        // an image runs
     std::string status;     // korvex-sim's answer to "status", without its "ok "
-    int position = 0;       // the rotary switch, 1 to 18; 0 while unknown (off)
+    int position = 0;       // the rotary switch, 1 to 18 (while off: as kept); 0 unknown
     int supply = -1;        // the external supply: 1 on, 0 off, -1 unknown
     int battery = -1;       // percent; -1 unknown
     std::string note;       // why the running image gives no picture, else empty
@@ -73,12 +74,19 @@ void panel_view_stop();
 // The view now, fresh from the image.
 panel_view panel_view_now();
 // Waits until the view's seq is no longer after, at most wait_ms: 1 with the view in out, 0
-// when nothing changed, -EBUSY when too many pages wait already, -ESHUTDOWN when stopping.
-int panel_view_wait(uint32_t after, int wait_ms, panel_view *out);
+// when nothing changed, -EBUSY when too many pages wait already, -ESHUTDOWN when stopping,
+// -ECONNRESET as soon as gone() says the page waiting has gone (asked every PANEL_GONE_MS), so
+// that its place is free for another page.
+int panel_view_wait(uint32_t after, int wait_ms, const std::function<bool()> &gone,
+                    panel_view *out);
 // The picture of the newest view as a PNG file's bytes, and its frame number.
 std::shared_ptr<const std::string> panel_view_png(uint32_t *frame);
+// width x height pixels of red, green, blue bytes as a compressed PNG file's bytes
+// (sim_panel_png.cpp); empty when zlib fails.
+std::string panel_png(int width, int height, const uint8_t *rgb);
 // Runs a control line of the page through the command link: the answer line.
 std::string panel_view_command(const std::string &line);
 
 constexpr int PANEL_VIEWER_MAX = 4;      // pages that may wait for a change at once
 constexpr int PANEL_WAIT_MS = 20000;     // longest wait for a change
+constexpr int PANEL_GONE_MS = 50;        // how often a waiting page's connection is looked at

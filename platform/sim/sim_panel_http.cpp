@@ -1,8 +1,10 @@
 // sim_panel_http.cpp - the panel page's HTTP server (Debian's cpp-httplib) on 127.0.0.1.
 //
 //     GET  /              the page (sim_panel_page.html, built in)
+//     GET  /favicon.ico   no icon (204)
 //     GET  /view          the view now, as JSON; ?after=SEQ waits up to PANEL_WAIT_MS for a
-//                         newer one (204 when none came)
+//                         newer one (204 when none came), and no longer than the page keeps its
+//                         connection: a closed page's place is free at once
 //     GET  /lcd.png       the LCD now; ?frame=N the newest picture when it is frame N or later
 //     POST /control       one control line of the page in the body (key, switch, power, supply,
 //                         battery): the control socket's answer, 200 for "ok", 409 for "error"
@@ -24,7 +26,11 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 #include "sim.h"
@@ -183,6 +189,37 @@ void get_page(const httplib::Request &, httplib::Response &res) {
     res.set_content(sim_panel_page, sim_panel_page_size, "text/html; charset=utf-8");
 }
 
+// The descriptor of the connection req came on: the loopback socket whose two ends are the
+// request's (the library hands its handlers no descriptor); -1 when none is found.
+int connection_of(const httplib::Request &req) {
+    DIR *d = opendir("/proc/self/fd");
+    if (!d)
+        return -1;
+    int found = -1;
+    while (dirent *e = readdir(d)) {
+        int fd = atoi(e->d_name);
+        if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == dirfd(d))
+            continue;
+        sockaddr_in here{}, there{};
+        socklen_t n = sizeof here, m = sizeof there;
+        if (getsockname(fd, (sockaddr *)&here, &n) == 0 && here.sin_family == AF_INET &&
+            ntohs(here.sin_port) == req.local_port &&
+            getpeername(fd, (sockaddr *)&there, &m) == 0 && there.sin_family == AF_INET &&
+            ntohs(there.sin_port) == req.remote_port) {
+            found = fd;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// Whether the peer of connection fd has closed it (a page closed or gone elsewhere).
+bool connection_gone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 void get_view(const httplib::Request &req, httplib::Response &res) {
     if (!req.has_param("after")) {
         res.set_content(view_json(panel_view_now()), "application/json");
@@ -192,7 +229,10 @@ void get_view(const httplib::Request &req, httplib::Response &res) {
     if (!number_of(req.get_param_value("after"), &after))
         return say_error(res, 400, "error: after=SEQ takes a view's number");
     panel_view v;
-    int rc = panel_view_wait(after, PANEL_WAIT_MS, &v);
+    int fd = connection_of(req);
+    int rc = panel_view_wait(after, PANEL_WAIT_MS, [fd] { return connection_gone(fd); }, &v);
+    if (rc == -ECONNRESET)
+        return say_error(res, 503, "error: the page has gone");   // nobody reads it
     if (rc == -EBUSY)
         return say_error(res, 503, "error: too many pages watch the panel at once");
     if (rc < 0)
@@ -274,11 +314,18 @@ httplib::Server *server_make() {
     svr->set_read_timeout(PANEL_IO_TIMEOUT_S, 0);
     svr->set_write_timeout(PANEL_IO_TIMEOUT_S, 0);
     svr->set_keep_alive_timeout(PANEL_KEEP_ALIVE_S);
+    // An answer goes out as its head and its body in two writes: without this, on a connection
+    // kept alive the body waits for the browser's delayed ACK (40 ms and more a control).
+    svr->set_tcp_nodelay(true);
     svr->set_default_headers({{"Cache-Control", "no-store"},
                               {"X-Content-Type-Options", "nosniff"}});
     svr->set_pre_routing_handler(before_routing);
     svr->set_error_handler(on_error);
     svr->Get("/", get_page);
+    // The page has no icon: say so, rather than have the browser log a missing page.
+    svr->Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 204;
+    });
     svr->Get("/view", get_view);
     svr->Get("/lcd.png", get_lcd);
     svr->Post("/control", post_control);

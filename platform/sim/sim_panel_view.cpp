@@ -9,12 +9,14 @@
 // refresh asks the image "frame" over the pump's own link; the image answers with its frame
 // count, and only a new count makes the pump copy the shared picture, which becomes a new view
 // only when it differs from the one shown. While no image runs, or the image gives no picture,
-// the panel is dark. korvex-sim's "status" is asked when the answer to "frame" differs from the
-// last one (the power or the image changed, or the picture did) and else once a second, so an
-// idle instrument costs one question a tick.
+// the panel is dark and the switch shows the position kept in the state folder. korvex-sim's
+// "status" is asked when the answer to "frame" differs from the last one (the power or the
+// image changed, or the picture did) and else once a second, so an idle instrument costs one
+// question a tick.
 //
 // Locking: refresh_m makes refreshes take turns and guards the copy of the picture; m guards
 // the published view, the waiters and the stop flag. A refresh holds m only to publish.
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -26,7 +28,6 @@
 #include <unistd.h>
 #include <vector>
 #include "board_link.h"
-#include "png.h"
 #include "sim.h"
 #include "sim_panel.h"
 
@@ -38,6 +39,7 @@ constexpr int STATUS_TICKS = SIM_PANEL_FPS;   // refreshes between two "status" 
 constexpr long long LIVELY_MS = 2000;
 
 struct view_state {
+    std::string abs;                  // the state folder: the switch's position while off
     int share_fd = -1;
     const uint8_t *share = nullptr;   // the shared picture, mapped read-only
     panel_link *frames = nullptr;     // the pump's link: "status" and "frame"
@@ -70,11 +72,8 @@ long long now_ms() {
 }
 
 std::shared_ptr<const std::string> png_of(const std::vector<uint8_t> &rgb) {
-    std::string out(png_size_rgb(PANEL_SHARE_WIDTH, PANEL_SHARE_HEIGHT), '\0');
-    long n = png_encode_rgb(PANEL_SHARE_WIDTH, PANEL_SHARE_HEIGHT, rgb.data(),
-                            (uint8_t *)&out[0], out.size());
-    out.resize(n > 0 ? (size_t)n : 0);
-    return std::make_shared<const std::string>(std::move(out));
+    return std::make_shared<const std::string>(
+        panel_png(PANEL_SHARE_WIDTH, PANEL_SHARE_HEIGHT, rgb.data()));
 }
 
 // Copies the shared picture whole into dst with its frame count. false when the image kept
@@ -110,7 +109,8 @@ bool take_frame_answer(const std::string &answer, panel_view *next) {
         next->note.clear();
         return true;
     }
-    next->position = 0;
+    // No image: the switch stands where the state folder keeps it.
+    next->position = sim_switch_kept(s.abs.c_str());
     next->supply = next->battery = -1;
     // Off is said by the status; any other refusal is the image's reason for a dark panel.
     next->note = answer == "error: no image is running" ? "" : answer;
@@ -208,6 +208,7 @@ int panel_view_open(const char *abs, int *share_fd) {
         close(fd);
         return -e;
     }
+    s.abs = abs;
     s.share_fd = fd;
     s.share = (const uint8_t *)p;
     s.frames = panel_link_open(abs);
@@ -258,7 +259,8 @@ panel_view panel_view_now() {
     return s.view;
 }
 
-int panel_view_wait(uint32_t after, int wait_ms, panel_view *out) {
+int panel_view_wait(uint32_t after, int wait_ms, const std::function<bool()> &gone,
+                    panel_view *out) {
     std::unique_lock<std::mutex> lk(s.m);
     if (s.stopping)
         return -ESHUTDOWN;
@@ -270,11 +272,24 @@ int panel_view_wait(uint32_t after, int wait_ms, panel_view *out) {
         return -EBUSY;
     s.viewers++;
     s.wanted.notify_all();
-    bool changed = s.changed.wait_for(lk, std::chrono::milliseconds(wait_ms),
-                                      [after] { return s.stopping || s.view.seq != after; });
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    bool changed = false, left = false;
+    while (!changed && !left && std::chrono::steady_clock::now() < until) {
+        auto slice = std::min(until, std::chrono::steady_clock::now() +
+                                         std::chrono::milliseconds(PANEL_GONE_MS));
+        changed = s.changed.wait_until(lk, slice,
+                                       [after] { return s.stopping || s.view.seq != after; });
+        if (!changed) {
+            lk.unlock();
+            left = gone();
+            lk.lock();
+        }
+    }
     s.viewers--;
     if (s.stopping)
         return -ESHUTDOWN;
+    if (left)
+        return -ECONNRESET;
     if (!changed)
         return 0;
     *out = s.view;

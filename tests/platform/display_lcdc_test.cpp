@@ -123,27 +123,6 @@ TEST_F(display_lcdc, a_frame_the_panel_cannot_show_gives_an_error_not_a_picture)
     EXPECT_EQ(rgb[PANEL_WIDTH * PANEL_HEIGHT * 3 - 2], 0xFF) << "green to the last pixel";
 }
 
-TEST_F(display_lcdc, a_picture_in_memory_is_the_screenshot_file_byte_for_byte) {
-    hw_write32(LCDC_PALETTE + 4 * 5, 0x7C00);
-    for (size_t i = 0; i < sizeof s_frame; i++)
-        s_frame[i] = i % 3 ? 5 : 0;
-    lcdc_show(s_frame, 135);
-    char err[128] = "";
-    ASSERT_EQ(lcdc_screenshot(path("file.png").c_str(), err, sizeof err), 0) << err;
-    static uint8_t rgb[PANEL_WIDTH * PANEL_HEIGHT * 3];
-    ASSERT_EQ(lcdc_render(rgb, err, sizeof err), 0) << err;
-    std::string file = read_file(path("file.png"));
-    std::string mem(png_size_rgb(PANEL_WIDTH, PANEL_HEIGHT), '\0');
-    EXPECT_EQ(mem.size(), file.size());
-    EXPECT_EQ(png_encode_rgb(PANEL_WIDTH, PANEL_HEIGHT, rgb, (uint8_t *)&mem[0], mem.size()),
-              (long)file.size());
-    EXPECT_EQ(mem, file);
-    EXPECT_EQ(png_encode_rgb(PANEL_WIDTH, PANEL_HEIGHT, rgb, (uint8_t *)&mem[0], mem.size() - 1),
-              -1) << "a buffer one byte short";
-    EXPECT_EQ(png_encode_rgb(0, PANEL_HEIGHT, rgb, (uint8_t *)&mem[0], mem.size()), -1);
-    EXPECT_EQ(png_size_rgb(0, 5), 0u);
-}
-
 TEST_F(display_lcdc, a_screenshot_into_a_missing_folder_fails_and_leaves_nothing_behind) {
     lcdc_show(s_frame, 135);
     char err[160] = "";

@@ -1,5 +1,6 @@
 // png_read.cpp - the PNG reader of png_read.h.
 #include "png_read.h"
+#include <zlib.h>
 #include <cstring>
 #include "png.h"
 
@@ -33,6 +34,22 @@ static bool png_inflate_stored(const std::vector<uint8_t> &z, std::vector<uint8_
         why = "bad Adler-32";
         return false;
     }
+    return true;
+}
+
+// The zlib stream inflated: stored blocks by the reader above, compressed ones (the panel
+// page's) by zlib, which checks the Adler-32 itself. False with why on anything else.
+static bool png_inflate(const std::vector<uint8_t> &z, size_t line, int height,
+                        std::vector<uint8_t> &out, std::string &why) {
+    if (z.size() > 2 && (z[2] & 6) == 0)
+        return png_inflate_stored(z, out, why);
+    uLongf len = (uLongf)(line * (size_t)(height > 0 ? height : 0));
+    out.resize(len + 1);   // one byte more: a stream longer than the picture shows
+    if (uncompress(out.data(), &len, z.data(), (uLong)z.size()) != Z_OK) {
+        why = "bad deflate stream";
+        return false;
+    }
+    out.resize(len);
     return true;
 }
 
@@ -72,7 +89,8 @@ png_image png_read(const std::string &bytes) {
         at += 12 + len;
     }
     std::vector<uint8_t> raw;
-    if (!img.error.empty() || !png_inflate_stored(z, raw, img.error))
+    if (!img.error.empty() || !png_inflate(z, (size_t)img.width * 3 + 1, img.height, raw,
+                                           img.error))
         return img;
     size_t line = (size_t)img.width * 3 + 1;
     if (raw.size() != line * img.height) {

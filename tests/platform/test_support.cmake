@@ -5,7 +5,7 @@ target_include_directories(korvex_test_temp_dir PUBLIC ${CMAKE_CURRENT_LIST_DIR}
 
 add_library(korvex_png_read STATIC ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp)
 target_include_directories(korvex_png_read PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(korvex_png_read PUBLIC korvex_board)
+target_link_libraries(korvex_png_read PUBLIC korvex_board ${KORVEX_ZLIB})
 
 add_executable(test_temp_dir_test ${CMAKE_CURRENT_LIST_DIR}/test_temp_dir_test.cpp)
 target_link_libraries(test_temp_dir_test PRIVATE korvex_test_temp_dir)

@@ -56,6 +56,43 @@ size_t parse_head(const std::string &raw, http_reply *r) {
     return end + 4;
 }
 
+// Reads one reply from fd into r: up to its Content-Length, or to the connection's close.
+// Whether the reply ended by its length (the connection may carry another).
+bool read_reply(int fd, http_reply *r) {
+    std::string raw;
+    size_t body_at = std::string::npos;
+    bool whole = false;
+    long long deadline = now_ms() + SIM_WAIT_MS;
+    for (;;) {
+        if (body_at == std::string::npos)
+            body_at = parse_head(raw, r);
+        if (body_at != std::string::npos && r->headers.count("content-length") &&
+            raw.size() - body_at >= (size_t)atol(r->headers["content-length"].c_str())) {
+            whole = true;
+            break;
+        }
+        long long left = deadline - now_ms();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, (int)left) <= 0) {
+            r->error = "no whole reply in time";
+            break;
+        }
+        char b[65536];
+        ssize_t n = recv(fd, b, sizeof b, 0);
+        if (n <= 0)
+            break;
+        raw.append(b, (size_t)n);
+    }
+    if (body_at == std::string::npos) {
+        r->status = 0;
+        if (r->error.empty())
+            r->error = "no reply";
+        return false;
+    }
+    r->body = raw.substr(body_at);
+    return whole;
+}
+
 }  // namespace
 
 int http_connect(int port) {
@@ -80,35 +117,33 @@ http_reply http_raw(int port, const std::string &request) {
     }
     if (!send_all(fd, request))
         r.error = "cannot send";   // the server may still have answered what it took
-    std::string raw;
-    size_t body_at = std::string::npos;
-    long long deadline = now_ms() + SIM_WAIT_MS;
-    for (;;) {
-        if (body_at == std::string::npos)
-            body_at = parse_head(raw, &r);
-        if (body_at != std::string::npos && r.headers.count("content-length") &&
-            raw.size() - body_at >= (size_t)atol(r.headers["content-length"].c_str()))
-            break;
-        long long left = deadline - now_ms();
-        pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, (int)left) <= 0) {
-            r.error = "no whole reply in time";
-            break;
-        }
-        char b[65536];
-        ssize_t n = recv(fd, b, sizeof b, 0);
-        if (n <= 0)
-            break;
-        raw.append(b, (size_t)n);
-    }
+    read_reply(fd, &r);
     close(fd);
-    if (body_at == std::string::npos) {
-        r.status = 0;
-        if (r.error.empty())
-            r.error = "no reply";
+    return r;
+}
+
+http_kept_alive::http_kept_alive(int port_) : port(port_), fd(http_connect(port_)) {}
+
+http_kept_alive::~http_kept_alive() {
+    if (fd >= 0)
+        close(fd);
+}
+
+http_reply http_kept_alive::post(const std::string &path, const std::string &body) {
+    http_reply r;
+    std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(port) + "\r\nContent-Type: text/plain\r\n"
+                          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (fd < 0)
+        fd = http_connect(port);
+    if (fd < 0 || !send_all(fd, request)) {
+        r.error = "cannot send";
         return r;
     }
-    r.body = raw.substr(body_at);
+    if (!read_reply(fd, &r) || r.headers["connection"] == "close") {
+        close(fd);
+        fd = -1;
+    }
     return r;
 }
 

@@ -23,3 +23,17 @@ http_reply http_post(int port, const std::string &path, const std::string &body,
                      const std::string &extra = "");
 // Connects to 127.0.0.1:port: the descriptor, or -1.
 int http_connect(int port);
+
+// One connection kept alive, as a browser keeps it: each request goes out on it when the
+// previous reply is whole (its Content-Length read), without "Connection: close"; when the
+// server ends the connection (after a few requests, or when idle) the next request makes a new
+// one, as a browser does.
+struct http_kept_alive {
+    explicit http_kept_alive(int port);
+    ~http_kept_alive();
+    http_kept_alive(const http_kept_alive &) = delete;
+    http_kept_alive &operator=(const http_kept_alive &) = delete;
+    http_reply post(const std::string &path, const std::string &body);
+    int port;
+    int fd;   // -1 while not connected
+};

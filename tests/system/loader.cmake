@@ -8,7 +8,8 @@ target_link_libraries(loader_sim_test PRIVATE update_sim_util korvex_sim_sanitiz
 target_compile_definitions(loader_sim_test PRIVATE
   KORVEX_I386_RUNNER="${KORVEX_I386_RUNNER}" LOADER_EXE="$<TARGET_FILE:korvex-loader>"
   LOADER_HANDS="$<TARGET_FILE:loader_hands>"
-  LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir")
+  LOADER_UIR="${CMAKE_SOURCE_DIR}/updater/Korvex-loader.uir"
+  SIBLING_MODEL="${KORVEX_MODEL_NUMBER_FAMILY}")
 add_dependencies(loader_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands)
 # The update the upgrade starts runs until the co-processor's image fails.
 set(KORVEX_TEST_TIMEOUT 900)

@@ -156,3 +156,43 @@ TEST_F(loader_sim, clean_up_removes_the_three_markers)
     EXPECT_EQ(etc.find(".no_mdbfsd"), std::string::npos) << etc;
     EXPECT_EQ(etc.find("key.cfg"), std::string::npos) << etc;
 }
+
+TEST_F(loader_sim, upgrade_refuses_the_sibling_model)
+{
+    // A sibling instrument: its setup record holds the family's model number (6110, stored
+    // with its digits as hexadecimal digits), the one the updater's settings name as the sibling.
+    // The build's numbers are the firmware's and the updater's alike. The supply is cut rather
+    // than switched off: this firmware's manager would save its own model over the record.
+    boot_and_ask("touch /etc/.no_mdbfsd");
+    {
+        sim_control_conn ctl(state);
+        ctl.ask("power off");
+        ASSERT_EQ(ctl.ask("power on").compare(0, 2, "ok"), 0);
+        sim_console_conn con(state);
+        ASSERT_TRUE(con.wait_for(APP_PROMPT)) << con.transcript;
+        // The manager writes the whole record at its first start: a field written before
+        // would make a short file, which the next start replaces with the defaults.
+        const std::string read = "btb -f /usr/share/btb/.fsetup setup.model";
+        auto whole = [](const std::string &answer) {
+            return answer.find("setup.model= ") != std::string::npos &&
+                   answer.find("setup.model= 0\r") == std::string::npos;
+        };
+        std::string o;
+        for (int i = 0; i < 100 && !whole(o); i++)
+            ASSERT_TRUE(con.command(read, APP_PROMPT, &o)) << o;
+        ASSERT_TRUE(whole(o)) << o;
+        std::string stored = std::to_string(std::stoi(SIBLING_MODEL, nullptr, 16));
+        ASSERT_TRUE(con.command(read + "=" + stored, APP_PROMPT, &o)) << o;
+        ctl.ask("power cut");
+    }
+    std::string out;
+    EXPECT_EQ(run_loader("u", &out), 3) << out << sim.said;
+    EXPECT_NE(find_in_order(out, {"The model is  " SIBLING_MODEL, "Dremal", "shutdown -r"}),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("boot -e"), std::string::npos) << "nothing is programmed: " << out;
+    EXPECT_NE(dated_log().find("(Dremal) who not allows"), std::string::npos) << dated_log();
+    std::string etc = boot_and_ask("ls -al /etc");
+    EXPECT_EQ(etc.find(".no_mdbfsd"), std::string::npos) << etc;
+    EXPECT_EQ(etc.find("key.cfg"), std::string::npos) << etc;
+}

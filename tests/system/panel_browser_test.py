@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The panel page in a real browser: headless Chromium, driven through chromedriver, loads the
-page of a running korvex-sim whose korvex-app is the probe image. The page's screenshot shows the
-LCD with the picture the probe drew; a click on the page's OK key reaches the probe through kb0,
+page of a running korvex-sim whose korvex-app is the probe image, in a 1024 x 768 window it fits.
+The page's screenshot shows the LCD with the picture the probe drew; a click on the page's OK key reaches the probe through kb0,
 which paints the panel white, and the page then shows the white LCD.
 
     panel_browser_test.py --sim KORVEX_SIM --probe PROBE_IMAGE --boot BOOT_IMAGE
@@ -12,17 +12,20 @@ so). Every wait is bounded; the script ends with "N passed, N failed" and its ex
 """
 import argparse
 import io
+import json
 import os
 import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 import tty
+import urllib.request
 
 from PIL import Image
 from selenium import webdriver
@@ -34,7 +37,7 @@ WAIT_S = 60
 PROMPT = b"probe> "
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                   "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--window-size=1100,1060"]
+                  "--disable-component-update", "--disable-sync", "--window-size=1024,768"]
 
 
 class Sim:
@@ -152,6 +155,7 @@ def main():
         options.binary_location = "/usr/bin/chromium"
         for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + os.path.join(tmp, "chromium")]:
             options.add_argument(flag)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         driver.set_page_load_timeout(WAIT_S)
         driver.get("http://127.0.0.1:%d/" % port)
@@ -166,6 +170,16 @@ def main():
                                      (0.5, 0.75, (0, 0, 255), "lower half blue")]:
             got = at(shot, box, fx, fy)
             check(got == colour, "the page's LCD shows the probe's picture, %s: %r" % (name, got))
+        room = driver.execute_script(
+            "const e = document.documentElement;"
+            "return [e.scrollWidth, e.scrollHeight, window.innerWidth, window.innerHeight];")
+        check(room[0] <= room[2] and room[1] <= room[3],
+              "the page at x2 fits a 1024 x 768 window (page, window): %r" % (room,))
+        status = driver.find_element(By.ID, "status").text
+        check(status == "On: the instrument's firmware (korvex-app) runs.",
+              "the status line speaks a user's words: %r" % status)
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        check(not errors, "the browser logs no error (no missing icon): %r" % errors)
 
         con.type("keys 2\r")
         con.wait_for(b"\r\nkeys\r\n")
@@ -180,6 +194,27 @@ def main():
         colours = {at(shot, box, fx, fy) for fx in (0.1, 0.5, 0.9) for fy in (0.1, 0.5, 0.9)}
         check(colours == {(255, 255, 255)}, "the page's LCD then shows what the probe painted: %r"
               % (colours,))
+
+        # Pages beyond the few that may watch at once are told so; once places are free again
+        # the page shows the instrument's status, without waiting for the LCD to change.
+        driver.get("about:blank")   # this page's place is free at once
+        seq = json.loads(urllib.request.urlopen("http://127.0.0.1:%d/view" % port).read())["seq"]
+        watchers = []
+        while len(watchers) <= 4:
+            w = socket.create_connection(("127.0.0.1", port))
+            w.sendall(b"GET /view?after=%d HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (seq, port))
+            if select.select([w], [], [], 0.5)[0]:
+                w.close()   # turned away: every place is taken
+                break
+            watchers.append(w)
+        driver.get("http://127.0.0.1:%d/" % port)
+        status = lambda d: d.find_element(By.ID, "status").text
+        WebDriverWait(driver, WAIT_S).until(lambda d: "too many pages" in status(d))
+        check(True, "a page beyond the %d watching is told so" % len(watchers))
+        for w in watchers:
+            w.close()
+        WebDriverWait(driver, WAIT_S).until(lambda d: status(d).startswith("On: "))
+        check(True, "once they close, its status line shows the instrument again")
     except Exception as e:  # a failed wait or a browser error: reported, then cleaned up
         check(False, "%s: %s" % (type(e).__name__, e))
         print("korvex-sim said:\n" + sim.said.decode(errors="replace"))

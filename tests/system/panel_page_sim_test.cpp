@@ -5,8 +5,11 @@
 // (another site's requests, unknown controls, file names, large bodies, crowds of clients) is
 // refused and changes nothing.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -20,6 +23,7 @@
 namespace {
 
 const std::string PROMPT = "probe> ";
+constexpr int PANEL_VIEWERS = 4;   // pages that may wait for a change at once
 
 // The value of a field of the page's view (flat JSON of numbers, strings, true, false and
 // null): a string's text ("on" for "on"), anything else as written ("7", "null").
@@ -86,6 +90,9 @@ TEST_F(panel_page, the_page_and_its_lcd_load_and_the_lcd_is_the_screenshot_pixel
     EXPECT_EQ(served.width, 320);
     EXPECT_EQ(served.height, 240);
     EXPECT_TRUE(served.rgb == shot.rgb) << "the page's LCD differs from the screenshot";
+    // Compressed: 230 KB of stored blocks at twenty pictures a second would choke a slow
+    // forwarded link; the probe's picture of a few filled areas deflates to a few KiB.
+    EXPECT_LT(lcd.body.size(), 16384u);
     EXPECT_EQ(served.pixel(0, 0), 0xFF0000u);
     EXPECT_EQ(served.pixel(319, 239), 0x0000FFu);
 
@@ -172,6 +179,101 @@ TEST_F(panel_page, switch_supply_battery_and_power_act_as_the_socket_commands_do
     ASSERT_EQ(off.error, "");
     EXPECT_EQ(off.rgb, std::vector<uint8_t>(320 * 240 * 3, 0)) << "switched off, the panel is dark";
     EXPECT_EQ(control("key ok press").status, 409) << "no image takes the key";
+}
+
+// A browser keeps its connection alive: each control must reach korvex-sim at once, not when
+// the browser's delayed ACK (40 ms) lets the answer's second write go. The middle of 15 times
+// is far below that stall even on a loaded host, and far above it when answers wait for ACKs.
+TEST_F(panel_page, controls_on_a_kept_alive_connection_take_milliseconds_not_the_ack_delay) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    http_kept_alive conn(port);
+    ASSERT_GE(conn.fd, 0);
+    struct {
+        const char *what;
+        std::string line;
+        int status;
+    } cases[] = {{"korvex-sim's own answer", "power on", 409},
+                 {"the image's answer", "switch ", 200}};
+    for (auto &c : cases) {
+        std::vector<long long> us;
+        for (int i = 0; i < 15; i++) {
+            std::string line = c.line == "switch " ? c.line + std::to_string(6 + i % 2) : c.line;
+            auto t0 = std::chrono::steady_clock::now();
+            http_reply r = conn.post("/control", line);
+            auto t1 = std::chrono::steady_clock::now();
+            ASSERT_EQ(r.status, c.status) << c.what << ": " << r.error << r.body;
+            us.push_back(std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count());
+        }
+        std::sort(us.begin(), us.end());
+        EXPECT_LT(us[us.size() / 2], 20000) << c.what << ": the middle time in us, of "
+                                             << ::testing::PrintToString(us);
+    }
+}
+
+// The switch is a mechanical part: it turns while the instrument is off, the page shows where
+// it stands, and turning it away from OFF wakes the instrument as the board's wake-up input
+// does; turning it elsewhere only moves it.
+TEST_F(panel_page, the_switch_turns_while_off_and_leaving_off_switches_the_instrument_on) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    sim_control_conn ctl(state);
+    ASSERT_EQ(ctl.ask("power off"), "ok off");
+    struct {
+        bool page;
+        std::string line, answer, status, position;
+    } steps[] = {
+        {true, "switch 1", "ok", "ok off", "1"},
+        {false, "switch 19", "error: no switch position '19' (1 to 18)", "ok off", "1"},
+        {false, "switch", "error: usage: switch N", "ok off", "1"},
+        {false, "switch 1", "ok", "ok off", "1"},
+        {true, "switch 3", "ok on: korvex-app", "ok on: korvex-app", "3"},
+    };
+    for (auto &st : steps) {
+        std::string answer = st.page ? control(st.line).body : ctl.ask(st.line) + "\n";
+        EXPECT_EQ(answer.substr(0, st.answer.size()), st.answer) << st.line;
+        EXPECT_EQ(ctl.ask("status").substr(0, st.status.size()), st.status) << st.line;
+        std::string v = view();
+        EXPECT_EQ(field(v, "switch"), st.position) << st.line << ": " << v;
+    }
+    // The image reads the position the switch was turned to while off.
+    ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript;
+    ASSERT_EQ(ctl.ask("power off"), "ok off");
+    EXPECT_EQ(ctl.ask("switch 7"), "ok") << "between measuring positions the switch only moves";
+    EXPECT_EQ(ctl.ask("status").substr(0, 6), "ok off");
+    EXPECT_EQ(field(view(), "switch"), "7");
+}
+
+// A page that closes while it waits for a change frees its place among the few that may wait
+// at once: the next page is not turned away until the 20 s wait would have ended.
+TEST_F(panel_page, a_page_closed_while_it_waits_frees_its_place_at_once) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::string seq = field(view(), "seq");
+    std::string wait = "GET /view?after=" + seq + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                       std::to_string(port) + "\r\n\r\n";
+    // A page in place waits: nothing comes back at once. false when it was answered (turned
+    // away) or could not be asked; its connection is kept in fd otherwise.
+    auto place = [&](int *fd) {
+        *fd = http_connect(port);
+        if (*fd < 0 || write(*fd, wait.data(), wait.size()) != (ssize_t)wait.size())
+            return false;
+        pollfd p{*fd, POLLIN, 0};
+        if (poll(&p, 1, 300) == 0)
+            return true;
+        close(*fd);
+        *fd = -1;
+        return false;
+    };
+    std::vector<int> pages(PANEL_VIEWERS);
+    for (int &fd : pages)
+        ASSERT_TRUE(place(&fd));
+    EXPECT_EQ(http_get(port, "/view?after=" + seq).status, 503) << "every place is taken";
+    for (int fd : pages)
+        close(fd);
+    auto t0 = std::chrono::steady_clock::now();
+    int fd = -1;
+    while (!place(&fd) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+    }
+    EXPECT_GE(fd, 0) << "the closed pages still hold their places";
+    close(fd);
 }
 
 TEST_F(panel_page, requests_that_are_not_the_pages_own_are_refused_and_change_nothing) {

@@ -56,6 +56,20 @@ TEST(sim_command, lines_are_korvex_sim_commands_image_commands_or_refused) {
             EXPECT_STREQ(cmd.text, c.text);
         }
     }
+    // "switch N" is the image's line while one runs, and names its position for korvex-sim's
+    // own answer while none does, read as the image reads it.
+    struct { std::string line; int position; } turns[] = {
+        {"switch 7", 7}, {" switch  18 ", 18}, {"switch 007", 7}, {"switch 1", 1},
+        {"switch 19", 0}, {"switch 0", 0}, {"switch 0007", 0}, {"switch x", 0},
+        {"switch 3 4", 0}, {"switch", 0}, {"switch -3", 0},
+    };
+    for (auto &t : turns) {
+        sim_cmd cmd = sim_command_parse(t.line.data(), t.line.size());
+        EXPECT_EQ(cmd.kind, sim_cmd_kind::switch_turn) << "line: " << t.line;
+        EXPECT_EQ(cmd.position, t.position) << "line: " << t.line;
+    }
+    sim_cmd trimmed = sim_command_parse(" switch  18 ", 12);
+    EXPECT_STREQ(trimmed.text, "switch  18");
 }
 
 TEST(sim_loader, keys_then_mailbox_then_prod_flag_word_choose_the_image) {

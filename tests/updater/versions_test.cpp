@@ -168,11 +168,14 @@ TEST(LectNumIdm16C, the_identification_gives_the_version_and_decision)
 TEST(RecupNumVersions, reads_serial_number_model_and_versions_and_removes_its_marker)
 {
     test_loader t;
+    // The base model of the build, its four digits stored as hexadecimal digits (6116 as
+    // 0x6116), which btb prints in decimal.
+    const std::string base = std::to_string(model_number_base);
+    const std::string stored = std::to_string(std::stoi(base, nullptr, 16));
     test_shell sh(t.pty, {
                              {"btb -f /usr/share/btb/.fsetup snum.val", "snum.val= 123456\r\n"},
-                             // 0x9347: the model's four digits stored as hexadecimal digits.
                              {"btb -f /usr/share/btb/.fsetup setup.model",
-                              "setup.model= 37703\r\n"},
+                              "setup.model= " + stored + "\r\n"},
                              {"cat /usr/etc/.build", "Ma9347v02r00b20\r\n"},
                              {"cat /mnt/etc/.build", "Ma9347v01r00b09\r\n"},
                              {"od -hc /var/.idm16c", od_hc("M16C v01r04b20")},
@@ -188,8 +191,8 @@ TEST(RecupNumVersions, reads_serial_number_model_and_versions_and_removes_its_ma
     EXPECT_EQ(flag_mdbfs, 1);
     std::string tr = t.transcript();
     EXPECT_NE(tr.find("The serial number is  123456"), std::string::npos) << tr;
-    EXPECT_NE(tr.find("The model is  9347"), std::string::npos);
-    EXPECT_NE(tr.find("9346N"), std::string::npos);
+    EXPECT_NE(tr.find("The model is  " + base), std::string::npos) << tr;
+    EXPECT_NE(tr.find(std::to_string(model_number_family) + "N"), std::string::npos) << tr;
     std::vector<std::string> l = sh.lines();
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l[0], "touch /etc/key.cfg");
