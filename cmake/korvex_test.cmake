@@ -17,6 +17,20 @@ function(korvex_gtest target)
     set(prefix "${ARGV1}")
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${target} REUSE_FROM korvex_test_pch)
   gtest_discover_tests(${target} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${timeout} PROCESSORS ${processors})
+endfunction()
+
+# korvex_test_pch(): the test framework's and the standard library's headers, compiled once
+# with the test code's options (the first call, before the first test folder) and reused by
+# every test program that korvex_gtest registers. Parsing them is most of a test file's compile.
+function(korvex_test_pch)
+  if(TARGET korvex_test_pch)
+    return()
+  endif()
+  add_library(korvex_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/korvex_test_pch.cpp)
+  target_link_libraries(korvex_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(korvex_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string>
+                            <vector>)
 endfunction()
