@@ -104,12 +104,36 @@ bool gui_probe_text(const gui_probe_picture &shot, const char *font, const char 
     return probe_at(shot, f, text, x, y, ink, true);
 }
 
+// The first pixel the text sets, relative to the top left corner of its first cell, in *x and
+// *y; false when it sets none (blanks only).
+static bool probe_first_set(const nx_font_desc *f, const char *text, int *x, int *y) {
+    for (int cell = 0; *text; text++) {
+        int w, glyph = probe_glyph(f, (unsigned char)*text, &w);
+        for (int gy = 0; glyph >= 0 && gy < f->height; gy++)
+            for (int gx = 0; gx < w; gx++)
+                if (probe_bit(f, glyph, w, gx, gy)) {
+                    *x = cell + gx;
+                    *y = gy;
+                    return true;
+                }
+        cell += w;
+    }
+    return false;
+}
+
+// A place is compared whole only where the text's first set pixel shows the ink: screenshots
+// are searched many times a second while a test waits for a screen.
 bool gui_probe_find(const gui_probe_picture &shot, const char *font, const char *text,
                     uint32_t ink, int *x, int *y) {
     const nx_font_desc *f = probe_font(font);
-    for (int py = 0; f && py < shot.height; py++)
-        for (int px = 0; px < shot.width; px++)
-            if (probe_at(shot, f, text, px, py, ink, false)) {
+    if (!f)
+        return false;
+    int width = probe_width(f, text), set_x = 0, set_y = 0;
+    bool sets = probe_first_set(f, text, &set_x, &set_y);
+    for (int py = 0; py + f->height <= shot.height; py++)
+        for (int px = 0; px + width <= shot.width; px++)
+            if ((!sets || probe_pixel(shot, px + set_x, py + set_y) == ink) &&
+                probe_at(shot, f, text, px, py, ink, false)) {
                 *x = px;
                 *y = py;
                 return true;

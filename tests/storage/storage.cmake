@@ -56,7 +56,7 @@ add_executable(mem_power_cut_test ${CMAKE_CURRENT_LIST_DIR}/mem_power_cut_test.c
 target_link_libraries(mem_power_cut_test PRIVATE storage_setup_test_util GTest::gtest_main)
 target_compile_definitions(mem_power_cut_test PRIVATE MEM_CUT_DIR="${MEM_CUT_DIR}")
 add_test(NAME mem_power_cut COMMAND mem_power_cut_test)
-set_tests_properties(mem_power_cut PROPERTIES FIXTURES_SETUP mem_power_cut TIMEOUT 600)
+set_tests_properties(mem_power_cut PROPERTIES FIXTURES_SETUP mem_power_cut TIMEOUT 600 COST 200)
 foreach(_cut first middle image_end bank_record whole)
   add_test(NAME mem_power_cut_check_${_cut} COMMAND mkufs check ${MEM_CUT_DIR}/${_cut}.img)
   set_tests_properties(mem_power_cut_check_${_cut} PROPERTIES FIXTURES_REQUIRED mem_power_cut)
