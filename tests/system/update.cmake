@@ -19,9 +19,10 @@ target_include_directories(update_sim_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/
                            ${CMAKE_SOURCE_DIR}/platform/coproc)
 target_compile_definitions(update_sim_test PRIVATE
   BOOT_EXE="$<TARGET_FILE:korvex-boot>" FACTORY_DIR="${_updater_dir}/factory"
-  UPDATE_TIME_SCALE="0.5")
-# A whole update takes minutes on the line, even time-scaled; at half time the emulated
-# instrument keeps up with the updater's shortest reads (3 s) on a loaded host too.
+  UPDATE_TIME_SCALE="0.25")
+# A whole update takes minutes on the line, even time-scaled; at a quarter of the time the
+# emulated instrument still keeps up with the updater's shortest reads (3 s, 0.75 s of the
+# host's), using a fifth of a core while it receives an image.
 set(KORVEX_TEST_TIMEOUT 2100)
 korvex_gtest(update_sim_test)
 unset(KORVEX_TEST_TIMEOUT)
