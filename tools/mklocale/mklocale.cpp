@@ -9,10 +9,10 @@
 //     folder NAME TABLE                a language folder and its text table (beside FILES.tab)
 //     section each | shared            the lines below make files in every language folder, or
 //                                      in share/locale/ itself (no texts there)
-//     message PATH error|info NUMBER [KEY]
+//     message PATH error|info NUMBER KEY
 //                                      a message picture PATH (.bmp). Title: "msg.error" or
 //                                      "msg.info" with NUMBER for {n} ("msg.error.plain" for
-//                                      NUMBER "-"); text: KEY (none without KEY)
+//                                      NUMBER "-"); text: KEY, what the message means
 //     errpages FOLDER KEY              an error-page folder: FOLDER/error/00 to 31, warn/00 to
 //                                      31 and msg/31, each .bmp and .bmh. Title: KEY (the
 //                                      family); text "errpage.error"/"errpage.warn" with the
@@ -120,17 +120,15 @@ picture::canvas drawn(const text_table &t, const std::string &key, Fn fn) {
 
 void maker::message(const language &lang, const table_line &l) {
     const std::vector<std::string> &w = l.words;
-    if (w.size() < 4 || w.size() > 5 || (w[2] != "error" && w[2] != "info") ||
-        !ends_with(w[1], ".bmp"))
-        locale_fail(table_name, l.line, "message PATH.bmp error|info NUMBER [KEY]");
+    // A message without a text would show only its number, which tells the user nothing.
+    if (w.size() != 5 || (w[2] != "error" && w[2] != "info") || !ends_with(w[1], ".bmp"))
+        locale_fail(table_name, l.line, "message PATH.bmp error|info NUMBER KEY");
     text_table &t = *lang.texts;
-    std::string kind = w[2], number = w[3], key = w.size() == 5 ? w[4] : "";
+    std::string kind = w[2], number = w[3], key = w[4];
     std::string title_key = number == "-" ? "msg." + kind + ".plain" : "msg." + kind;
     std::string title = locale_fill(t.line(title_key, at(l)), number);
-    std::vector<std::string> text;
-    if (!key.empty())
-        text = t.get(key, at(l)).lines;
-    write_bmp(&lang, w[1], drawn(t, key.empty() ? title_key : key, [&] {
+    std::vector<std::string> text = t.get(key, at(l)).lines;
+    write_bmp(&lang, w[1], drawn(t, key, [&] {
                   return layout_message(faces, title, text, false);
               }), 1, l);
 }
