@@ -27,6 +27,13 @@ mklocale_refuses(a_text_one_table_lacks "b.tab: no text \"extra\" \\(a.tab:3 has
 mklocale_refuses(an_accent_in_a_title "a.tab:3: .*only the characters from ' ' to 'z'")
 mklocale_refuses(a_names_file_in_a_language_folder "files.tab:4: names files are made in the shared folder only")
 
+# The gallery of the English message pictures that mklocale draws, against the one the
+# documentation shows (KORVEX_UPDATE_GOLDEN=1 writes docs/messages.png anew).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME locale_gallery
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/locale_gallery_test.py
+                 ${KORVEX_MESSAGE_GALLERY} ${CMAKE_SOURCE_DIR}/docs/messages.png)
+
 # The data image on a new instrument, through korvex-sim and the console of korvex-app.
 add_executable(locale_sim_test ${CMAKE_CURRENT_LIST_DIR}/locale_sim_test.cpp)
 target_link_libraries(locale_sim_test PRIVATE sim_test_util korvex_sim_sanitize)
