@@ -54,7 +54,8 @@ static void bootloader_write_marker(int mode) {
         close(fd);
 }
 
-// The identifier: the first bytes of "/usr/etc/.build" as they are, or "V0.00.9".
+// The identifier: the first bytes of "/usr/etc/.build" up to its line end, or "V0.00.9". The
+// file's line end would otherwise be drawn as the font's glyph for a missing character.
 static void bootloader_draw_identifier() {
     int fd = open("/usr/etc/.build", (int)OPEN_READ);
     if (fd < 0) {
@@ -64,6 +65,11 @@ static void bootloader_draw_identifier() {
     char text[BOOTLOADER_ID_MAX + 1];
     int n = read(fd, text, BOOTLOADER_ID_MAX);
     text[n > 0 ? n : 0] = '\0';
+    for (char *c = text; *c; c++)
+        if ((unsigned char)*c < ' ') {
+            *c = '\0';
+            break;
+        }
     gui_draw_text(text, BOOTLOADER_TEXT_X, BOOTLOADER_TEXT_Y);
     close(fd);
 }

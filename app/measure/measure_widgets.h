@@ -21,7 +21,8 @@ constexpr int32_t MEASURE_KEY_CAPTION = 8, MEASURE_KEY_CAPTION_WIDE = 10;
 constexpr int32_t MEASURE_VERDICT = 180;
 
 // Soft keys 1-4 down the left column, 48 pixels apart, each with its picture holder and its
-// caption in "Terminal_6x8" above the picture. gui_set_softkey fills them by id.
+// caption in "Terminal_6x8" above the picture: key 1's caption starts at y 20, clear of the
+// status bar (y 3 to 19). gui_set_softkey fills them by id.
 struct measure_keys {
     const gui_image *holder[4];
     char caption[4][MEASURE_KEY_CAPTION_WIDE];
@@ -35,7 +36,7 @@ struct measure_keys {
 private:
     constexpr gui_softkey column_key(int i, int32_t caption_size) {
         return {{i + 1, gui_widget_type::softkey, 3, 30 + 48 * i}, caption[i], caption_size,
-                &holder[i], 3, 18 + 48 * i, "Terminal_6x8"};
+                &holder[i], 3, 20 + 48 * i, "Terminal_6x8"};
     }
 };
 

@@ -193,6 +193,22 @@ TEST_F(insul_test, test_on_screen_11_is_refused_above_10_volts) {
     });
 }
 
+// The fixed labels "U" and "M~" beside the large value, and soft key 1's caption under the
+// status bar, are drawn whole: nothing drawn later covers a pixel of them.
+TEST_F(insul_test, the_main_screens_labels_and_caption_are_drawn_whole) {
+    pages_run(*this, [] {
+        p_state.prm_mohm.iv_vtest = 1;
+        p_state.seq_state = seq::monitoring;
+        ASSERT_EQ(gui_switch_screen(&p_ctx, INSUL_SCREEN_MAIN), 0);
+        gui_probe_picture shot = tk_shot();
+        int x, y;
+        EXPECT_TRUE(gui_probe_find(shot, "ArialUnit32", "M~", 0x000000, &x, &y));
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", "U", 0x000000, &x, &y));
+        ASSERT_TRUE(gui_probe_find(shot, "Terminal", "500 V", 0x000000, &x, &y));
+        EXPECT_GE(y, 3 + 17) << "below the status bar (y 3 to 19)";
+    });
+}
+
 TEST_F(insul_test, the_threshold_page_edits_in_kohm_and_mohm) {
     pages_run(*this, [] {
         struct { float stored; const char *text; int unit; } opens[] = {

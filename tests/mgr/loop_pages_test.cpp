@@ -96,6 +96,11 @@ TEST_F(loop_pages_test, the_test_current_page_chooses_trip_and_the_loop_screen_t
         keys({KB_DOWN, KB_OK});
         EXPECT_EQ(p_state.prm_loop.iv_current, 6);
         EXPECT_EQ(caption(LOOP_KEY_CURRENT), " 6 mA");
+        // The caption stands whole below the status bar (y 3 to 19).
+        ASSERT_EQ(screen(), SCREEN_LOOP_MAIN);
+        int x, y;
+        ASSERT_TRUE(gui_probe_find(tk_shot(), "Terminal", " 6 mA", 0x000000, &x, &y));
+        EXPECT_GE(y, 3 + 17);
     });
 }
 

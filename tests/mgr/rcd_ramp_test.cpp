@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include "gui/gui_screen.h"
+#include "measure/rcd/rcd_pictures.h"
 #include "measure/rcd/rcd_pretest.h"
 #include "measure/rcd/rcd_ramp.h"
 #include "mgr/mgr_r8c.h"
@@ -145,6 +146,28 @@ TEST_F(rcd_ramp_test, a_clean_ramp_shows_ia_ta_and_uf_and_a_message_leaves_the_d
             EXPECT_STREQ(rows[RCD_ROW_UF].text, c.uf_text) << c.error << " " << c.uf;
             EXPECT_EQ(mgr_record.pass_mark[0], c.mark);
             EXPECT_EQ(p_state.msr_warning, c.error ? 0x20000u : 0u);
+        }
+    });
+}
+
+// A clean result shows the connection picture of the terminals' voltage block (widget 181):
+// the picture of warning bit 10 plus twice bit 11.
+TEST_F(rcd_ramp_test, a_clean_ramp_shows_the_connection_picture_of_the_terminals) {
+    pages_run(*this, [] {
+        ASSERT_EQ(gui_switch_screen(&p_ctx, RCD_SCREEN_RUN), 0);
+        const gui_icon *plug = nullptr;
+        const struct gui_screen &sc = gui_screens[gui_state.screen];
+        for (uint32_t i = 0; i < sc.count; i++)
+            if (sc.widgets[i]->id == 181 && sc.widgets[i]->type == gui_widget_type::icon)
+                plug = (const gui_icon *)sc.widgets[i];
+        ASSERT_NE(plug, nullptr);
+        for (int bits = 3; bits >= 0; bits--) {
+            clean_ramp();
+            p_state.res_volt.warning = bits << 10;
+            *plug->holder = nullptr;
+            rcd_ramp_judge(0, &p_ctx);
+            EXPECT_EQ(p_state.error_msg, 0);
+            EXPECT_EQ(*plug->holder, rcd_plug_pictures[bits]) << "warning bits 10-11: " << bits;
         }
     });
 }

@@ -138,6 +138,32 @@ TEST_F(rcd_trip_screens_test, the_rows_follow_l_and_n_reversed_and_small_voltage
     });
 }
 
+// Each voltage keeps its range when L and N are reversed: 390 V, shown with a decimal after
+// 390 V, keeps it in the L-PE row although that row showed 400 V (whole volts) before, which a
+// range left with the row would hold for a value less than 5 % lower.
+TEST_F(rcd_trip_screens_test, reversed_rows_take_the_range_of_the_voltage_they_show) {
+    pages_run(*this, [] {
+        for (int32_t screen : {RCD_SCREEN_TRIP, RCD_SCREEN_TRIP_ROD}) {
+            healthy();
+            p_state.res_volt.vlpe_rms = 400;
+            p_state.res_volt.vnpe_rms = 390;
+            p_state.res_volt.vpiq_noise_roddet = screen == RCD_SCREEN_TRIP_ROD;
+            p_state.seq_state = seq::monitoring;
+            open(screen);
+            int npe_row = screen == RCD_SCREEN_TRIP ? 2 : 1;
+            voltages_arrive();
+            ASSERT_EQ(text(0), "   400") << screen;
+            ASSERT_EQ(text(npe_row), " 390.0") << screen;
+            p_state.res_volt.warning = 1;
+            for (int update = 0; update < 2; update++) {
+                voltages_arrive();
+                EXPECT_EQ(text(0), " 390.0") << screen << " update " << update;
+                EXPECT_EQ(text(npe_row), "   400") << screen << " update " << update;
+            }
+        }
+    });
+}
+
 TEST_F(rcd_trip_screens_test, test_released_opens_the_run_screen_of_the_multiplier) {
     pages_run(*this, [] {
         struct { uint8_t board; int16_t index; int32_t screen; } cases[] = {

@@ -49,7 +49,8 @@ TEST_F(boot_bootloader, the_start_shows_the_identifier_and_ps_lists_the_program)
         char err[128];
         ASSERT_EQ(lcdc_render(rgb, err, sizeof err), 0) << err;
         gui_probe_picture shot{rgb, PANEL_WIDTH, PANEL_HEIGHT};
-        identifier = gui_probe_text(shot, "", "V3.00.0", 200, 32);
+        // The file's line end is not drawn after the identifier: the place stays blank.
+        identifier = gui_probe_text(shot, "", "V3.00.0 ", 200, 32);
         why = gui_probe_why();
     });
     EXPECT_NE(ps.find("   bootloader\r\n"), std::string::npos) << ps;

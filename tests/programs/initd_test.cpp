@@ -164,6 +164,21 @@ TEST_F(initd_test, the_shell_that_ends_is_reported_and_initd_ends_with_bye) {
         EXPECT_EQ(wait_status(pid), 0);
     });
     shell_run([] {
+        // A program the shell left running (as the start-up script leaves the manager) does
+        // not hold back "bye!": it runs on after initd has ended.
+        int pid = start_initd({"-i", "/dev/con", "-o", "/dev/con"});
+        settle();
+        con_type("t_sleep 100000 0 &\r");
+        settle();
+        size_t from = con.output.size();
+        con_type("\x18");
+        settle();
+        EXPECT_EQ(con_since(from), "\r\n:[3] done(0)\r\nbye!\r\n");
+        EXPECT_EQ(wait_status(pid), 0);
+        kill(-1, SIG_TERM);  // ends the program left running (the test's own process is spared)
+        settle();
+    });
+    shell_run([] {
         ASSERT_EQ(remove("/usr/sbin/lsh"), 0);
         int pid = start_initd({"-i", "/dev/con", "-o", "/dev/con"});
         settle();

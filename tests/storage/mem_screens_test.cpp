@@ -160,9 +160,19 @@ TEST_F(mem_screens_test, a_continuity_result_is_saved_as_its_name_with_its_folde
         ms_tick();         // the save flow: no labels for continuity
         ASSERT_EQ(gui_state.screen, 100);
         EXPECT_EQ(ms_record.label, 1);
+        // What one write-back of the image costs the card, to compare the save with.
+        uint32_t before = ms_card_writes();
+        rec_image_dirty = 1;
+        ASSERT_EQ(rec_ramdisk_flush(), 0);
+        uint32_t one_transfer = ms_card_writes() - before;
+        ASSERT_GT(one_transfer, 0u);
+        before = ms_card_writes();
         ms_tick();         // the save
         EXPECT_TRUE(ms_shown(207));
         EXPECT_EQ(gui_state.screen, 3) << "back to the continuity main screen";
+        EXPECT_EQ(ms_card_writes() - before, one_transfer)
+            << "the save and the screen change write the image once";
+        EXPECT_EQ(rec_image_dirty, 0);
         std::string rec = ms_file("/mem1/Site/Room/Object/-C001O1");
         ASSERT_EQ(rec.size(), 740u);
         EXPECT_EQ(rec.substr(616, 5), std::string("Site\0", 5));

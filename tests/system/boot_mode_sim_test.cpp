@@ -89,12 +89,12 @@ TEST_F(boot_mode_sim, the_start_up_runs_clean_to_the_prompt_with_the_identifier_
     ASSERT_EQ(ctl->ask("screenshot " + file), "ok");
     png_image shot = png_read(sim_file_read(file));
     ASSERT_EQ(shot.error, "");
-    // The identifier: "V3.00.0" of "/usr/etc/.build" (its line end follows it, drawn as the
-    // font draws it), in black at (200, 32).
+    // The identifier: "V3.00.0" of "/usr/etc/.build" without its line end, in black at
+    // (200, 32).
     EXPECT_TRUE(korvex::gui_probe_text(shot, "", "V3.00.0", 200, 32)) << korvex::gui_probe_why();
     // Everywhere else the splash picture, pixel for pixel within the panel's depth.
     int w, h;
-    korvex::gui_probe_size("", "V3.00.0\n", &w, &h);
+    korvex::gui_probe_size("", "V3.00.0", &w, &h);
     ASSERT_GT(w, 0);
     std::string bmp = sim_file_read(BOOT_SPLASH_BMP);
     ASSERT_GT(bmp.size(), 54u) << BOOT_SPLASH_BMP;

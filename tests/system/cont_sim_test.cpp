@@ -1,7 +1,9 @@
 // The continuity, insulation and three-pole earth positions through korvex-sim, by keys: a
 // continuity test over a 2 ohm threshold fails, is saved with MEM and, after power-off, is on
-// the card as the record decoder reads it; the same save cut by a power loss at one of its card
-// writes is on the card after the restart exactly when "stored" was shown; an insulation test
+// the card as the record decoder reads it; the same save, which writes the results memory back
+// once, cut by a power loss at one of its card writes is not on the card after the restart and
+// "stored" was not shown; the memory's messages 205 and 210 read on the LCD say what they mean
+// after the keys that raise them; an insulation test
 // held for some seconds is saved with its duration; the earth's default 50 ohm limit passes
 // 50.0 and fails 50.1, and a 100 ohm limit set by keys passes 100.0 and fails 100.1.
 // Values are read off screenshots with the text probe; the records are cut out of the card
@@ -85,17 +87,8 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
 
 bool object_selected(const png_image &p) { return shows(p, "Terminal", "Object", WHITE); }
 
-// MEM from a result page, then down the tree to its first object folder, selected.
-void mem_to_object(instrument &in, sim_control_conn &ctl) {
-    // MEM acts once the result is complete (a held test ends at the next co-processor data).
-    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
-    bool tree = false;
-    for (int i = 0; i < 5 && !tree; i++) {
-        ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
-        tree = in.until(ctl, memory, SHOTS, 40);
-    }
-    tree = tree && in.until(ctl, tree_shown);
-    ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
+// From Site selected in the memory tree down to its first object folder, selected.
+void select_object(instrument &in, sim_control_conn &ctl) {
     // Right opens the selected folder and selects its first child: Site's Room, then Room's
     // Object. Each key waits for the selection it makes (a right too many would open the
     // object's records); a right the instrument never took is pressed again.
@@ -108,6 +101,20 @@ void mem_to_object(instrument &in, sim_control_conn &ctl) {
         }
         ASSERT_TRUE(done) << "the folder " << name << " selected\n" << in.sim.said;
     }
+}
+
+// MEM from a result page, then down the tree to its first object folder, selected.
+void mem_to_object(instrument &in, sim_control_conn &ctl) {
+    // MEM acts once the result is complete (a held test ends at the next co-processor data).
+    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
+    bool tree = false;
+    for (int i = 0; i < 5 && !tree; i++) {
+        ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
+        tree = in.until(ctl, memory, SHOTS, 40);
+    }
+    tree = tree && in.until(ctl, tree_shown);
+    ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
 }
 
 // The main screen of the position, with the dead circuit's 0 V.
@@ -250,13 +257,12 @@ TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactl
     ASSERT_NO_FATAL_FAILURE(in.start());
     sim_control_conn ctl(in.state);
     ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
-    // A whole save: its write-back of the results memory, and the one of the screen opened
-    // after it, are the same image and bank record.
+    // A whole save writes the results memory back once: the image in pieces and the bank
+    // record; the screen opened after it has nothing left to write.
     unsigned on = card_writes(ctl);
     cut_save whole;
     ASSERT_NO_FATAL_FAILURE(save_cut_at(in, ctl, 0, &whole));
-    ASSERT_EQ(whole.writes % 2, 0u) << whole.writes;
-    unsigned writes = whole.writes / 2;
+    unsigned writes = whole.writes;
     ASSERT_GT(writes, 2u) << "the image in pieces and the bank record";
     ASSERT_EQ((whole.quiet - on) % writes, 0u) << "OK came during a write-back: " << on
                                                 << " writes at the main screen, " << whole.quiet
@@ -264,15 +270,13 @@ TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactl
     printf("a write-back of the results memory writes the card %u times\n", writes);
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     EXPECT_EQ(records_on_card(in), "1") << sim_file_read(in.tmp.path + "/mkufs.txt");
-    // Cut at the first, a middle and the last write of the image, at the bank record, and in the
-    // write-back that follows the stored message: after each restart the next record is on the
-    // card exactly when the message was shown.
+    // Cut at the first, a middle and the last write of the image and at the bank record: after
+    // each restart the next record is not on the card, and the message was not shown.
     struct { unsigned at; const char *write; bool stored; } cases[] = {
         {1, "the image's first", false},
         {writes / 2, "a middle", false},
         {writes - 1, "the image's last", false},
         {writes, "the bank record", false},
-        {writes + writes / 2, "the next write-back's", true},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(std::string("cut at ") + c.write + " write (" + std::to_string(c.at) + ")");
@@ -293,6 +297,68 @@ TEST(cont_sim, a_save_cut_at_its_card_writes_is_on_the_card_after_restart_exactl
             << sim_file_read(in.tmp.path + "/mkufs.txt");
         EXPECT_EQ(ctl.ask("power off"), "ok off");
     }
+}
+
+// ---------------------------------------------------------------- the memory's messages
+// A message read whole on the LCD: its title and its first line.
+bool message_shown(const png_image &p, const char *title, const char *words) {
+    return shows(p, "Arial", title) && shows(p, "Arial", words);
+}
+
+// A results memory whose folder Site/Room/Object holds the failed continuity records of the
+// indexes 1 to 8: the next save takes index 9, the last one, and the folder then has no free
+// name left.
+std::string memory_one_save_from_last_index(instrument &in) {
+    std::string tree = in.tmp.path + "/memtree", object = tree + "/Site/Room/Object";
+    EXPECT_TRUE(instrument::run("mkdir -p " + object));
+    for (char index = '1'; index <= '8'; index++)
+        sim_file_write(object + "/-C001K" + index, std::string(740, '\0'));
+    sim_file_write(tree + "/.time", std::string(4, '\0'));
+    std::string image = in.tmp.path + "/mem.ufs";
+    std::string make = std::string(MKUFS) + " make -n 64 -b 32768 -s 256 -d 8388608 -t 0 " +
+                       image + " " + tree + " >> " + in.tmp.path + "/mkufs.txt 2>&1";
+    EXPECT_TRUE(instrument::run(make)) << sim_file_read(in.tmp.path + "/mkufs.txt");
+    return image;
+}
+
+// The messages of the memory read on the LCD after the keys that raise them, in one run: the
+// delete confirmation (205) on soft key 3, and no free name (210) on a save into a folder
+// whose indexes are all taken.
+TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start(memory_one_save_from_last_index(in)));
+    sim_control_conn ctl(in.state);
+    ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
+    auto memory = [](const png_image &p) { return tree_shown(p) || object_selected(p); };
+
+    // 205 in the memory opened from the main screen: what OK would delete; soft key 4 keeps
+    // it, and leaves the memory screens.
+    ASSERT_TRUE(in.key_until(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+    ASSERT_TRUE(in.key_until(ctl, "soft3", [](const png_image &p) {
+        return message_shown(p, "Information 205", "Delete the selected folder or");
+    })) << "205\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "soft4", object_selected)) << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "soft4", main_screen)) << in.sim.said;
+
+    // A failed result saved into Object, the folder the memory screens kept, under index 9.
+    // ("stored", 207, shows for a tenth of a second: fewer than a screenshot takes on a busy
+    // host; the memory screens' tests and the data image's test read it.)
+    auto failed = [](const png_image &p) { return shows(p, "ArialDigit32", "  2.01"); };
+    ASSERT_TRUE(in.key_until(ctl, "test", failed)) << "2.01 ohm measured\n" << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << in.sim.said;
+    if (!object_selected(in.shot(ctl)))
+        ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+    ASSERT_TRUE(in.ok_until(ctl, main_screen)) << "saved\n" << in.sim.said;
+
+    // 210: a new result into Object, whose nine indexes are taken.
+    ASSERT_TRUE(in.key_until(ctl, "test", failed)) << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << in.sim.said;
+    if (!object_selected(in.shot(ctl)))
+        ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+    ASSERT_TRUE(in.key_until(ctl, "ok", [](const png_image &p) {
+        return message_shown(p, "Information 210", "No free name for this label");
+    })) << "210\n" << in.sim.said;
 }
 
 TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {

@@ -57,6 +57,9 @@ constexpr box MESSAGE_BOX = {264, 184, false, 1};
 constexpr box HELP_PAGE = {320, 240, true, 1};
 constexpr box WHOLE_SCREEN = {312, 232, false, 1};
 constexpr box ARROW_BOX = {320 - 84, 240 - 72, false, 4};  // drawn at 84, 72 in colour
+// The insulation screens' press-TEST icon at 73, 183: left of the voltage-present icon at 225,
+// above the status bar at 219.
+constexpr box PRESS_TEST_ICON = {225 - 73, 219 - 183, false, 1};
 
 // Every file these folders must hold, with the box of each picture (no box: a text file).
 std::map<std::string, const box *> expected_files() {
@@ -81,6 +84,7 @@ std::map<std::string, const box *> expected_files() {
                 want[f + h.stem + (page > 1 ? std::to_string(page) : "") + ".bmp"] = &HELP_PAGE;
         want[f + "fct_msg.rc"] = nullptr;
         want[f + "shutdwn.bmp"] = &MESSAGE_BOX;
+        want[f + "M/press_tst.bmp"] = &PRESS_TEST_ICON;
         for (const char *cell : {"cell_on.bmp", "cellend.bmp", "cell_hs.bmp"})
             want[f + cell] = &WHOLE_SCREEN;
     }
@@ -353,6 +357,41 @@ TEST(locale_image_test, the_lead_and_clamp_messages_say_what_to_do) {
             << c.code << ": " << path << " does not read \"" << c.words << "\"";
         EXPECT_TRUE(gui_probe_find(shot, "Arial", c.number, 0x000000, &x, &y))
             << c.code << ": " << path << " does not show " << c.number;
+    }
+}
+
+// The messages that had only their number say what they mean (English folder): the voltage
+// refusals of the insulation and continuity tests, the card, the RCD's information, and the
+// results memory's confirmations and reports, a confirmation saying what OK does.
+TEST(locale_image_test, the_memory_card_and_voltage_messages_say_what_they_mean) {
+    image &img = data_image();
+    ASSERT_TRUE(img.ok) << img.error;
+    struct {
+        int code;
+        const char *picture, *title, *words;
+    } cases[] = {
+        {6, "r/Esd", "Error 6", "The memory card is missing or"},
+        {46, "p/E20", "Error 1020", "Voltage on the terminals: the"},
+        {47, "p/E21", "Error 1021", "This test runs between L and PE:"},
+        {203, "m/E38", "Information 38", "Trip time below the lower limit:"},
+        {204, "m/E65", "Information 204", "The folder cannot be created: a"},
+        {205, "m/E66", "Information 205", "Delete the selected folder or"},
+        {206, "m/E69", "Information 206", "The results memory is full."},
+        {207, "m/E68", "Information 207", "The record is stored on the"},
+        {208, "m/E73", "Information 208", "Erase every record of the"},
+        {209, "m/E70", "Information 209", "Records are stored in object"},
+        {210, "m/E91", "Information 210", "No free name for this label in"},
+    };
+    for (auto &c : cases) {
+        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
+        bmp p = bmp_decode(img.read(path));
+        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
+        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
+        int x, y;
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.title, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not show \"" << c.title << "\"";
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
+            << c.code << ": " << path << " does not read \"" << c.words << "\"";
     }
 }
 

@@ -68,8 +68,9 @@ struct measure_instrument {
         for (int i = 0; i < KEY_SHOTS; i++)
             shot(ctl);
     }
-    void start() {
-        sim.start({"--state", state, "--mem", MEM_IMAGE});
+    // mem: the results memory a new card gets (default the factory's).
+    void start(const std::string &mem = MEM_IMAGE) {
+        sim.start({"--state", state, "--mem", mem});
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
     }
     // The results memory as the card holds it: the bank the bank record names, extracted into

@@ -1,18 +1,20 @@
 // mklocale - makes the language folders of the data image (/mnt/share/locale/ on the
 // instrument) from the file table and the text tables.
 //
-//     mklocale [--faces DIR] FILES.tab OUTPUT
+//     mklocale [--faces DIR] [--gallery FOLDER PNG] FILES.tab OUTPUT
 //
 // OUTPUT/share/locale/ is made anew: a folder per language and the files of the folder
-// itself. The file table, one file (or family of files) a line:
+// itself. --gallery also writes PNG, a sheet of the message pictures of the language folder
+// FOLDER in the table's order (locale_gallery.h), for the documentation. The file table, one
+// file (or family of files) a line:
 //
 //     folder NAME TABLE                a language folder and its text table (beside FILES.tab)
 //     section each | shared            the lines below make files in every language folder, or
 //                                      in share/locale/ itself (no texts there)
-//     message PATH error|info NUMBER [KEY]
+//     message PATH error|info NUMBER KEY
 //                                      a message picture PATH (.bmp). Title: "msg.error" or
 //                                      "msg.info" with NUMBER for {n} ("msg.error.plain" for
-//                                      NUMBER "-"); text: KEY (none without KEY)
+//                                      NUMBER "-"); text: KEY, what the message means
 //     errpages FOLDER KEY              an error-page folder: FOLDER/error/00 to 31, warn/00 to
 //                                      31 and msg/31, each .bmp and .bmh. Title: KEY (the
 //                                      family); text "errpage.error"/"errpage.warn" with the
@@ -39,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include "locale_gallery.h"
 #include "locale_layout.h"
 #include "locale_tables.h"
 #include "picture_draw.h"
@@ -59,6 +62,8 @@ struct maker {
     std::map<std::string, text_table> tables;
     std::vector<language> languages;
     std::set<std::string> made;  // paths below share/locale/, against doubles
+    std::string gallery_folder;             // the language folder of --gallery, or none
+    std::vector<picture::canvas> gallery;   // its message pictures so far
 
     std::string at(const table_line &l) const {
         return table_name + ":" + std::to_string(l.line);
@@ -120,19 +125,18 @@ picture::canvas drawn(const text_table &t, const std::string &key, Fn fn) {
 
 void maker::message(const language &lang, const table_line &l) {
     const std::vector<std::string> &w = l.words;
-    if (w.size() < 4 || w.size() > 5 || (w[2] != "error" && w[2] != "info") ||
-        !ends_with(w[1], ".bmp"))
-        locale_fail(table_name, l.line, "message PATH.bmp error|info NUMBER [KEY]");
+    // A message without a text would show only its number, which tells the user nothing.
+    if (w.size() != 5 || (w[2] != "error" && w[2] != "info") || !ends_with(w[1], ".bmp"))
+        locale_fail(table_name, l.line, "message PATH.bmp error|info NUMBER KEY");
     text_table &t = *lang.texts;
-    std::string kind = w[2], number = w[3], key = w.size() == 5 ? w[4] : "";
+    std::string kind = w[2], number = w[3], key = w[4];
     std::string title_key = number == "-" ? "msg." + kind + ".plain" : "msg." + kind;
     std::string title = locale_fill(t.line(title_key, at(l)), number);
-    std::vector<std::string> text;
-    if (!key.empty())
-        text = t.get(key, at(l)).lines;
-    write_bmp(&lang, w[1], drawn(t, key.empty() ? title_key : key, [&] {
-                  return layout_message(faces, title, text, false);
-              }), 1, l);
+    std::vector<std::string> text = t.get(key, at(l)).lines;
+    picture::canvas c = drawn(t, key, [&] { return layout_message(faces, title, text, false); });
+    write_bmp(&lang, w[1], c, 1, l);
+    if (lang.folder == gallery_folder)
+        gallery.push_back(c);
 }
 
 // One page of an error-page folder: kind "error", "warn" or "none" (msg/31).
@@ -312,9 +316,26 @@ void check_texts(const std::map<std::string, text_table> &tables) {
                             "no file uses the text \"" + k.first + "\"");
 }
 
-int run(const std::string &faces, const std::string &files, const std::string &output) {
+// The gallery's sheet written to path.
+void write_gallery(const maker &m, const std::string &path) {
+    if (m.gallery.empty())
+        throw locale_error(m.table_name + ": no message pictures in the folder \"" +
+                           m.gallery_folder + "\" for the gallery");
+    std::string bytes = picture::png_file(locale_gallery(m.gallery));
+    std::ofstream f(path, std::ios::binary);
+    if (!f.write(bytes.data(), (std::streamsize)bytes.size()) || !f.flush())
+        throw locale_error("cannot write " + path);
+}
+
+struct options {
+    std::string faces = "/usr/share/fonts/truetype/liberation2";
+    std::string gallery_folder, gallery_path;
+};
+
+int run(const options &o, const std::string &files, const std::string &output) {
     maker m;
-    m.faces = faces;
+    m.faces = o.faces;
+    m.gallery_folder = o.gallery_folder;
     m.table_name = fs::path(files).filename().string();
     fs::path dir = fs::path(files).parent_path();
     std::vector<table_line> lines = locale_read_file_table(files, m.table_name);
@@ -354,24 +375,34 @@ int run(const std::string &faces, const std::string &files, const std::string &o
         }
     }
     check_texts(m.tables);
+    if (!o.gallery_path.empty())
+        write_gallery(m, o.gallery_path);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::string faces = "/usr/share/fonts/truetype/liberation2";
+    options o;
     int i = 1;
-    if (argc > 2 && strcmp(argv[1], "--faces") == 0) {
-        faces = argv[2];
-        i = 3;
+    for (;;) {
+        if (argc - i > 2 && strcmp(argv[i], "--faces") == 0) {
+            o.faces = argv[i + 1];
+            i += 2;
+        } else if (argc - i > 3 && strcmp(argv[i], "--gallery") == 0) {
+            o.gallery_folder = argv[i + 1];
+            o.gallery_path = argv[i + 2];
+            i += 3;
+        } else {
+            break;
+        }
     }
     if (argc - i != 2) {
-        fprintf(stderr, "usage: mklocale [--faces DIR] FILES.tab OUTPUT\n");
+        fprintf(stderr, "usage: mklocale [--faces DIR] [--gallery FOLDER PNG] FILES.tab OUTPUT\n");
         return 2;
     }
     try {
-        return run(faces, argv[i], argv[i + 1]);
+        return run(o, argv[i], argv[i + 1]);
     } catch (const std::exception &e) {
         fprintf(stderr, "mklocale: %s\n", e.what());
         return 1;

@@ -1,4 +1,4 @@
-// picture.h - a picture being made by mkpicture, and its two written forms.
+// picture.h - a picture being made by mkpicture, and its written forms.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,6 +27,11 @@ std::string bmp_file(const canvas &c, int bpp, bool top_down);
 // `transparent` is the index left out when drawn, or -1 for none.
 std::string image_source(const canvas &c, const std::string &name, int transparent,
                          const std::string &command);
+
+// The PNG file of a canvas at one bit a pixel in grey (white where a pixel's grey is at least
+// half way), its image data deflated: a picture to look at on a PC. Throws picture::error for
+// an empty canvas.
+std::string png_file(const canvas &c);
 
 // The index of the panel colour nearest to a colour.
 int panel_index(uint32_t colour);

@@ -87,8 +87,10 @@ gui_label result_slots[3][2] = {
      {{218, gui_widget_type::label, 160, 150}, unit_text[2], TEXT, "Liberation_Mono_16", nullptr, 0}}};
 char name_u[] = "U", name_mohm[] = "M~", name_lpe[] = "L-PE", name_ln[] = "L-N", name_npe[] = "N-PE";
 gui_label names[] = {
-    {{200, gui_widget_type::label, 55, 38}, name_u, sizeof name_u, "Arial_6x12", nullptr, 0},
-    {{206, gui_widget_type::label, 70, 38}, name_mohm, sizeof name_mohm, "Arial_Unit_32", nullptr, 0},
+    // "M~" (51 pixels wide) ends left of the large value's box at x 100; "U" sits above its
+    // "M", clear of the ohm sign and of soft key 1's caption.
+    {{200, gui_widget_type::label, 48, 22}, name_u, sizeof name_u, "Arial_6x12", nullptr, 0},
+    {{206, gui_widget_type::label, 48, 38}, name_mohm, sizeof name_mohm, "Arial_Unit_32", nullptr, 0},
     {{201, gui_widget_type::label, 55, 86}, name_lpe, sizeof name_lpe, "Arial_6x12", nullptr, 0},
     {{202, gui_widget_type::label, 55, 120}, name_ln, sizeof name_ln, "Arial_6x12", nullptr, 0},
     {{203, gui_widget_type::label, 55, 154}, name_npe, sizeof name_npe, "Arial_6x12", nullptr, 0}};

@@ -37,10 +37,10 @@ const gui_image *key_holder[4] = {&key_network[0], &key_wave, &key_none, nullptr
 const gui_image *wave_key_holder[4] = {&key_lines, &key_none, &key_none, nullptr};
 char key_caption[4][8];
 #define POWER_KEYS(holder)                                                                               \
-    {{{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &holder[0], 3, 18, "Terminal_6x8"},      \
-     {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &holder[1], 3, 66, "Terminal_6x8"},      \
-     {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &holder[2], 3, 114, "Terminal_6x8"},    \
-     {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &holder[3], 3, 162, "Terminal_6x8"}}
+    {{{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &holder[0], 3, 20, "Terminal_6x8"},      \
+     {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &holder[1], 3, 68, "Terminal_6x8"},      \
+     {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &holder[2], 3, 116, "Terminal_6x8"},    \
+     {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &holder[3], 3, 164, "Terminal_6x8"}}
 gui_softkey keys[4] = POWER_KEYS(key_holder);
 gui_softkey wave_keys[4] = POWER_KEYS(wave_key_holder);
 #undef POWER_KEYS

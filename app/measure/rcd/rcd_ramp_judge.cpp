@@ -7,6 +7,7 @@
 #include "gui/gui_screen.h"
 #include "measure/loop/loop_judge.h"
 #include "measure/rcd/rcd_params.h"
+#include "measure/rcd/rcd_pictures.h"
 #include "measure/rcd/rcd_ramp.h"
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_r8c.h"
@@ -109,6 +110,7 @@ static void judge_show_values(mgr_state *s) {
     unit_to_seconds(rows[RCD_ROW_TA].unit);
     set_row(RCD_ROW_IA);
     set_row(RCD_ROW_TA);
+    gui_set_icon(WIDGET_PLUG, rcd_plug_of(s->res_volt.warning), "");
     s->msr_warning = 0;
 }
 

@@ -3,6 +3,7 @@
 // keys and the start of a test (rcd_ramp_screens.h).
 #include <cstddef>
 #include <cmath>
+#include <utility>
 #include "drivers/board/dev_board.h"
 #include "gui/fmt_value.h"
 #include "gui/sbar_areas.h"
@@ -180,8 +181,27 @@ static void rcd_ramp_show_voltages(const ramp_set &set, const res_volt &v) {
     }
 }
 
+// The row of a set that shows q while L and N are in place.
+static int row_of(const ramp_set &set, quantity q) {
+    for (int i = 0; i < set.rows; i++)
+        if (set.shown[i][0] == q)
+            return i;
+    return 0;
+}
+
+// The trip-time screens keep each row's range with the voltage it measures: while L and N are
+// reversed the L-PE and N-PE rows show each other's voltage, so they lend each other their
+// previous ranges for the formatting and take them back after it.
 void rcd_show_voltage_rows(const res_volt &v, bool rod) {
-    rcd_ramp_show_voltages(rod ? SET_A : SET_B, v);
+    const ramp_set &set = rod ? SET_A : SET_B;
+    bool reversed = v.warning & 1;
+    int32_t &lpe = rcd_ramp_rows[row_of(set, quantity::lpe)].range;
+    int32_t &npe = rcd_ramp_rows[row_of(set, quantity::npe)].range;
+    if (reversed)
+        std::swap(lpe, npe);
+    rcd_ramp_show_voltages(set, v);
+    if (reversed)
+        std::swap(lpe, npe);
 }
 
 void rcd_voltage_rows_init(bool rod) {

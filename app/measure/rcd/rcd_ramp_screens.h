@@ -25,9 +25,10 @@ int rcd_ramp_rod_run_screen(gui_ctx *ctx, int32_t code, uint8_t kb, uint32_t fla
 void rcd_ramp_monitor(int init, gui_ctx *ctx);
 void rcd_ramp_rod_monitor(int init, gui_ctx *ctx);
 
-// The rows of the main screens (3, or 4 with the earth rod) from a voltage block: absent
-// terminals, a DC mean above 1.5 V or the RMS value, below 1 V as 0, L-PE and N-PE exchanged
-// when L and N are reversed; init: every row in its no-value form.
+// The rows of the trip-time main screens and record views (3, or 4 with the earth rod) from a
+// voltage block: absent terminals, a DC mean above 1.5 V or the RMS value, below 1 V as 0,
+// L-PE and N-PE exchanged with their previous ranges when L and N are reversed; init: every
+// row in its no-value form.
 void rcd_show_voltage_rows(const res_volt &v, bool rod);
 void rcd_voltage_rows_init(bool rod);
 

@@ -95,6 +95,8 @@ mem_node *mem_find_folder(mem_node *first, const char *path);
 // Writes the time (4 bytes) at the start of path, made when missing. 0; -1 when it cannot be
 // opened.
 int mem_touch_time(const char *path);
+// The time stamp of the results memory's last change (mem_touch_time).
+constexpr const char *REC_TIME_PATH = "/mem1/.time";
 // The status icon of a level-4 folder from its record files (other levels: nothing). 0.
 int mem_folder_refresh_icon(mem_node *node);
 // The icon of a record's mark (its sixth character): the pass, fail or empty icon.

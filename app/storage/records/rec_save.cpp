@@ -4,12 +4,14 @@
 // (rec_name.cpp). A record counts as stored only once the image holding it is on the card:
 // the save writes the image back before it shows "stored" (207). A file that cannot be made or
 // written whole is removed and the card error (6) is shown instead; so is a failed write-back,
-// after which the record stays in the image, to be written with the next one.
+// after which the record stays in the image, to be written with the next one. The memory's
+// change time ("/mem1/.time") is touched before that write-back, so a save costs one transfer.
 #include <cstring>
 #include "fs/vfs.h"
 #include "mgr/mgr_helpers.h"
 #include "mgr/mgr_state.h"
 #include "mgr/msg_pages.h"
+#include "storage/records/mem_tree.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_save.h"
 #include "storage/records/test_record.h"
@@ -161,6 +163,9 @@ int rec_save(gui_ctx *ctx) {
         strncpy(name, mem_basename(path), sizeof name - 1);
         name[sizeof name - 1] = '\0';
         update_status(name);
+        // The memory's change time goes into the same write-back as the record: touched after
+        // it, it would mark the image changed again and cost a second 8 MiB transfer.
+        mem_touch_time(REC_TIME_PATH);
         rec_image_dirty = 1;
         if (rec_ramdisk_flush() < 0)
             result = 0;

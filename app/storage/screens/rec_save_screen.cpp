@@ -128,7 +128,6 @@ void tick(gui_ctx *ctx) {
     rec_save(ctx);
     if (gui_open_count != openings)
         return;  // refused, memory full: the label screen is back and tries again
-    mem_touch_time("/mem1/.time");
     if (!row)
         return;
     if (row->main_screen == SCREEN_DROP_MAIN) {
