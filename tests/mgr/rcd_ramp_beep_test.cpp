@@ -68,5 +68,30 @@ TEST_F(rcd_ramp_beep_test, the_voltage_beep_follows_the_plug_bits_and_bipflg) {
     });
 }
 
+// The update that moves to the other screen set (a rod found on screen 83) still beeps.
+TEST_F(rcd_ramp_beep_test, the_update_that_switches_the_screen_set_beeps_too) {
+    pages_run(*this, [] {
+        s_board = device_table[DEV_BOARD];
+        s_noting = *s_board;
+        s_noting.ioctl = noting_ioctl;
+        device_table[DEV_BOARD] = &s_noting;
+        close(p_ctx.board_fd);
+        p_ctx.board_fd = open("/dev/board", OPEN_WRITE);
+        p_state.setup_values.vbip_on = 1;
+        p_state.setup_values.bip_flag = 0;
+        p_state.res_volt = res_volt{};
+        p_state.res_volt.vpiq_noise_roddet = 1;
+        rcd_ramp_monitor(1, &p_ctx);
+        g_beeps.clear();
+        uint32_t opened = gui_open_count;
+        for (int update = 1; update <= 3; update++) {
+            rcd_ramp_monitor(0, &p_ctx);
+            EXPECT_EQ(g_beeps.size(), (size_t)update) << "update " << update;
+        }
+        EXPECT_EQ(gui_open_count, opened + 1) << "the third update opens screen 44";
+        device_table[DEV_BOARD] = s_board;
+    });
+}
+
 }  // namespace
 }  // namespace korvex

@@ -242,7 +242,6 @@ static void monitor_update(gui_ctx *ctx, const ramp_set &set) {
     if (m.count > MONITOR_SWITCH_AFTER && (s->res_volt.vpiq_noise_roddet != 0) != set.rod) {
         s->restart_monitor = 1;
         mgr_goto_screen(ctx, set.twin);
-        return;
     }
     voltage_beep(ctx, set);
 }
