@@ -7,8 +7,8 @@
 // file, every loadable segment's bytes inside the file and the empty first section header in
 // place (a file cut short loses the section headers, which lie at its end). The data image must
 // begin with a sound ufs volume header whose header, bitmaps and inode table lie inside the
-// file, and fit the data partition. The S-record file must read whole, every record's checksum
-// right, up to its termination record.
+// file, and fit the data partition. The S-record file must be records only, each with its count
+// and checksum right, up to its termination record.
 #include "loader.h"
 #include "loader_texts.h"
 #include "pcrt.h"
@@ -114,14 +114,76 @@ const char *const *defaut_volume(const unsigned char *v, long taille)
     return nullptr;
 }
 
-// The S-record reader fills the co-processor's window of Buffer and adds to Checksum67; the
-// sum is the co-processor step's own and is kept.
-const char *const *defaut_srec(const char *chemin)
+int chiffre_hex(unsigned char c)
 {
-    int somme = Checksum67;
-    int r = ReadHexFile(chemin, 0);
-    Checksum67 = somme;
-    return r == 0 ? nullptr : r == -1 ? ImageIllisible : ImageSrec;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Address bytes of a record type; 0 for the reserved S4 and for what is no type.
+int octets_adresse(unsigned char type)
+{
+    switch (type) {
+    case '0': case '1': case '5': case '9': return 2;
+    case '2': case '6': case '8': return 3;
+    case '3': case '7': return 4;
+    default: return 0;
+    }
+}
+
+// One record of n characters (no line end): 1 for a termination record, 0 for another sound
+// record, -1 for a damaged one. The count covers the address, the data and the checksum; the
+// low byte of the count plus those bytes is 0xFF.
+int enregistrement(const unsigned char *l, long n)
+{
+    if (n < 4 || l[0] != 'S' || octets_adresse(l[1]) == 0 || n % 2 != 0)
+        return -1;
+    int octets[256];
+    long compte = (n - 2) / 2;
+    if (compte > 256)
+        return -1;
+    for (long i = 0; i < compte; i++) {
+        int h = chiffre_hex(l[2 + 2 * i]), b = chiffre_hex(l[3 + 2 * i]);
+        if (h < 0 || b < 0)
+            return -1;
+        octets[i] = h * 16 + b;
+    }
+    if (octets[0] != compte - 1 || octets[0] < octets_adresse(l[1]) + 1)
+        return -1;
+    unsigned somme = 0;
+    for (long i = 0; i < compte; i++)
+        somme += (unsigned)octets[i];
+    if ((somme & 0xFF) != 0xFF)
+        return -1;
+    return l[1] >= '7' ? 1 : 0;
+}
+
+// Every line a sound record, up to a termination record that only line ends follow.
+const char *const *defaut_srec(const unsigned char *f, long taille)
+{
+    long i = 0;
+    for (;;) {
+        while (i < taille && (f[i] == '\r' || f[i] == '\n'))
+            i++;
+        if (i == taille)
+            return ImageSrec;   // no termination record
+        long debut = i;
+        while (i < taille && f[i] != '\r' && f[i] != '\n')
+            i++;
+        int r = enregistrement(f + debut, i - debut);
+        if (r < 0)
+            return ImageSrec;
+        if (r == 1)
+            break;
+    }
+    while (i < taille && (f[i] == '\r' || f[i] == '\n'))
+        i++;
+    return i == taille ? nullptr : ImageSrec;
 }
 }  // namespace
 
@@ -139,8 +201,6 @@ image_genre genre_image(const char *fichier)
 
 const char *const *image_defaut(const char *chemin, image_genre genre)
 {
-    if (genre == image_genre::srec)
-        return defaut_srec(chemin);
     long taille = 0;
     unsigned char *contenu = lire_fichier(chemin, &taille);
     if (!contenu)
@@ -150,6 +210,8 @@ const char *const *image_defaut(const char *chemin, image_genre genre)
         defaut = defaut_elf(contenu, taille);
     else if (genre == image_genre::volume)
         defaut = defaut_volume(contenu, taille);
+    else if (genre == image_genre::srec)
+        defaut = defaut_srec(contenu, taille);
     free(contenu);
     return defaut;
 }

@@ -52,9 +52,16 @@ TEST(Images, damaged_images_are_refused_with_their_reason)
         {"bitmaps that do not add up", image_genre::volume, change(vol, 9, "\x0d"), ImageVolume},
         {"data image cut in its inode table", image_genre::volume, vol.substr(0, 200),
          ImageTronquee},
-        {"sound S-records", image_genre::srec, s2 + s8, nullptr},
+        {"sound S-records", image_genre::srec, test_srec(), nullptr},
+        {"S-records without line ends at the end", image_genre::srec,
+         s2 + s8.substr(0, s8.size() - 2), nullptr},
         {"S-record with a bad checksum", image_genre::srec, s2_faux + s8, ImageSrec},
         {"S-records without their end record", image_genre::srec, s2, ImageSrec},
+        {"S-record cut short", image_genre::srec, s2.substr(0, 20) + "\r\n" + s8, ImageSrec},
+        {"reserved S4 record", image_genre::srec, change(s2, 1, "4") + s8, ImageSrec},
+        {"a character that is no hex digit", image_genre::srec, change(s2, 12, "G") + s8,
+         ImageSrec},
+        {"text after the end record", image_genre::srec, s2 + s8 + "S1", ImageSrec},
         {"raw image", image_genre::brut, "anything", nullptr},
     };
     std::string dir = test_temp_dir();

@@ -126,7 +126,9 @@ std::string test_srec_ligne(char type, const std::string &adresse, const std::st
 
 std::string test_srec()
 {
-    return test_srec_ligne('2', std::string("\x08\x00\x00", 3), "M16C model") +
+    return test_srec_ligne('0', std::string("\0\0", 2), "header") +
+           test_srec_ligne('2', std::string("\x08\x00\x00", 3), "M16C model") +
+           test_srec_ligne('5', std::string("\0\x01", 2), "") +
            test_srec_ligne('8', std::string("\x08\x00\x00", 3), "");
 }
 

@@ -28,8 +28,8 @@ bool test_file_exists(const std::string &path);
 // Small sound images of the version folder's kinds. A program: ELF header, one loadable
 // segment (header, program header and 16 bytes of code), the empty section header and one more.
 // A data image: a "ufs 1.5" volume of 64 blocks of 512 bytes and 16 inodes, its header, bitmaps,
-// inode table and 1 KiB of data. S-records: one data record at the co-processor's 0x80000 and
-// the termination record.
+// inode table and 1 KiB of data. S-records as srec_cat writes them: a header record, one data
+// record at the co-processor's 0x80000, the record count and the termination record.
 std::string test_elf();
 std::string test_volume();
 std::string test_srec();
