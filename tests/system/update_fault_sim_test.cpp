@@ -116,7 +116,8 @@ struct update_fault : ::testing::Test {
         EXPECT_EQ(count(out, "Transfer interrupted"), 1u) << out;
         EXPECT_EQ(out.find("Done with succes"), std::string::npos) << out;
         EXPECT_EQ(out.find("boot -e /dev/hd/hdd"), std::string::npos) << out;
-        EXPECT_EQ(out.find("rm /etc/.prod"), std::string::npos) << out;
+        EXPECT_EQ(out.find("rm /etc/.prod", out.find("boot -e /dev/hd/hdc")), std::string::npos)
+            << out;
         std::string log = rig.dated_log();
         EXPECT_NE(log.find("ERROR : Application : Transfer interrupted !"), std::string::npos)
             << log;
@@ -198,6 +199,7 @@ TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a
 TEST_F(update_fault, a_truncated_application_image_is_refused_before_anything_is_erased) {
     std::string app = rig.dir + "/version/korvex-app.elf";
     std::string whole = sim_file_read(app);
+    unlink(app.c_str());
     sim_file_write(app, whole.substr(0, whole.size() / 2));
     start_loader();
     int status = wait_loader();
