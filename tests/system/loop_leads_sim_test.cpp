@@ -4,6 +4,7 @@
 // next test reads the loop alone. Values are read off screenshots with the text probe; the
 // screenshots of page 23 before and after its measurement are left beside the test program.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
 #include "gui_probe.h"
 #include "png_read.h"
@@ -14,7 +15,7 @@ namespace {
 using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000;
-constexpr int SHOTS = 300;  // screenshots a wait takes at most
+constexpr int WAIT_MS = 4 * SIM_WAIT_MS;  // a wait's bound (a loaded host slows the shots)
 
 struct instrument {
     sim_temp_dir tmp;
@@ -30,7 +31,8 @@ struct instrument {
         return shot(ctl, tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png");
     }
     template <typename P> bool until(sim_control_conn &ctl, P pred) {
-        for (int i = 0; i < SHOTS; i++)
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (std::chrono::steady_clock::now() < end)
             if (pred(shot(ctl)))
                 return true;
         return false;
