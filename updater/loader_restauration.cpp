@@ -171,10 +171,8 @@ fin phase_4()
     vider_files();
     Delay(5);
     firstpass = 1;
-    if (r < 0 || !relais) {
-        echec_cause(CauseBridge);
+    if (r < 0 || !relais)
         return fin::user_boot_ligne;
-    }
 
     static const ligne_m16c table[] = {
         {"umount /etc\r", 0, 100, fin::user_boot, fin::suite},
@@ -247,19 +245,15 @@ fin phase_6()
     SetWaitCursor(0);
     flag_transfert = 0;
     Delay(5);
-    if (!reboot4t_deux_fois()) {
-        echec_cause(CauseRedemarrage);
+    if (!reboot4t_deux_fois())
         return fin::erreur;
-    }
     loader_afficher("\n");
     loader_afficher(Texte(fin_procedure));
     loader_afficher("\n\nplease wait some seconds\n");
     afficher_attente();
     SetWaitCursor(1);
-    if (!sonde(Lect_way("setup"))) {
-        echec_cause(CauseAppliDemarrage);
+    if (!sonde(Lect_way("setup")))
         return fin::erreur;
-    }
     firstpass = 0;
     SetWaitCursor(1);
     redemarrage();
@@ -307,7 +301,6 @@ void echec_user_boot(bool ligne)
 
 void EnvoiRS_restauration()
 {
-    echec_etape(EtapeRestauration);
     phase_1();
     fin f = phase_2();
     if (f == fin::suite)
@@ -317,8 +310,6 @@ void EnvoiRS_restauration()
     if (f == fin::suite) {
         SetWaitCursor(0);
         f = reboot4t_deux_fois() ? fin::suite : fin::erreur;
-        if (f == fin::erreur)
-            echec_cause(CauseRedemarrage);
     }
     if (f == fin::suite)
         f = phase_6();
@@ -326,10 +317,6 @@ void EnvoiRS_restauration()
         succes();
         return;
     }
-    // The phases name the causes they alone know; the others are the instrument's silence, or
-    // the co-processor's volume that could not be made again.
-    if (!echec_cause_connue())
-        echec_cause(f == fin::erreur ? CauseSilence : CauseVolumeM16C);
     if (f != fin::erreur)
         echec_user_boot(f == fin::user_boot_ligne);
     EnvoiRS_erreur();
