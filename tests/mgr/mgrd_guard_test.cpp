@@ -242,7 +242,7 @@ TEST_F(mgrd_guard, a_terminal_voltage_of_600_v_opens_the_error_page_over_the_mai
             res_volt v{};
             v.vlpe_rms = v.vln_rms = 230.0f;
             v.freq = 50.0f;
-            v.*c.field = c.volts;
+            memcpy(&(v.*c.field), &c.volts, sizeof c.volts);  // a field of a packed record
             deliver_volts(v);
             EXPECT_EQ(g_st.error_msg, c.page ? 5 : 0) << c.what;
             EXPECT_EQ(gui_state.screen, c.page ? GUI_SCREEN_ERROR : 10) << c.what;
