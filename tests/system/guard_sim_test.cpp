@@ -5,11 +5,9 @@
 // reopens without values until it answers again; below 8 V the instrument switches itself
 // off. The screens are read off screenshots with the text probe.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
 namespace {
 
@@ -21,21 +19,7 @@ struct instrument {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
-    // Screenshots until pred holds; false after ms.
-    template <typename P> bool until(sim_control_conn &ctl, P pred, int ms = SIM_WAIT_MS) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end)
-            if (pred(shot(ctl)))
-                return true;
-        return false;
-    }
+    sim_screen screen{tmp.path};
 };
 
 bool shows(const png_image &p, const char *font, const char *text) {
@@ -54,40 +38,40 @@ TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_
     ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << in.sim.said;
 
     // a battery below 9 V from the start: the low-battery message at the third 5-s check
-    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Battery low."); },
+    EXPECT_TRUE(in.screen.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Battery low."); },
                          60000))
         << "message 4\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set battery.volts 12"), "ok");
     ASSERT_EQ(ctl.ask("key left press"), "ok");
-    ASSERT_TRUE(in.until(ctl, loop_screen_at_230)) << "the loop screen\n" << in.sim.said;
+    ASSERT_TRUE(in.screen.until(ctl, loop_screen_at_230)) << "the loop screen\n" << in.sim.said;
 
     // 650 V between L and N: message 5 (shown as 1013) over the loop screen
     ASSERT_EQ(ctl.ask("set mains.uln 650"), "ok");
-    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "Arial", "1013"); }))
+    EXPECT_TRUE(in.screen.until(ctl, [](const png_image &p) { return shows(p, "Arial", "1013"); }))
         << "message 5\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set mains.uln 230"), "ok");
     ASSERT_EQ(ctl.ask("key left press"), "ok");
-    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+    ASSERT_TRUE(in.screen.until(ctl, [](const png_image &p) {
         return loop_screen_at_230(p) && !shows(p, "Arial", "1013");
     })) << "back on the loop screen\n" << in.sim.said;
 
     // the supervisor's L-PE alarm, which the loop's monitor enables: message 60
     ASSERT_EQ(ctl.ask("set r8c.event 0x01"), "ok");
-    EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Voltage alarm"); }))
+    EXPECT_TRUE(in.screen.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Voltage alarm"); }))
         << "message 60\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("key left press"), "ok");
-    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+    ASSERT_TRUE(in.screen.until(ctl, [](const png_image &p) {
         return loop_screen_at_230(p) && !shows(p, "Arial", "Voltage alarm");
     })) << in.sim.said;
 
     // silent: 14 s later the co-processor is reset and the loop screen opens again, without
     // values while it stays silent; answering again, it shows them
     ASSERT_EQ(ctl.ask("set m16c.silent 1"), "ok");
-    EXPECT_TRUE(in.until(ctl, [](const png_image &p) {
+    EXPECT_TRUE(in.screen.until(ctl, [](const png_image &p) {
         return shows(p, "ArialDigit32", " ---.-") && !loop_screen_at_230(p);
     }, 60000)) << "the loop screen reopened after the time-out\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set m16c.silent 0"), "ok");
-    EXPECT_TRUE(in.until(ctl, loop_screen_at_230, 60000)) << "monitoring again\n" << in.sim.said;
+    EXPECT_TRUE(in.screen.until(ctl, loop_screen_at_230, 60000)) << "monitoring again\n" << in.sim.said;
 
     // below 8 V: switched off at the next check
     EXPECT_EQ(ctl.ask("status").rfind("ok on", 0), 0u) << "still on";

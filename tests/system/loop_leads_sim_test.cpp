@@ -4,11 +4,9 @@
 // next test reads the loop alone. Values are read off screenshots with the text probe; the
 // screenshots of page 23 before and after its measurement are left beside the test program.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
 namespace {
 
@@ -21,21 +19,9 @@ struct instrument {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl, const std::string &file) {
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
-    png_image shot(sim_control_conn &ctl) {
-        return shot(ctl, tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png");
-    }
+    sim_screen screen{tmp.path};
     template <typename P> bool until(sim_control_conn &ctl, P pred) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
-        while (std::chrono::steady_clock::now() < end)
-            if (pred(shot(ctl)))
-                return true;
-        return false;
+        return screen.until(ctl, pred, WAIT_MS);
     }
 };
 
@@ -77,13 +63,13 @@ TEST(loop_leads_sim, the_measured_leads_no_longer_count_in_the_next_loop_test) {
     ASSERT_EQ(ctl.ask("key soft2 press"), "ok");
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", " 0.030"); }))
         << "page 23 with the uncompensated leads\n" << in.sim.said;
-    png_image before = in.shot(ctl, "loop_leads_page_before.png");
+    png_image before = in.screen.shot(ctl, "loop_leads_page_before.png");
     EXPECT_TRUE(shows(before, "ArialDigit32", " 0.030"));
     ASSERT_EQ(ctl.ask("key test press"), "ok");
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
         return shows(p, "ArialDigit32", " 0.200") && shows(p, "ArialDigit32", " 0.100");
     })) << "the measured PE, N and L leads\n" << in.sim.said;
-    png_image after = in.shot(ctl, "loop_leads_page_after.png");
+    png_image after = in.screen.shot(ctl, "loop_leads_page_after.png");
     EXPECT_TRUE(shows(after, "ArialDigit32", " 0.100"));
     EXPECT_FALSE(shows(after, "ArialDigit32", " 0.030"));
     ASSERT_EQ(ctl.ask("key ok press"), "ok");

@@ -4,11 +4,9 @@
 // or earth rod that refuses the test shows the message of its reason. The values and messages
 // are read off screenshots with the text probe.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
 namespace {
 
@@ -21,19 +19,9 @@ struct instrument {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
+    sim_screen screen{tmp.path};
     template <typename P> bool until(sim_control_conn &ctl, P pred) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
-        while (std::chrono::steady_clock::now() < end)
-            if (pred(shot(ctl)))
-                return true;
-        return false;
+        return screen.until(ctl, pred, WAIT_MS);
     }
 };
 

@@ -4,12 +4,9 @@
 // switch position; the switch selects the others; at OFF it switches itself off, or shows the
 // charging screen while the charger is in and switches off when the charger is pulled.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
-#include <thread>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
 namespace {
 
@@ -23,29 +20,16 @@ struct mgrd_sim : ::testing::Test {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
+    sim_screen screen{tmp.path};
 
     // Screenshots until the text shows (anywhere); false at the bound.
     bool wait_text(sim_control_conn &ctl, const char *font, const char *text, uint32_t ink,
                    png_image *last = nullptr) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
-        while (std::chrono::steady_clock::now() < until) {
-            png_image p = shot(ctl);
+        auto shown = [&](const png_image &p) {
             int x, y;
-            bool found = p.error.empty() && gui_probe_find(p, font, text, ink, &x, &y);
-            if (last)
-                *last = p;
-            if (found)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return p.error.empty() && gui_probe_find(p, font, text, ink, &x, &y);
+        };
+        return screen.until(ctl, shown, SIM_WAIT_MS, last);
     }
 };
 
@@ -127,13 +111,10 @@ TEST_F(mgrd_sim, off_with_the_charger_shows_the_charging_screen_until_it_is_pull
     ASSERT_EQ(ctl.ask("battery 45"), "ok");
     ASSERT_EQ(ctl.ask("switch 1"), "ok");
     // the charging screen replaces the main screen, and the instrument stays on
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
-    bool gone = false;
-    while (!gone && std::chrono::steady_clock::now() < until) {
+    EXPECT_TRUE(screen.until(ctl, [](const png_image &p) {
         int x, y;
-        gone = !gui_probe_find(shot(ctl), "Arial", "L-PE", BLACK, &x, &y);
-    }
-    EXPECT_TRUE(gone);
+        return !gui_probe_find(p, "Arial", "L-PE", BLACK, &x, &y);
+    }));
     EXPECT_EQ(ctl.ask("status").rfind("ok on:", 0), 0u) << sim.said;
     ASSERT_EQ(ctl.ask("supply off"), "ok");
     EXPECT_TRUE(sim.wait_said("off: korvex-app switched off")) << sim.said;

@@ -12,8 +12,7 @@
 #include <string>
 #include <thread>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 #include "ufs_host.h"
 
 namespace {
@@ -25,43 +24,33 @@ struct pclink_sim : ::testing::Test {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
+    sim_screen screen{tmp.path};
     std::string record;  // the stored record on the card
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
 
     // Screenshots until the PC-link screen shows (the manager takes the session over at its
     // next tick once it runs); the last one.
     png_image wait_pc_link_screen(sim_control_conn &ctl) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
         png_image p;
-        int x, y;
-        do {
-            p = shot(ctl);
-            if (p.error.empty() && korvex::gui_probe_find(p, "Terminal", "PC link", BLACK, &x, &y))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } while (std::chrono::steady_clock::now() < until);
+        screen.until(ctl, [](const png_image &shot) {
+            int x, y;
+            return shot.error.empty() &&
+                   korvex::gui_probe_find(shot, "Terminal", "PC link", BLACK, &x, &y);
+        }, SIM_WAIT_MS, &p);
         return p;
     }
 
     // Screenshots until the memory key shows an empty results memory ("0 %") or none
     // ("--X--"); which, or "" when neither shows.
     std::string memory_key_caption(sim_control_conn &ctl) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * SIM_WAIT_MS);
-        do {
-            png_image p = shot(ctl);
+        std::string shown;
+        screen.until(ctl, [&shown](const png_image &p) {
             int x, y;
             for (const char *caption : {"0 %", "--X--"})
                 if (p.error.empty() && korvex::gui_probe_find(p, "Terminal", caption, BLACK, &x, &y))
-                    return caption;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        } while (std::chrono::steady_clock::now() < until);
-        return "";
+                    shown = caption;
+            return !shown.empty();
+        }, 2 * SIM_WAIT_MS);
+        return shown;
     }
 
     // A results memory (the card's 8 MiB window) holding one stored record in /Site.

@@ -3,12 +3,9 @@
 // measurement page shows Ia and Ta with the tick. With an earth rod the main screen moves to
 // its twin and the test runs there.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
-#include <thread>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
 namespace {
 
@@ -26,33 +23,21 @@ struct rcd_sim : ::testing::Test {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
+    sim_screen screen{tmp.path};
 
     // Screenshots until every text shows (anywhere); false at the bound (twice the usual: a
     // ramp runs in the wall clock's time, under qemu and beside other tests).
     bool wait_texts(sim_control_conn &ctl, const char *font,
                     std::initializer_list<const char *> texts, png_image *last = nullptr) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * SIM_WAIT_MS);
-        while (std::chrono::steady_clock::now() < until) {
-            png_image p = shot(ctl);
+        auto all_shown = [&](const png_image &p) {
             bool all = p.error.empty();
             for (const char *t : texts) {
                 int x, y;
                 all = all && gui_probe_find(p, font, t, BLACK, &x, &y);
             }
-            if (last)
-                *last = p;
-            if (all)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return all;
+        };
+        return screen.until(ctl, all_shown, 2 * SIM_WAIT_MS, last);
     }
 };
 
@@ -99,16 +84,13 @@ TEST_F(rcd_sim, an_earth_rod_moves_the_test_to_the_rod_screens) {
     ASSERT_EQ(ctl.ask("switch 7"), "ok");
     // 83 opens first; from its third voltage update on the rod moves it to 44, whose L-N row
     // stands second
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * SIM_WAIT_MS);
-    bool on_44 = false;
     int last_y = -1;
-    while (!on_44 && std::chrono::steady_clock::now() < until) {
-        png_image p = shot(ctl);
+    bool on_44 = screen.until(ctl, [&](const png_image &p) {
         int x = -1, y = -1;
-        on_44 = p.error.empty() && gui_probe_find(p, "LiberationMono", "L-N", BLACK, &x, &y) &&
-                y < 110;  // 117 on 83
+        bool found = p.error.empty() && gui_probe_find(p, "LiberationMono", "L-N", BLACK, &x, &y);
         last_y = y;
-    }
+        return found && y < 110;  // 117 on 83
+    }, 3 * SIM_WAIT_MS);
     ASSERT_TRUE(on_44) << "L-N at " << last_y << "\n" << sim.said;
     // its monitor restarted (the opening shows no values): TEST waits for a voltage block
     ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0"})) << sim.said;

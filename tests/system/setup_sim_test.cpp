@@ -7,8 +7,7 @@
 #include <string>
 #include <thread>
 #include "gui_probe.h"
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
 namespace {
 
@@ -30,28 +29,16 @@ struct setup_sim : ::testing::Test {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
-
-    png_image shot(sim_control_conn &ctl, const std::string &keep = "") {
-        std::string file = keep.empty() ? tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png"
-                                        : keep;
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return png_read(sim_file_read(file));
-    }
+    sim_screen screen{tmp.path};
 
     // Screenshots until the text shows in the Terminal font, black or white (a selected entry
     // is drawn inverted); false at the bound.
     bool wait_text(sim_control_conn &ctl, const char *text) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIM_WAIT_MS);
-        while (std::chrono::steady_clock::now() < until) {
-            png_image p = shot(ctl);
+        return screen.until(ctl, [text](const png_image &p) {
             int x, y;
-            if (p.error.empty() && (gui_probe_find(p, "Terminal", text, BLACK, &x, &y) ||
-                                    gui_probe_find(p, "Terminal", text, WHITE, &x, &y)))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return p.error.empty() && (gui_probe_find(p, "Terminal", text, BLACK, &x, &y) ||
+                                       gui_probe_find(p, "Terminal", text, WHITE, &x, &y));
+        });
     }
 
     // Keys pressed one after the other; soft key 1 first, which the menu ignores, lights the
@@ -152,7 +139,7 @@ TEST_F(setup_sim, the_date_and_time_page_shows_the_clock_fields) {
     ASSERT_TRUE(wait_text(ctl, "Default")) << "the setup menu";
     keys(ctl, {"right", "ok"});  // date and time
     ASSERT_TRUE(wait_text(ctl, "YY.MM.DD")) << "screen 65";
-    png_image p = shot(ctl, SETUP_SCREEN65_PNG);  // kept beside the test for a person to see
+    png_image p = screen.shot(ctl, SETUP_SCREEN65_PNG);  // kept beside the test for a person to see
     int x, y;
     EXPECT_TRUE(gui_probe_find(p, "Terminal", "hh:mm", BLACK, &x, &y));
     EXPECT_TRUE(gui_probe_find(p, "Terminal", "YYYY-MM-DD", BLACK, &x, &y)) << "the format list";
