@@ -1,7 +1,9 @@
 # korvex_gtest(target [prefix]): registers a GoogleTest program with CTest, one process per
-# test. Discovery runs at test time (under the i386 runner it is slow to start). A test of a
-# folder that sets KORVEX_TEST_PROCESSORS takes that many of CTest's job slots (the real-time
-# tests, which must not starve beside the others). Each test may run 300 s, or as long as
+# test. Discovery runs at test time (under the i386 runner it is slow to start). Each test takes
+# one slot of a resource that run-tests gives CTest: "cpu" (as many slots as the host has
+# cores), or the folder's KORVEX_TEST_RESOURCE where it sets one ("sim": the tests that drive
+# korvex-sim, which mostly wait on the instrument's clock and so run more at once, beside the
+# others instead of after them). Each test may run 300 s, or as long as
 # KORVEX_TEST_TIMEOUT says where it is set (a whole firmware update). A test's cost tells CTest
 # which to start first (a new build tree has no measured times), so that the longest do not
 # come last and run alone: a third of its longer time-out where one is set, else
@@ -11,9 +13,9 @@ function(korvex_gtest target)
   if(KORVEX_TEST_TIMEOUT)
     set(timeout ${KORVEX_TEST_TIMEOUT})
   endif()
-  set(processors 1)
-  if(KORVEX_TEST_PROCESSORS)
-    set(processors ${KORVEX_TEST_PROCESSORS})
+  set(resource cpu)
+  if(KORVEX_TEST_RESOURCE)
+    set(resource ${KORVEX_TEST_RESOURCE})
   endif()
   set(prefix "")
   if(ARGC GREATER 1)
@@ -28,8 +30,8 @@ function(korvex_gtest target)
     set(cost ${KORVEX_TEST_COST})
   endif()
   gtest_discover_tests(${target} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${timeout} PROCESSORS ${processors}
-                       COST ${cost})
+                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${timeout} COST ${cost}
+                       RESOURCE_GROUPS ${resource}:1)
 endfunction()
 
 # korvex_test_pch(): the test framework's and the standard library's headers, compiled once
@@ -43,4 +45,13 @@ function(korvex_test_pch)
   target_link_libraries(korvex_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(korvex_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string>
                             <vector>)
+endfunction()
+
+# korvex_test_resource(): the tests the calling folder registered with add_test (scripts and
+# tools) each take one "cpu" slot, as korvex_gtest's do by default.
+function(korvex_test_resource)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS cpu:1)
+  endif()
 endfunction()

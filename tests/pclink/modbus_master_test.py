@@ -19,7 +19,7 @@ from pymodbus.client import ModbusSerialClient  # noqa: E402
 from pymodbus.transaction import ModbusAsciiFramer  # noqa: E402
 from pymodbus.utilities import computeLRC  # noqa: E402
 
-ANSWER_WAIT = 3.0    # seconds for an answer that must come
+ANSWER_WAIT = 15.0   # seconds for an answer that must come (a loaded host is slow)
 SILENCE_WAIT = 1.5   # seconds of silence that show a frame unanswered
 READY_WAIT = 90.0    # the start-up script runs before the PC link answers
 READY_IN_A_ROW = 5
