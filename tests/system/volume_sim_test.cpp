@@ -4,7 +4,6 @@
 // also after a power cut in the middle of a copy (fsck.fat -a repairs it, the earlier files
 // intact).
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,10 +106,12 @@ TEST_F(volume_sim, a_power_cut_during_a_copy_leaves_a_volume_fsck_repairs_with_t
     ASSERT_NO_FATAL_FAILURE(boot_app());
     ASSERT_NO_FATAL_FAILURE(fill_fat(*this));
     cmd("sync");
-    ASSERT_TRUE(con->type("cp /dev/hd/hdb /fattst/BootPartitionCopy.bin\r"));
-    usleep(5000 * 1000);  // the copy of 4 MiB takes about a minute: cut it in its stride
+    // the copy of 4 MiB takes thousands of card writes: the cut comes in its stride, at the
+    // same write however busy the host is
     sim_control_conn ctl(state);
-    EXPECT_EQ(ctl.ask("power cut"), "ok off") << sim.said;
+    ASSERT_EQ(ctl.ask("power cut at card-write 400"), "ok");
+    ASSERT_TRUE(con->type("cp /dev/hd/hdb /fattst/BootPartitionCopy.bin\r"));
+    ASSERT_TRUE(sim.wait_said("korvex-app lost its supply")) << sim.said;
     std::string img = window(), out;
     int repaired = tool("fsck.fat -a " + img, &out);
     std::cerr << "fsck.fat -a after the cut (" << repaired << "):\n" << out;
