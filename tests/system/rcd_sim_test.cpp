@@ -39,6 +39,17 @@ struct rcd_sim : ::testing::Test {
         };
         return screen.until(ctl, all_shown, 2 * SIM_WAIT_MS, last);
     }
+
+    // The RCD that trips at 0.7 IΔn after 25 ms, and the main screen of the switch position
+    // (7 the ramp, 8 the trip time) once it shows the terminal voltages' monitor and IΔn.
+    void open_main_screen(sim_control_conn &ctl, const char *position) {
+        ASSERT_EQ(ctl.ask("set rcd.trip 0.7"), "ok");
+        ASSERT_EQ(ctl.ask("set rcd.ms 25"), "ok");
+        ASSERT_EQ(ctl.ask(std::string("switch ") + position), "ok");
+        ASSERT_TRUE(wait_texts(ctl, "LiberationMono", {"L-PE", "L-N", "N-PE"})) << sim.said;
+        ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0"})) << sim.said;
+        ASSERT_TRUE(wait_texts(ctl, "Terminal", {"30 mA"})) << "soft key 1: IΔn";
+    }
 };
 
 // Whether the 32 x 32 judgement picture at (245, 148) holds green (the tick) and no red.
@@ -60,13 +71,7 @@ TEST_F(rcd_sim, a_ramp_test_shows_the_trip_current_and_time_with_the_tick) {
     sim_console_conn con(state);
     sim_control_conn ctl(state);
     ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
-    ASSERT_EQ(ctl.ask("set rcd.trip 0.7"), "ok");
-    ASSERT_EQ(ctl.ask("set rcd.ms 25"), "ok");
-    ASSERT_EQ(ctl.ask("switch 7"), "ok");
-    // the main screen's monitor: the three terminal voltages
-    ASSERT_TRUE(wait_texts(ctl, "LiberationMono", {"L-PE", "L-N", "N-PE"})) << sim.said;
-    ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0"})) << sim.said;
-    ASSERT_TRUE(wait_texts(ctl, "Terminal", {"30 mA"})) << "soft key 1: IΔn";
+    ASSERT_NO_FATAL_FAILURE(open_main_screen(ctl, "7"));  // the ramp
 
     ASSERT_EQ(ctl.ask("key test press"), "ok");
     png_image last;
@@ -106,13 +111,7 @@ TEST_F(rcd_sim, a_trip_time_test_shows_ta_with_the_tick_and_its_record_views) {
     sim_console_conn con(state);
     sim_control_conn ctl(state);
     ASSERT_NO_FATAL_FAILURE(shell_ready(con, sim.said));
-    ASSERT_EQ(ctl.ask("set rcd.trip 0.7"), "ok");
-    ASSERT_EQ(ctl.ask("set rcd.ms 25"), "ok");
-    ASSERT_EQ(ctl.ask("switch 8"), "ok");
-    // the trip-time main screen 37: the monitor and IΔn
-    ASSERT_TRUE(wait_texts(ctl, "LiberationMono", {"L-PE", "L-N", "N-PE"})) << sim.said;
-    ASSERT_TRUE(wait_texts(ctl, "ArialDigit32", {"230.0"})) << sim.said;
-    ASSERT_TRUE(wait_texts(ctl, "Terminal", {"30 mA"})) << "soft key 1: IΔn";
+    ASSERT_NO_FATAL_FAILURE(open_main_screen(ctl, "8"));  // the trip time
 
     // x1 at 30 mA: the RCD trips (0.7 IΔn) after 25 ms, within 0 / 300 ms
     ASSERT_EQ(ctl.ask("key test press"), "ok");
