@@ -75,7 +75,8 @@ int board_init(const board_config *cfg) {
         {"gpbr", gpbr_attach}, {"wdt", wdt_attach},   {"rstc", rstc_attach},
         {"shdwc", shdwc_attach}, {"matrix", matrix_attach},
         {"usart", usart_attach}, {"dbgu", dbgu_attach},
-        {"lcdc", lcdc_attach}, {"keypad", keypad_attach}, {"buzzer", buzzer_attach},
+        {"lcdc", lcdc_attach}, {"film", lcdc_film_attach},
+        {"keypad", keypad_attach}, {"buzzer", buzzer_attach},
         {"battery", battery_attach}, {"flash", flash_attach}, {"eeprom", eeprom_attach},
         {"mci", mci_attach},
     };

@@ -1,5 +1,6 @@
 // board_internal.h - what the models of this folder share with board.cpp and each other.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "board.h"
 #include "storage.h"
@@ -32,10 +33,17 @@ int console_plug(int fd);
 // buzzer on PB14, the battery monitor; then the control channel (fd -1: none), after the
 // host I/O doorbell.
 int lcdc_attach();
+int lcdc_film_attach();
 int keypad_attach();
 int buzzer_attach();
 int battery_attach();
 int control_attach(int fd);
+// The frame the panel shows, as the controller's DMA reads it: PANEL_WIDTH x PANEL_HEIGHT
+// palette indexes into frame and the LCDC_PALETTE_SIZE 15-bit colours into palette. 1 while
+// the panel is lit, 0 while it is dark (nothing copied), -1 with the reason in err when the
+// controller's setting cannot be shown (as lcdc_render).
+constexpr int LCDC_PALETTE_SIZE = 256;
+int lcdc_scan(uint8_t *frame, uint16_t *palette, char *err, size_t errmax);
 // korvex-sim's shared panel picture (fd -1: none), mapped for the "frame" command.
 int panel_share_attach(int fd);
 

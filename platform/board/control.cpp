@@ -268,6 +268,8 @@ void control_run(const char *line, char *answer) {
         control_writes(w, answer);
     else if (!strcmp(cmd, "cable"))
         control_cable(w, answer);
+    else if (!strcmp(cmd, "film"))
+        lcdc_film_command(line + strspn(line, " "), answer);
     else if (!strcmp(cmd, "frame") && w.count == 1)
         panel_share_frame(answer);
     else if (!strcmp(cmd, "frame"))

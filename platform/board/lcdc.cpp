@@ -24,7 +24,6 @@
 #include "outside.h"
 #include "png.h"
 
-constexpr int LCDC_PALETTE = 256;
 constexpr uint32_t DMACON_DMAEN = 1u << 0, DMACON_DMARST = 1u << 1;
 constexpr uint32_t PWRCON_PWR = 1u << 0;
 constexpr uint32_t CONTRAST_ENA = 1u << 3;
@@ -34,7 +33,7 @@ static struct {
     uint32_t dmabaddr1, dmafrmcfg, dmacon;
     uint32_t lcdcon1, lcdcon2, lcdtim1, lcdtim2, lcdfrmcfg, lcdfifo, lcdmval;
     uint32_t pwrcon, contrast_ctr, contrast_val;
-    uint16_t palette[LCDC_PALETTE];
+    uint16_t palette[LCDC_PALETTE_SIZE];
 } s_lcdc;
 
 // The plain registers by offset; nullptr for any other offset.
@@ -57,7 +56,9 @@ static uint32_t *lcdc_reg(uint32_t off) {
     return nullptr;
 }
 
-static bool lcdc_is_palette(uint32_t off) { return off >= 0xC00 && off < 0xC00 + 4 * LCDC_PALETTE; }
+static bool lcdc_is_palette(uint32_t off) {
+    return off >= 0xC00 && off < 0xC00 + 4 * LCDC_PALETTE_SIZE;
+}
 
 static uint32_t lcdc_read(uint32_t off, int width) {
     uint32_t *r = width == 4 ? lcdc_reg(off) : nullptr;
@@ -125,8 +126,7 @@ static int lcdc_dma(uint32_t addr, uint8_t *out, size_t len) {
 
 static uint8_t lcdc_widen(uint32_t five) { return (uint8_t)(five << 3 | five >> 2); }
 
-int lcdc_render(uint8_t *rgb, char *err, size_t errmax) {
-    memset(rgb, 0, (size_t)PANEL_WIDTH * PANEL_HEIGHT * 3);
+int lcdc_scan(uint8_t *frame, uint16_t *palette, char *err, size_t errmax) {
     if (!lcdc_is_lit())
         return 0;
     uint32_t w = (s_lcdc.lcdfrmcfg >> 21) + 1, h = (s_lcdc.lcdfrmcfg & 0x7FF) + 1;
@@ -136,13 +136,23 @@ int lcdc_render(uint8_t *rgb, char *err, size_t errmax) {
                  "panel's %dx%d at 8 bits", w, h, depth, PANEL_WIDTH, PANEL_HEIGHT);
         return -1;
     }
-    static uint8_t frame[PANEL_WIDTH * PANEL_HEIGHT];
-    if (lcdc_dma(s_lcdc.dmabaddr1, frame, sizeof frame) < 0) {
+    if (lcdc_dma(s_lcdc.dmabaddr1, frame, (size_t)PANEL_WIDTH * PANEL_HEIGHT) < 0) {
         snprintf(err, errmax, "the frame at 0x%08x cannot be read", s_lcdc.dmabaddr1);
         return -1;
     }
+    memcpy(palette, s_lcdc.palette, sizeof s_lcdc.palette);
+    return 1;
+}
+
+int lcdc_render(uint8_t *rgb, char *err, size_t errmax) {
+    memset(rgb, 0, (size_t)PANEL_WIDTH * PANEL_HEIGHT * 3);
+    static uint8_t frame[PANEL_WIDTH * PANEL_HEIGHT];
+    uint16_t palette[LCDC_PALETTE_SIZE];
+    int lit = lcdc_scan(frame, palette, err, errmax);
+    if (lit <= 0)
+        return lit;
     for (size_t i = 0; i < sizeof frame; i++) {
-        uint16_t c = s_lcdc.palette[frame[i]];
+        uint16_t c = palette[frame[i]];
         rgb[3 * i] = lcdc_widen(c & 0x1F);
         rgb[3 * i + 1] = lcdc_widen((c >> 5) & 0x1F);
         rgb[3 * i + 2] = lcdc_widen((c >> 10) & 0x1F);

@@ -26,6 +26,15 @@ uint32_t lcdc_backlight();
 int lcdc_render(uint8_t *rgb, char *err, size_t errmax);
 // lcdc_render written to a PNG file. 0, or -1 with the reason in err.
 int lcdc_screenshot(const char *path, char *err, size_t errmax);
+// The camera on the panel (lcdc_film.cpp), for tests that must see a picture shown only
+// briefly. The control command line (from "film" on) and its answer (CONTROL_ANSWER_MAX):
+//     film on PREFIX   "ok": from now on every picture the panel shows is written as
+//                      PREFIX1.png, PREFIX2.png ... (a new film replaces the one before)
+//     film             "ok film N": N pictures written so far, each whole
+//     film off         the same answer, and the filming ends
+// After the film stopped by itself (1000 pictures, a picture that cannot be written) the
+// last two answer "error: the film stopped after N pictures: REASON".
+void lcdc_film_command(const char *line, char *answer);
 
 // ---------------------------------------------------------------- keys and switch (keypad.cpp)
 constexpr int KEY_COUNT = 20;       // keys 1 to 20
@@ -92,5 +101,5 @@ constexpr size_t CONTROL_ANSWER_MAX = 320;
 // "error: ..." (no newline), into answer (CONTROL_ANSWER_MAX bytes):
 //     screenshot FILE | key NAME down|up|press | switch N | supply on|off | battery PERCENT |
 //     power cut at eeprom-write|card-write N | writes | set KEY VALUE | get KEY |
-//     scenario reload | frame
+//     scenario reload | frame | film on PREFIX | film off | film
 void control_run(const char *line, char *answer);

@@ -152,6 +152,21 @@ TEST_F(harm_test, the_voltage_pre_check_and_test_on_the_main_screen) {
     });
 }
 
+// The soft keys' captions of the main screen stand whole, key 1's below the status bar (y 3 to
+// 19).
+TEST_F(harm_test, the_main_screens_key_captions_are_drawn_whole_below_the_status_bar) {
+    pages_run(*this, [] {
+        p_state.harm_kind = HARM_KIND_VOLTAGE;
+        p_state.harm_thd_ref = 0;
+        ASSERT_EQ(gui_switch_screen(&p_ctx, HARM_SCREEN_MAIN), 0);
+        gui_probe_picture shot = tk_shot();
+        int x, y;
+        ASSERT_TRUE(gui_probe_find(shot, "LiberationMono_8_16", " U", BLACK, &x, &y));
+        EXPECT_GE(y, 3 + 17) << "below the status bar";
+        EXPECT_TRUE(gui_probe_find(shot, "LiberationMono_8_16", " F", BLACK, &x, &y));
+    });
+}
+
 TEST_F(harm_test, current_harmonics_need_the_harmonics_clamp) {
     pages_run(*this, [] {
         struct { uint8_t kind; int32_t screen; int16_t message; } cases[] = {

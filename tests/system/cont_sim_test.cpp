@@ -2,8 +2,9 @@
 // continuity test over a 2 ohm threshold fails, is saved with MEM and, after power-off, is on
 // the card as the record decoder reads it; the same save, which writes the results memory back
 // once, cut by a power loss at one of its card writes is not on the card after the restart and
-// "stored" was not shown; the memory's messages 205 and 210 read on the LCD say what they mean
-// after the keys that raise them; an insulation test
+// "stored" was not shown; the memory's messages 205, 206, 207 and 210 read on the LCD say what
+// they mean after the keys that raise them (207, shown for a tenth of a second, and 206 on
+// korvex-sim's film of the panel); an insulation test
 // held for some seconds is saved with its duration; the earth's default 50 ohm limit passes
 // 50.0 and fails 50.1, and a 100 ohm limit set by keys passes 100.0 and fails 100.1.
 // Values are read off screenshots with the text probe; the records are cut out of the card
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include "gui_probe.h"
 #include "measure_sim_util.h"
 
@@ -305,28 +307,76 @@ bool message_shown(const png_image &p, const char *title, const char *words) {
     return shows(p, "Arial", title) && shows(p, "Arial", words);
 }
 
-// A results memory whose folder Site/Room/Object holds the failed continuity records of the
-// indexes 1 to 8: the next save takes index 9, the last one, and the folder then has no free
-// name left.
-std::string memory_one_save_from_last_index(instrument &in) {
+// The pictures korvex-sim's camera filmed of the panel ("film on PREFIX": PREFIX1.png, ...),
+// so that a message shown for a tenth of a second is not lost between two screenshots.
+struct film {
+    std::string prefix;
+    unsigned looked = 0;  // pictures already read
+};
+
+// The film's pictures read in turn, those filmed meanwhile too, until pred holds for one;
+// false when none did by the bound. Without a new picture it asks again a pause later.
+template <typename P> bool filmed(sim_control_conn &ctl, film &f, P pred, int seconds = 40) {
+    for (time_t end = time(nullptr) + seconds; time(nullptr) <= end;) {
+        unsigned count = 0;
+        std::string a = ctl.ask("film");
+        EXPECT_EQ(sscanf(a.c_str(), "ok film %u", &count), 1) << a;
+        if (f.looked == count)
+            usleep(SAME_SHOT_PAUSE_US);
+        for (; f.looked < count; f.looked++)
+            if (pred(png_read(sim_file_read(f.prefix + std::to_string(f.looked + 1) + ".png"))))
+                return true;
+    }
+    return false;
+}
+
+// A key pressed, on a new film, until pred holds for a picture of it (a key lost by a busy
+// host is pressed again); the film then ends.
+template <typename P>
+bool key_filmed(instrument &in, sim_control_conn &ctl, const std::string &key, P pred) {
+    static int films = 0;
+    film f{in.tmp.path + "/film" + std::to_string(++films) + "-"};
+    EXPECT_EQ(ctl.ask("film on " + f.prefix), "ok");
+    bool seen = false;
+    for (int i = 0; i < 3 && !seen; i++) {
+        EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
+        seen = filmed(ctl, f, pred);
+    }
+    EXPECT_EQ(ctl.ask("film off").rfind("ok film ", 0), 0u);
+    return seen;
+}
+
+// A results memory one save from full: its folder Site/Room/Object holds the failed continuity
+// records of the indexes 1 to 8, so the next save takes index 9, the last one, and the folder
+// then has no free name left; that save also takes the volume's last free node. The volume has
+// 407 nodes; its statistics count 400 of them, and as free also the bit that fills up the
+// bitmap's last byte: with 406 nodes taken 2 of 400 are free (99.5 %), with all 407 taken 1
+// (above 99.75 %), which the instrument calls full. Empty files in a hidden folder, which the
+// memory screens do not show, take the nodes.
+std::string memory_one_save_from_full(instrument &in) {
     std::string tree = in.tmp.path + "/memtree", object = tree + "/Site/Room/Object";
-    EXPECT_TRUE(instrument::run("mkdir -p " + object));
+    std::string fill = tree + "/.fill";
+    EXPECT_TRUE(instrument::run("mkdir -p " + object + " " + fill));
     for (char index = '1'; index <= '8'; index++)
         sim_file_write(object + "/-C001K" + index, std::string(740, '\0'));
     sim_file_write(tree + "/.time", std::string(4, '\0'));
+    // Taken: the root, Site, Room, Object, the 8 records, .time, .fill and its 392 files.
+    for (int i = 0; i < 392; i++)
+        sim_file_write(fill + "/" + std::to_string(i), "");
     std::string image = in.tmp.path + "/mem.ufs";
-    std::string make = std::string(MKUFS) + " make -n 64 -b 32768 -s 256 -d 8388608 -t 0 " +
+    std::string make = std::string(MKUFS) + " make -n 407 -b 32768 -s 256 -d 8388608 -t 0 " +
                        image + " " + tree + " >> " + in.tmp.path + "/mkufs.txt 2>&1";
     EXPECT_TRUE(instrument::run(make)) << sim_file_read(in.tmp.path + "/mkufs.txt");
     return image;
 }
 
 // The messages of the memory read on the LCD after the keys that raise them, in one run: the
-// delete confirmation (205) on soft key 3, and no free name (210) on a save into a folder
-// whose indexes are all taken.
+// delete confirmation (205) on soft key 3; "stored" (207) on OK saving a result; "full" (206) on
+// MEM once that save took the memory's last node; no free name (210) on a save into the folder
+// whose indexes are all taken, and "full" again on the OK that would replace the last record.
 TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
     instrument in;
-    ASSERT_NO_FATAL_FAILURE(in.start(memory_one_save_from_last_index(in)));
+    ASSERT_NO_FATAL_FAILURE(in.start(memory_one_save_from_full(in)));
     sim_control_conn ctl(in.state);
     ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
     auto memory = [](const png_image &p) { return tree_shown(p) || object_selected(p); };
@@ -341,24 +391,40 @@ TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
     ASSERT_TRUE(in.key_until(ctl, "soft4", object_selected)) << in.sim.said;
     ASSERT_TRUE(in.key_until(ctl, "soft4", main_screen)) << in.sim.said;
 
-    // A failed result saved into Object, the folder the memory screens kept, under index 9.
-    // ("stored", 207, shows for a tenth of a second: fewer than a screenshot takes on a busy
-    // host; the memory screens' tests and the data image's test read it.)
+    // 207: a failed result saved into Object, the folder the memory screens kept, under index
+    // 9. "Stored" shows for a tenth of a second once the card holds the record, then the main
+    // screen is back: it is read on the film of the save.
     auto failed = [](const png_image &p) { return shows(p, "ArialDigit32", "  2.01"); };
     ASSERT_TRUE(in.key_until(ctl, "test", failed)) << "2.01 ohm measured\n" << in.sim.said;
     ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << in.sim.said;
-    if (!object_selected(in.shot(ctl)))
+    if (!object_selected(in.shot(ctl))) {
         ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
-    ASSERT_TRUE(in.ok_until(ctl, main_screen)) << "saved\n" << in.sim.said;
+    }
+    EXPECT_TRUE(key_filmed(in, ctl, "ok", [](const png_image &p) {
+        return message_shown(p, "Information 207", "The record is stored");
+    })) << "207 on the film of the save\n" << in.sim.said;
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "saved\n" << in.sim.said;
 
-    // 210: a new result into Object, whose nine indexes are taken.
+    // 206: that save took the memory's last free node. MEM on the main screen says the memory
+    // is full, for a second and a half, and then opens the memory all the same.
+    auto full = [](const png_image &p) {
+        return message_shown(p, "Information 206", "The results memory is full");
+    };
+    EXPECT_TRUE(key_filmed(in, ctl, "soft4", full)) << "206 on the film of MEM\n" << in.sim.said;
+    ASSERT_TRUE(in.until(ctl, memory)) << in.sim.said;
+    ASSERT_TRUE(in.key_until(ctl, "soft4", main_screen)) << in.sim.said;
+
+    // 210: a new result into Object, whose nine indexes are taken. OK once more, which would
+    // replace the record of index 9, is refused: the memory is full (206).
     ASSERT_TRUE(in.key_until(ctl, "test", failed)) << in.sim.said;
     ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << in.sim.said;
-    if (!object_selected(in.shot(ctl)))
+    if (!object_selected(in.shot(ctl))) {
         ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+    }
     ASSERT_TRUE(in.key_until(ctl, "ok", [](const png_image &p) {
         return message_shown(p, "Information 210", "No free name for this label");
     })) << "210\n" << in.sim.said;
+    EXPECT_TRUE(key_filmed(in, ctl, "ok", full)) << "206 on the film of the save\n" << in.sim.said;
 }
 
 TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {

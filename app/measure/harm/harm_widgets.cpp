@@ -34,11 +34,13 @@ constexpr int TEXT = FMT_TEXT_SIZE;
 
 const gui_image *key_holder[4];
 char key_caption[4][8];
+// Each caption 10 pixels above its key's picture: key 1's starts at y 20, clear of the status
+// bar (y 3 to 19).
 gui_softkey keys[4] = {
-    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 8, 18, "Liberation_Mono_8x16"},
-    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 1, 66, "Terminal_6x8"},
-    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 8, 114, "Liberation_Mono_8x16"},
-    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 162, "Terminal_6x8"}};
+    {{1, gui_widget_type::softkey, 3, 30}, key_caption[0], 8, &key_holder[0], 8, 20, "Liberation_Mono_8x16"},
+    {{2, gui_widget_type::softkey, 3, 78}, key_caption[1], 8, &key_holder[1], 1, 68, "Terminal_6x8"},
+    {{3, gui_widget_type::softkey, 3, 126}, key_caption[2], 8, &key_holder[2], 8, 116, "Liberation_Mono_8x16"},
+    {{4, gui_widget_type::softkey, 3, 174}, key_caption[3], 8, &key_holder[3], 3, 164, "Terminal_6x8"}};
 
 const gui_image *icon_holder, *warning_holder;
 gui_icon icon = measure_verdict_icon(&icon_holder);
