@@ -59,6 +59,40 @@ uint32_t pages_pixel(int x, int y) {
     return gui_screen_pixel(x, y);
 }
 
+const gui_widget *pages_widget(int32_t id, gui_widget_type type) {
+    const struct gui_screen &sc = gui_screens[gui_state.screen];
+    for (uint32_t i = 0; i < sc.count; i++)
+        if (sc.widgets[i]->id == id && sc.widgets[i]->type == type)
+            return sc.widgets[i];
+    return nullptr;
+}
+
+const gui_softkey *pages_softkey(int32_t id) {
+    return (const gui_softkey *)pages_widget(id, gui_widget_type::softkey);
+}
+
+std::string pages_caption(int32_t id) {
+    const gui_softkey *k = pages_softkey(id);
+    return k ? k->caption : "(no soft key)";
+}
+
+const gui_image *pages_softkey_image(int32_t id) {
+    const gui_softkey *k = pages_softkey(id);
+    return k ? *k->holder : nullptr;
+}
+
+std::string pages_label(int32_t id) {
+    const gui_label *l = (const gui_label *)pages_widget(id, gui_widget_type::label);
+    return l ? l->text : "(no label)";
+}
+
+const gui_image *pages_icon(int32_t id) {
+    const gui_icon *i = (const gui_icon *)pages_widget(id, gui_widget_type::icon);
+    return i ? *i->holder : nullptr;
+}
+
+bool pages_shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
+
 bool pages_pa27() { return hw_read32(PIOA + PIO_ODSR) >> 27 & 1; }
 
 int pages_tones() {

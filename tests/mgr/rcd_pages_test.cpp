@@ -404,7 +404,6 @@ std::string field(int32_t id) {
     gui_widget *w = widget(id);
     return w ? gui_widget_as<gui_edit_field>(w)->text : "?";
 }
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 
 TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stored) {
     pages_run(*this, [] {
@@ -416,7 +415,8 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         open(RCD_SCREEN_LIMITS);
         EXPECT_EQ(field(RCD_WIDGET_EDIT), "010");
         EXPECT_EQ(field(RCD_WIDGET_MAX), "300");
-        EXPECT_TRUE(shown(RCD_WIDGET_EDIT) && shown(RCD_WIDGET_MAX)) << "mode 3: both fields";
+        EXPECT_TRUE(pages_shown(RCD_WIDGET_EDIT) && pages_shown(RCD_WIDGET_MAX))
+            << "mode 3: both fields";
         EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.01f);
 
         // mode 3 with a minimum above the maximum: one message sound, nothing stored
@@ -430,7 +430,8 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         // mode 2 (up once in the list) stores both and leaves
         key(KB_UP);
         EXPECT_EQ(p_state.page_value, 2);
-        EXPECT_TRUE(!shown(RCD_WIDGET_EDIT) && shown(RCD_WIDGET_MAX)) << "mode 2: the maximum";
+        EXPECT_TRUE(!pages_shown(RCD_WIDGET_EDIT) && pages_shown(RCD_WIDGET_MAX))
+            << "mode 2: the maximum";
         key(KB_OK);
         EXPECT_EQ(p_state.rcdalarmOn, 2u);
         EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.3f);

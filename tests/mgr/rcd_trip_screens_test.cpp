@@ -27,7 +27,6 @@ void open(int32_t screen) {
     gui_open_screen(&p_ctx, screen);
 }
 std::string text(int row) { return rcd_ramp_rows[row].text; }
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 res_rcd &live_result() { return *reinterpret_cast<res_rcd *>(p_state.result); }
 res_rcd &record_result() { return *reinterpret_cast<res_rcd *>(mgr_record.results); }
 
@@ -81,7 +80,7 @@ TEST_F(rcd_trip_screens_test, screen_37_keeps_the_multiplier_to_the_board_and_80
                 << (int)c.board << " " << (int)c.type << " " << c.index << " " << c.screen;
             EXPECT_EQ(p_ctx.return_screen, c.screen);
             EXPECT_EQ(mgr_record.label, 0);
-            EXPECT_FALSE(shown(130)) << "no page arrows on a main screen";
+            EXPECT_FALSE(pages_shown(130)) << "no page arrows on a main screen";
         }
     });
 }
@@ -233,7 +232,7 @@ TEST_F(rcd_trip_screens_test, the_run_screens_set_up_prm_rcd_for_the_step) {
             EXPECT_EQ(p.iv_tempo_type_s, c.wait) << what;
             EXPECT_FLOAT_EQ(p.iv_loop_proportion, 0.4f);
             EXPECT_EQ(p.iv_voltagesecurity, 2);
-            EXPECT_EQ(shown(200), c.proportion != 0) << "the Ta row of " << what;
+            EXPECT_EQ(pages_shown(200), c.proportion != 0) << "the Ta row of " << what;
             EXPECT_EQ(mgr_record.label, -1);
             EXPECT_EQ((uint32_t)live_result().error, 0xAAAAAAAAu);
             EXPECT_EQ(memcmp(mgr_record.parameters, &p, sizeof p), 0) << "prm_rcd as sent";
@@ -249,7 +248,7 @@ TEST_F(rcd_trip_screens_test, screen_42_judges_the_result_once_monitoring_resume
         p_state.rcdalarm1 = 0.3f;
         p_state.seq_state = seq::monitoring;
         open(RCD_SCREEN_TRIP_RUN);
-        EXPECT_FALSE(shown(131));
+        EXPECT_FALSE(pages_shown(131));
         // the co-processor measured: tripped after 25 ms
         p_state.seq_state = seq::measuring;
         live_result() = res_rcd{};
@@ -264,7 +263,7 @@ TEST_F(rcd_trip_screens_test, screen_42_judges_the_result_once_monitoring_resume
         EXPECT_EQ(mgr_record.pass_mark[0], 2);
         EXPECT_EQ(mgr_record.pass_mark[1], 0);
         EXPECT_FLOAT_EQ(record_result().delay, 0.025f);
-        EXPECT_TRUE(shown(131));
+        EXPECT_TRUE(pages_shown(131));
         EXPECT_EQ(p_state.error_msg, 0);
         // the result views are reached by left and right
         key(KB_RIGHT);

@@ -25,7 +25,6 @@ void open(int32_t screen) {
 }
 std::string ta_text() { return rcd_ramp_rows[RCD_ROW_IA].text; }
 std::string ta_unit() { return rcd_ramp_rows[RCD_ROW_IA].unit; }
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 
 // The picture widget 180 holds on the current screen.
 const gui_image *verdict() {
@@ -161,14 +160,14 @@ TEST_F(rcd_trip_views_test, the_fault_voltage_only_record_hides_the_ta_row) {
         p.iv_currentproportion = 0;
         memcpy(mgr_record.parameters, &p, sizeof p);
         open(RCD_VIEW_NOTRIP);
-        EXPECT_FALSE(shown(200));
-        EXPECT_FALSE(shown(210));
-        EXPECT_FALSE(shown(216));
-        EXPECT_TRUE(shown(212));
+        EXPECT_FALSE(pages_shown(200));
+        EXPECT_FALSE(pages_shown(210));
+        EXPECT_FALSE(pages_shown(216));
+        EXPECT_TRUE(pages_shown(212));
         record(13, 5, RCD_HALF_1S, 0, 0);
         open(RCD_VIEW_NOTRIP);
-        EXPECT_TRUE(shown(200));
-        EXPECT_TRUE(shown(210));
+        EXPECT_TRUE(pages_shown(200));
+        EXPECT_TRUE(pages_shown(210));
     });
 }
 
