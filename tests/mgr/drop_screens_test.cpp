@@ -45,14 +45,8 @@ std::string trimmed(std::string c) {
 // with a fresh voltage block; the co-processor's blocks go to a file standing in for /dev/mem.
 void line_position() {
     mgr_state *s = &p_state;
-    memset(&s->res_volt, 0, sizeof s->res_volt);
-    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
-    s->res_volt.vnpe_rms = 0.3f;
-    s->res_volt.freq = 50;
+    pages_healthy_supply(s);
     s->data_fresh = FRESH_R8C | FRESH_VOLT_SHOWN;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    s->r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    s->r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     s->seq_state = seq::monitoring;
     s->res_msrd.msr_status = 1;
     s->mains_range = MAINS_220_230;

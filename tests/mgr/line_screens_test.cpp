@@ -30,14 +30,10 @@ int32_t screen() { return gui_state.screen; }
 
 // A healthy 230 V, 50 Hz socket being monitored, warning word w.
 void healthy(int32_t w = 0) {
-    memset(&p_state.res_volt, 0, sizeof p_state.res_volt);
-    p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
-    p_state.res_volt.vnpe_rms = 0.3f;
+    pages_healthy_supply(&p_state);
     p_state.res_volt.vlpe_acdc = p_state.res_volt.vln_acdc = p_state.res_volt.vnpe_acdc =
         VOLT_CODE_AC;
-    p_state.res_volt.freq = 50;
     p_state.res_volt.warning = w;
-    mgr_r8c_put_u16(&p_state, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
     p_state.UlCode = 1;
     p_state.seq_state = seq::monitoring;
     p_state.res_msrd.msr_status = 1;

@@ -35,14 +35,8 @@ int32_t screen() { return gui_state.screen; }
 
 // A healthy 230 V, 50 Hz socket, monitoring with a fresh voltage block.
 void healthy(mgr_state *s) {
-    memset(&s->res_volt, 0, sizeof s->res_volt);
-    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
-    s->res_volt.vnpe_rms = 0.3f;
-    s->res_volt.freq = 50;
+    pages_healthy_supply(s);
     s->data_fresh = FRESH_R8C | FRESH_VOLT_SHOWN;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    s->r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    s->r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     s->UlCode = 1;
     s->seq_state = seq::monitoring;
     s->mains_range = MAINS_220_230;

@@ -201,14 +201,8 @@ TEST_F(loop_views_test, a_stored_records_error_page_opens_at_the_fourth_tick) {
 
 // A healthy monitored socket with an earth rod or not, and the clamp's kind.
 void monitoring(bool rod, uint8_t clamp) {
-    memset(&p_state.res_volt, 0, sizeof p_state.res_volt);
-    p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
-    p_state.res_volt.vnpe_rms = 0.3f;
-    p_state.res_volt.freq = 50;
+    pages_healthy_supply(&p_state);
     p_state.res_volt.vpiq_noise_roddet = rod;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    p_state.r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    p_state.r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     p_state.r8c_regs[R8C_MSR_INFO_CLAMP] = clamp;
     p_state.data_fresh = FRESH_R8C | FRESH_VOLT_SHOWN;
     p_state.seq_state = seq::monitoring;

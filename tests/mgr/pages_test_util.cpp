@@ -4,6 +4,7 @@
 #include "bus.h"
 #include "drivers/board/board_lines.h"
 #include "fs/vfs.h"
+#include "mgr/mgr_r8c.h"
 #include "mgr/mgr_start.h"
 #include "outside.h"
 #include "ulib/syscalls.h"
@@ -92,6 +93,14 @@ const gui_image *pages_icon(int32_t id) {
 }
 
 bool pages_shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
+
+void pages_healthy_supply(mgr_state *s) {
+    memset(&s->res_volt, 0, sizeof s->res_volt);
+    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
+    s->res_volt.vnpe_rms = 0.3f;
+    s->res_volt.freq = 50;
+    mgr_r8c_put_u16(s, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
+}
 
 bool pages_pa27() { return hw_read32(PIOA + PIO_ODSR) >> 27 & 1; }
 

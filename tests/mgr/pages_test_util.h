@@ -45,6 +45,10 @@ const gui_image *pages_icon(int32_t id);
 // Whether widget id of the displayed list is visible.
 bool pages_shown(int32_t id);
 
+// A healthy supply at the terminals in s: the voltage block zeroed but for 230 V L-PE and
+// L-N, 0.3 V N-PE and 50 Hz, and the board at 25 degrees in the supervisor's registers.
+void pages_healthy_supply(mgr_state *s);
+
 // A field of the current record at its byte offset (offsetof the record's layout).
 template <typename T> T pages_record_at(size_t offset) {
     T v;

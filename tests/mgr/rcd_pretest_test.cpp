@@ -7,6 +7,7 @@
 #include "measure/rcd/rcd_params.h"
 #include "measure/rcd/rcd_pretest.h"
 #include "mgr/mgr_r8c.h"
+#include "pages_test_util.h"
 
 namespace korvex {
 namespace {
@@ -14,13 +15,10 @@ namespace {
 // A healthy 230 V, 50 Hz socket, 30 mA at x1 without the board, 25 degrees, UL 50 V.
 mgr_state healthy() {
     mgr_state s{};
-    s.res_volt.vlpe_rms = s.res_volt.vln_rms = 230;
-    s.res_volt.vnpe_rms = 0.3f;
-    s.res_volt.freq = 50;
+    pages_healthy_supply(&s);
     s.prm_rcd.iv_ratedcurrent = 0.03f;
     s.prm_rcd.iv_signalcurrent = 17;
     s.data_fresh = FRESH_R8C;
-    mgr_r8c_put_u16(&s, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
     s.UlCode = 1;
     s.error_msg = 99;  // the previous message
     return s;

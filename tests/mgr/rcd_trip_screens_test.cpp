@@ -32,14 +32,10 @@ res_rcd &record_result() { return *reinterpret_cast<res_rcd *>(mgr_record.result
 
 // A healthy 230 V, 50 Hz socket being monitored, 30 mA standard RCD at x1 without the board.
 void healthy() {
-    p_state.res_volt = res_volt{};
-    p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
-    p_state.res_volt.vnpe_rms = 0.3f;
-    p_state.res_volt.freq = 50;
+    pages_healthy_supply(&p_state);
     p_state.prm_rcd = prm_rcd{};
     p_state.prm_rcd.iv_ratedcurrent = 0.03f;
     p_state.prm_rcd.iv_signalcurrent = 17;
-    mgr_r8c_put_u16(&p_state, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
     p_state.UlCode = 1;
     p_state.rcdb_board = 0;
     p_state.rcdalarmOn = 0;
