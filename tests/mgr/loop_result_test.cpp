@@ -67,9 +67,7 @@ TEST_F(loop_result_test, ik_follows_the_nominal_voltage_and_the_record_keeps_it)
             EXPECT_FLOAT_EQ(pages_loop_result().ik, c.want) << c.vln;
             EXPECT_STREQ(loop_rows[ROW_IK].text, c.ik);
             loop_take_result(&p_ctx);
-            float stored;
-            memcpy(&stored, (const uint8_t *)p_state.cur_record + 380, 4);
-            EXPECT_FLOAT_EQ(stored, c.want) << "the record keeps the scaled Ik";
+            EXPECT_FLOAT_EQ(pages_record_at<float>(380), c.want) << "the record keeps the scaled Ik";
         }
     });
 }
@@ -159,26 +157,23 @@ TEST_F(loop_result_test, a_low_current_test_fills_its_record) {
         loop_take_result(&p_ctx);
 
         const uint8_t *b = (const uint8_t *)p_state.cur_record;
-        auto f32 = [b](int at) { float v; memcpy(&v, b + at, 4); return v; };
-        auto i32 = [b](int at) { int32_t v; memcpy(&v, b + at, 4); return v; };
-        auto i16 = [b](int at) { int16_t v; memcpy(&v, b + at, 2); return v; };
-        EXPECT_EQ(i32(96), 6);
+        EXPECT_EQ(pages_record_at<int32_t>(96), 6);
         EXPECT_EQ(b[116], 1);
         EXPECT_EQ(b[117], 2);
-        EXPECT_EQ(i16(118), 1);
-        EXPECT_FLOAT_EQ(f32(120), 1.5f);
+        EXPECT_EQ(pages_record_at<int16_t>(118), 1);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(120), 1.5f);
         EXPECT_EQ(b[124], 1);
-        EXPECT_FLOAT_EQ(f32(133), 0.1f);
-        EXPECT_FLOAT_EQ(f32(141), 0.3f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(133), 0.1f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(141), 0.3f);
         EXPECT_EQ(b[145], 1);
-        EXPECT_FLOAT_EQ(f32(150 + 39), 230.0f) << "res_volt's vln_rms";
-        EXPECT_EQ(i16(336), 0) << "iv_function";
-        EXPECT_EQ(i16(338), 12) << "iv_current";
-        EXPECT_FLOAT_EQ(f32(380 + 20), 1.2f) << "res_loop's zlpe";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(150 + 39), 230.0f) << "res_volt's vln_rms";
+        EXPECT_EQ(pages_record_at<int16_t>(336), 0) << "iv_function";
+        EXPECT_EQ(pages_record_at<int16_t>(338), 12) << "iv_current";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(380 + 20), 1.2f) << "res_loop's zlpe";
         EXPECT_EQ(b[523], 0x5A);
-        EXPECT_EQ(i32(600), 0);
-        EXPECT_EQ(i16(610), 0);
-        EXPECT_EQ(i16(612), -1);
+        EXPECT_EQ(pages_record_at<int32_t>(600), 0);
+        EXPECT_EQ(pages_record_at<int16_t>(610), 0);
+        EXPECT_EQ(pages_record_at<int16_t>(612), -1);
         EXPECT_EQ(b[614], 0) << "1.2 ohm passes 1.5 ohm";
     });
 }
@@ -222,24 +217,22 @@ TEST_F(loop_result_test, each_fill_prepares_its_record_type) {
             p_state.error_msg = 112;
             c.fill(&p_ctx);
             const uint8_t *b = (const uint8_t *)p_state.cur_record;
-            auto f32 = [b](int at) { float v; memcpy(&v, b + at, 4); return v; };
-            auto i32 = [b](int at) { int32_t v; memcpy(&v, b + at, 4); return v; };
-            auto i16 = [b](int at) { int16_t v; memcpy(&v, b + at, 2); return v; };
-            EXPECT_EQ(i32(96), c.type);
+            EXPECT_EQ(pages_record_at<int32_t>(96), c.type);
             EXPECT_EQ(b[116], 1) << c.type;
             EXPECT_EQ(b[117], 2) << c.type;
-            EXPECT_EQ(i16(118), 1) << c.type;
-            EXPECT_FLOAT_EQ(f32(120), c.limit) << c.type;
+            EXPECT_EQ(pages_record_at<int16_t>(118), 1) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(120), c.limit) << c.type;
             EXPECT_EQ(b[124], c.mode) << c.type;
-            EXPECT_FLOAT_EQ(f32(133), 0.1f) << c.type;
-            EXPECT_FLOAT_EQ(f32(137), 0.2f) << c.type;
-            EXPECT_FLOAT_EQ(f32(141), 0.3f) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(133), 0.1f) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(137), 0.2f) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(141), 0.3f) << c.type;
             EXPECT_EQ(b[145], 1) << c.type;
             if (c.parameters) {
-                EXPECT_EQ(i16(336), c.function) << c.type << ": the parameter block";
-                EXPECT_EQ(i16(338), 9) << c.type;
+                EXPECT_EQ(pages_record_at<int16_t>(336), c.function)
+                    << c.type << ": the parameter block";
+                EXPECT_EQ(pages_record_at<int16_t>(338), 9) << c.type;
             }
-            EXPECT_EQ(i16(612), 0) << c.type;
+            EXPECT_EQ(pages_record_at<int16_t>(612), 0) << c.type;
             EXPECT_EQ(b[614], 255) << c.type;
             EXPECT_EQ(b[615], c.second_mark) << c.type;
             EXPECT_EQ(p_state.msr_error, 0u) << c.type;
