@@ -21,6 +21,7 @@
 #include "mgr/mgr_r8c.h"
 #include "outside.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/setup/setup.h"
 #include "fs/vfs.h"
 #include "gui/gui_widget.h"
@@ -84,15 +85,6 @@ void drop_limit(bool on, float limit) {
     p_state.dropAlarm = limit;
 }
 
-// 0.4 s, gG, 16 A.
-void choose_16a_fuse() {
-    const pdt_list &l = pdt_list_of(2, 0);
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == 16)
-            p_state.setup_values.fuse_in = (int32_t)i;
-    p_state.setup_values.fuse_delay = 2;
-    p_state.setup_values.fuse_type = 0;
-}
 
 // From the main screen: a reference of z measured on 129, then soft key 2 twice to keep it.
 void store_reference(float z) {
@@ -112,7 +104,7 @@ void store_reference(float z) {
 TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
     pages_run(*this, [] {
         line_position();
-        choose_16a_fuse();
+        pdt_choose_device(2, 0, 16);  // 0.4 s, gG, 16 A
         p_state.setup_values.fuse_in -= 1;  // the rating below until page 136 chooses
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_MAIN), 0);
 
@@ -193,7 +185,7 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
 TEST_F(drop_screens_test, a_line_below_its_reference_fails_by_the_magnitude_of_its_drop) {
     pages_run(*this, [] {
         line_position();
-        choose_16a_fuse();
+        pdt_choose_device(2, 0, 16);  // 0.4 s, gG, 16 A
         drop_limit(true, 3.0f);
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_MAIN), 0);
         store_reference(0.90f);

@@ -17,6 +17,7 @@
 #include "mgr/mgr_mains.h"
 #include "mgr/mgr_start.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/records/test_record.h"
 
 namespace korvex {
@@ -151,12 +152,7 @@ TEST_F(line_pages_test, soft_key_4_keeps_the_memory_but_a_mode_changed_by_the_li
 
 // Page 35 with the device option's list, as the rotary switch installs it.
 void open_device_limits(int32_t time, int32_t kind, uint32_t rating) {
-    const pdt_list &l = pdt_list_of(time, kind);
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == rating)
-            p_state.setup_values.fuse_in = (int32_t)i;
-    p_state.setup_values.fuse_delay = time;
-    p_state.setup_values.fuse_type = kind;
+    pdt_choose_device(time, kind, rating);
     p_state.device_option = 1;
     uint32_t n;
     gui_widget *const *list = mgr_rcdb_list_35(&n);

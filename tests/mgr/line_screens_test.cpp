@@ -15,6 +15,7 @@
 #include "mgr/mgr_r8c.h"
 #include "mgr/mgr_start.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/records/test_record.h"
 
 namespace korvex {
@@ -71,15 +72,6 @@ res_loop line_of(float z, float l = 0, float vln = 230) {
     return r;
 }
 
-void choose_device(int32_t time, int32_t kind, uint32_t rating) {
-    const pdt_list &l = pdt_list_of(time, kind);
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == rating)
-            p_state.setup_values.fuse_in = (int32_t)i;
-    p_state.setup_values.fuse_delay = time;
-    p_state.setup_values.fuse_type = kind;
-}
-
 TEST_F(line_screens_test, the_main_screen_prepares_the_device_the_leads_and_soft_key_1) {
     pages_run(*this, [] {
         struct { uint8_t choice, leads, drop; float iv_in; uint8_t kind; float pe, n, l;
@@ -90,7 +82,7 @@ TEST_F(line_screens_test, the_main_screen_prepares_the_device_the_leads_and_soft
         };
         for (auto &c : cases) {
             healthy();
-            choose_device(2, 0, 16);  // 0.4 s gG 16 A
+            pdt_choose_device(2, 0, 16);  // 0.4 s gG 16 A
             p_state.setup_values.line_limit_choice = c.choice;
             p_state.setup_values.line_limits[2] = 107;
             p_state.lead_enable = (uint8_t)(c.leads << 3);

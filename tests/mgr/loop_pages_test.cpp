@@ -18,6 +18,7 @@
 #include "mgr/mgr_r8c.h"
 #include "outside.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/setup/setup.h"
 #include "storage/setup/setup_internal.h"
 
@@ -491,14 +492,7 @@ TEST_F(loop_pages_test, an_impedance_limit_typed_here_fails_the_next_test_above_
 
 // Page 27 with the device option's list, as the rotary switch installs it.
 void open_device_limits(int32_t time, int32_t kind, uint32_t rating) {
-    const pdt_list &l = pdt_list_of(time, kind);
-    int32_t row = 0;
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == rating)
-            row = (int32_t)i;
-    p_state.setup_values.fuse_delay = time;
-    p_state.setup_values.fuse_type = kind;
-    p_state.setup_values.fuse_in = row;
+    pdt_choose_device(time, kind, rating);
     p_state.device_option = 1;
     gui_set_widget_list(SCREEN_LOOP_LIMITS, mgr_rcdb_list_27, MGR_RCDB_27_COUNT);
     open_limits(3, 0, 0);
