@@ -60,6 +60,11 @@ uint32_t pages_pixel(int x, int y) {
     return gui_screen_pixel(x, y);
 }
 
+void pages_open(int32_t screen) {
+    p_ctx.modal_mode = GUI_MODAL_NONE;
+    gui_open_screen(&p_ctx, screen);
+}
+
 const gui_widget *pages_widget(int32_t id, gui_widget_type type) {
     const struct gui_screen &sc = gui_screens[gui_state.screen];
     for (uint32_t i = 0; i < sc.count; i++)

@@ -33,6 +33,9 @@ bool pages_pa27();
 // How many tones the buzzer has logged, once 1.6 s of virtual time let the last one end.
 int pages_tones();
 
+// Opens screen as from a screen without a pop-up (the modal mode cleared first).
+void pages_open(int32_t screen);
+
 // The widgets of the screen on show (its row of gui_screens), by id and type: nullptr when it
 // has none. A soft key's caption and picture, a label's text and an icon's picture read
 // "(no soft key)", "(no label)" or nullptr when the widget is not there.
