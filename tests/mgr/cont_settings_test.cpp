@@ -17,14 +17,6 @@ using cont_settings_test = pages_fixture;
 void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
 int32_t screen() { return gui_state.screen; }
 
-const gui_image *softkey_image(int32_t id) {
-    const struct gui_screen &sc = gui_screens[gui_state.screen];
-    for (uint32_t i = 0; i < sc.count; i++)
-        if (sc.widgets[i]->id == id && sc.widgets[i]->type == gui_widget_type::softkey)
-            return *((const gui_softkey *)sc.widgets[i])->holder;
-    return nullptr;
-}
-
 // A key repeated n times (down: positive, up: negative).
 void steps(int n) {
     for (int i = 0; i < (n < 0 ? -n : n); i++)
@@ -137,9 +129,9 @@ TEST_F(cont_settings_test, the_menu_shows_the_settings_and_offers_the_polarity_o
             setup_put_cont_polarity(&p_state);
             std::string what = std::to_string(c.current) + " mA, enable " + std::to_string(c.enable);
             gui_switch_screen(&p_ctx, CONT_SCREEN_MENU);
-            EXPECT_EQ(softkey_image(1), c.key1) << what;
-            EXPECT_EQ(softkey_image(2), c.key2) << what;
-            EXPECT_EQ(softkey_image(3), c.key3) << what;
+            EXPECT_EQ(pages_softkey_image(1), c.key1) << what;
+            EXPECT_EQ(pages_softkey_image(2), c.key2) << what;
+            EXPECT_EQ(pages_softkey_image(3), c.key3) << what;
             key(KB_SOFT2);
             EXPECT_EQ(screen(), c.soft2) << what;
             gui_switch_screen(&p_ctx, CONT_SCREEN_MENU);

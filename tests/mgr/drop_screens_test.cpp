@@ -21,6 +21,7 @@
 #include "mgr/mgr_r8c.h"
 #include "outside.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/setup/setup.h"
 #include "fs/vfs.h"
 #include "gui/gui_widget.h"
@@ -35,48 +36,18 @@ void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
 void test_pressed() { gui_dispatch(&p_ctx, KB_TEST, GUI_EV_PRESS, 0); }
 int32_t screen() { return gui_state.screen; }
 
-const gui_widget *widget(int32_t id, gui_widget_type type) {
-    const struct gui_screen &sc = gui_screens[gui_state.screen];
-    for (uint32_t i = 0; i < sc.count; i++)
-        if (sc.widgets[i]->id == id && sc.widgets[i]->type == type)
-            return sc.widgets[i];
-    return nullptr;
-}
-std::string caption(int32_t id) {
-    const gui_softkey *k = (const gui_softkey *)widget(id, gui_widget_type::softkey);
-    return k ? k->caption : "(no soft key)";
-}
-const gui_image *softkey_image(int32_t id) {
-    const gui_softkey *k = (const gui_softkey *)widget(id, gui_widget_type::softkey);
-    return k ? *k->holder : nullptr;
-}
 // A caption with its blanks taken away ("" for a blank caption).
 std::string trimmed(std::string c) {
     size_t a = c.find_first_not_of(' '), b = c.find_last_not_of(' ');
     return a == std::string::npos ? "" : c.substr(a, b - a + 1);
 }
-std::string label(int32_t id) {
-    const gui_label *l = (const gui_label *)widget(id, gui_widget_type::label);
-    return l ? l->text : "(no label)";
-}
-const gui_image *icon(int32_t id) {
-    const gui_icon *i = (const gui_icon *)widget(id, gui_widget_type::icon);
-    return i ? *i->holder : nullptr;
-}
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 
 // A healthy 230 V, 50 Hz socket at the line position with the voltage-drop screens, monitoring
 // with a fresh voltage block; the co-processor's blocks go to a file standing in for /dev/mem.
 void line_position() {
     mgr_state *s = &p_state;
-    memset(&s->res_volt, 0, sizeof s->res_volt);
-    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
-    s->res_volt.vnpe_rms = 0.3f;
-    s->res_volt.freq = 50;
+    pages_healthy_supply(s);
     s->data_fresh = FRESH_R8C | FRESH_VOLT_SHOWN;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    s->r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    s->r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     s->seq_state = seq::monitoring;
     s->res_msrd.msr_status = 1;
     s->mains_range = MAINS_220_230;
@@ -114,15 +85,6 @@ void drop_limit(bool on, float limit) {
     p_state.dropAlarm = limit;
 }
 
-// 0.4 s, gG, 16 A.
-void choose_16a_fuse() {
-    const pdt_list &l = pdt_list_of(2, 0);
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == 16)
-            p_state.setup_values.fuse_in = (int32_t)i;
-    p_state.setup_values.fuse_delay = 2;
-    p_state.setup_values.fuse_type = 0;
-}
 
 // From the main screen: a reference of z measured on 129, then soft key 2 twice to keep it.
 void store_reference(float z) {
@@ -142,7 +104,7 @@ void store_reference(float z) {
 TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
     pages_run(*this, [] {
         line_position();
-        choose_16a_fuse();
+        pdt_choose_device(2, 0, 16);  // 0.4 s, gG, 16 A
         p_state.setup_values.fuse_in -= 1;  // the rating below until page 136 chooses
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_MAIN), 0);
 
@@ -156,7 +118,7 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         key(KB_DOWN);
         key(KB_OK);
         ASSERT_EQ(screen(), SCREEN_DROP_SETTINGS);
-        EXPECT_EQ(caption(1), " 16 A");
+        EXPECT_EQ(pages_caption(1), " 16 A");
         key(KB_SOFT4);
         ASSERT_EQ(screen(), SCREEN_DROP_MAIN);
         EXPECT_FLOAT_EQ(p_state.prm_loop.iv_in, 16.0f);
@@ -165,25 +127,25 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_ZREF) << "no reference chosen: TEST measures one";
         EXPECT_EQ(pages_record_at<int32_t>(96), DROP_ZREF_TYPE);
-        EXPECT_EQ(trimmed(caption(2)), "") << "no reference yet";
-        EXPECT_EQ(softkey_image(2), &key_zref_off);
+        EXPECT_EQ(trimmed(pages_caption(2)), "") << "no reference yet";
+        EXPECT_EQ(pages_softkey_image(2), &key_zref_off);
         measured(0.40f);
-        EXPECT_EQ(label(210), " 0.400");
-        EXPECT_EQ(label(213), "   575") << "Ik";
+        EXPECT_EQ(pages_label(210), " 0.400");
+        EXPECT_EQ(pages_label(213), "   575") << "Ik";
         EXPECT_EQ(p_state.msr_done, 1);
         EXPECT_FLOAT_EQ(pages_record_at<float>(388), 0.40f) << "the record keeps the loop block";
         EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_PASS) << "a reference is never judged";
-        EXPECT_TRUE(shown(DROP_HINT_ZREF));
+        EXPECT_TRUE(pages_shown(DROP_HINT_ZREF));
         key(KB_SOFT2);
         EXPECT_EQ(p_state.setup_values.drop_zref_mode, ZREF_ZERO);
-        EXPECT_EQ(caption(2), " 0.000");
+        EXPECT_EQ(pages_caption(2), " 0.000");
         key(KB_SOFT2);
         EXPECT_EQ(p_state.setup_values.drop_zref_mode, ZREF_STORED);
         EXPECT_FLOAT_EQ(drop_zref, 0.40f);
-        EXPECT_EQ(caption(2), " 0.400");
-        EXPECT_EQ(softkey_image(2), &key_zref);
-        EXPECT_TRUE(shown(DROP_HINT_LEADS));
-        EXPECT_FALSE(shown(DROP_HINT_ZREF));
+        EXPECT_EQ(pages_caption(2), " 0.400");
+        EXPECT_EQ(pages_softkey_image(2), &key_zref);
+        EXPECT_TRUE(pages_shown(DROP_HINT_LEADS));
+        EXPECT_FALSE(pages_shown(DROP_HINT_ZREF));
 
         // The line at the end: 0.90 ohm against a 3.00 % limit fails and beeps (bipFlg 0).
         drop_limit(true, 3.0f);
@@ -192,20 +154,20 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_RESULT) << "a reference chosen: TEST measures the drop";
         EXPECT_EQ(p_state.prm_loop.iv_dropout_meas, 1);
-        EXPECT_EQ(caption(1), "3.00%");
+        EXPECT_EQ(pages_caption(1), "3.00%");
         measured(0.90f);
-        EXPECT_EQ(label(213), "  3.48 ");
-        EXPECT_EQ(label(210), " 0.400");
-        EXPECT_EQ(label(211), " 0.900");
-        EXPECT_EQ(label(212), " 16.00");
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_alarm);
+        EXPECT_EQ(pages_label(213), "  3.48 ");
+        EXPECT_EQ(pages_label(210), " 0.400");
+        EXPECT_EQ(pages_label(211), " 0.900");
+        EXPECT_EQ(pages_label(212), " 16.00");
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_alarm);
         EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_FAIL);
         EXPECT_EQ(pages_tones() - before, 1);
         EXPECT_EQ(pages_record_at<int32_t>(96), DROP_TYPE);
         const float want[] = {3.478261f, 0.40f, 0.90f, 16.0f, 230.0f};
         for (int i = 0; i < 5; i++)
             EXPECT_FLOAT_EQ(pages_record_at<float>(380 + 4 * i), want[i]) << "record offset " << 380 + 4 * i;
-        EXPECT_TRUE(shown(LOOP_WIDGET_ARROWS));
+        EXPECT_TRUE(pages_shown(LOOP_WIDGET_ARROWS));
 
         // The limit off: the same drop passes without a tone.
         drop_limit(false, 3.0f);
@@ -213,8 +175,8 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_RESULT);
         measured(0.90f);
-        EXPECT_EQ(label(213), "  3.48 ");
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_pass);
+        EXPECT_EQ(pages_label(213), "  3.48 ");
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_pass);
         EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_PASS);
         EXPECT_EQ(pages_tones() - before, 0);
     });
@@ -223,7 +185,7 @@ TEST_F(drop_screens_test, a_drop_measured_by_hand_against_a_stored_reference) {
 TEST_F(drop_screens_test, a_line_below_its_reference_fails_by_the_magnitude_of_its_drop) {
     pages_run(*this, [] {
         line_position();
-        choose_16a_fuse();
+        pdt_choose_device(2, 0, 16);  // 0.4 s, gG, 16 A
         drop_limit(true, 3.0f);
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_MAIN), 0);
         store_reference(0.90f);
@@ -231,11 +193,11 @@ TEST_F(drop_screens_test, a_line_below_its_reference_fails_by_the_magnitude_of_i
         key(KB_TEST);
         ASSERT_EQ(screen(), SCREEN_DROP_RESULT);
         measured(0.40f);
-        EXPECT_EQ(label(213), "  -3.48 ");
-        EXPECT_EQ(label(210), " 0.900");
-        EXPECT_EQ(label(211), " 0.400");
+        EXPECT_EQ(pages_label(213), "  -3.48 ");
+        EXPECT_EQ(pages_label(210), " 0.900");
+        EXPECT_EQ(pages_label(211), " 0.400");
         EXPECT_EQ(pages_record_at<uint8_t>(614), MARK_FAIL);
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_alarm);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_alarm);
     });
 }
 
@@ -249,7 +211,7 @@ TEST_F(drop_screens_test, a_reference_with_an_error_is_never_kept) {
         ASSERT_EQ(screen(), SCREEN_DROP_ZREF);
         measured(0.75f, 1 << 3);
         EXPECT_EQ(p_state.error_msg, 128);
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_no_result);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_no_result);
         key(KB_SOFT2);
         key(KB_SOFT2);
         EXPECT_NE(drop_zref, 0.75f) << "the erroneous reading never becomes the reference";
@@ -271,12 +233,12 @@ TEST_F(drop_screens_test, soft_key_2_of_the_main_screen_cycles_the_reference_cho
             drop_zref = c.stored;
             p_state.setup_values.drop_zref_mode = ZREF_MEASURED;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_MAIN), 0);
-            EXPECT_EQ(softkey_image(2), &key_zref_off);
+            EXPECT_EQ(pages_softkey_image(2), &key_zref_off);
             for (int i = 0; i < 3; i++) {
                 key(KB_SOFT2);
                 EXPECT_EQ(p_state.setup_values.drop_zref_mode, c.modes[i]) << c.stored << " " << i;
-                EXPECT_EQ(trimmed(caption(2)), c.captions[i]) << c.stored << " " << i;
-                EXPECT_EQ(softkey_image(2), c.modes[i] ? &key_zref : &key_zref_off);
+                EXPECT_EQ(trimmed(pages_caption(2)), c.captions[i]) << c.stored << " " << i;
+                EXPECT_EQ(pages_softkey_image(2), c.modes[i] ? &key_zref : &key_zref_off);
             }
         }
         // Soft key 1 goes back to the line screen for good.
@@ -321,20 +283,20 @@ TEST_F(drop_screens_test, the_limit_page_steps_a_quarter_percent_and_wraps_at_40
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_LIMIT), 0);
             EXPECT_STREQ(drop_limit_state.text, c.text) << c.limit;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_MAIN), 0);
-            EXPECT_EQ(caption(1), c.key) << "bounded on soft key 1 too";
+            EXPECT_EQ(pages_caption(1), c.key) << "bounded on soft key 1 too";
         }
 
         // Up and down on the value, from no limit chosen.
         drop_limit(false, 39.75f);
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_SETTINGS), 0);
-        EXPECT_EQ(softkey_image(3), &key_alarm_off);
+        EXPECT_EQ(pages_softkey_image(3), &key_alarm_off);
         key(KB_SOFT3);
         ASSERT_EQ(screen(), SCREEN_DROP_LIMIT);
-        EXPECT_FALSE(shown(PAGE_EDIT));
+        EXPECT_FALSE(pages_shown(PAGE_EDIT));
         key(KB_DOWN);  // the list: the limit, and on to its value
         EXPECT_EQ(drop_limit_state.choice, 1);
-        EXPECT_TRUE(shown(PAGE_EDIT));
-        EXPECT_TRUE(shown(DROP_LIMIT_SIGN));
+        EXPECT_TRUE(pages_shown(PAGE_EDIT));
+        EXPECT_TRUE(pages_shown(DROP_LIMIT_SIGN));
         const char *steps[] = {"40.00", "00.00", "00.25"};
         for (const char *want : steps) {
             key(KB_UP);
@@ -357,7 +319,7 @@ TEST_F(drop_screens_test, the_limit_page_steps_a_quarter_percent_and_wraps_at_40
         ASSERT_EQ(screen(), SCREEN_DROP_SETTINGS);
         EXPECT_TRUE(drop_limit_on(&p_state));
         EXPECT_FLOAT_EQ(p_state.dropAlarm, 39.5f);
-        EXPECT_EQ(softkey_image(3), &key_alarm_on);
+        EXPECT_EQ(pages_softkey_image(3), &key_alarm_on);
     });
 }
 
@@ -383,8 +345,8 @@ TEST_F(drop_screens_test, the_settings_page_shows_the_devices_rating) {
             }
             ASSERT_TRUE(found) << c.rating;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_SETTINGS), 0);
-            EXPECT_EQ(caption(1), c.caption);
-            EXPECT_EQ(softkey_image(1), &key_fuse_in);
+            EXPECT_EQ(pages_caption(1), c.caption);
+            EXPECT_EQ(pages_softkey_image(1), &key_fuse_in);
         }
         key(KB_SOFT2);
         EXPECT_EQ(screen(), 34) << "the network voltage";
@@ -424,10 +386,10 @@ TEST_F(drop_screens_test, the_record_views_show_the_stored_drop_and_load_its_ref
         for (auto &c : cases) {
             stored_record(DROP_TYPE, c.values, c.mark, c.message);
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_VIEW_RESULT), 0);
-            EXPECT_EQ(label(213), c.dv) << c.values[0];
+            EXPECT_EQ(pages_label(213), c.dv) << c.values[0];
             if (!c.message)
-                EXPECT_EQ(label(210), c.zref);
-            EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), c.verdict) << c.values[0];
+                EXPECT_EQ(pages_label(210), c.zref);
+            EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), c.verdict) << c.values[0];
             EXPECT_FLOAT_EQ(drop_zref, c.reference) << c.values[0];
         }
 
@@ -437,8 +399,8 @@ TEST_F(drop_screens_test, the_record_views_show_the_stored_drop_and_load_its_ref
         p_state.setup_values.drop_zref_mode = ZREF_ZERO;
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_VIEW_ZREF), 0);
         EXPECT_FLOAT_EQ(drop_zref, 0.45f);
-        EXPECT_EQ(label(210), " 0.450");
-        EXPECT_EQ(caption(2), " 0.450");
+        EXPECT_EQ(pages_label(210), " 0.450");
+        EXPECT_EQ(pages_caption(2), " 0.450");
         key(KB_RIGHT);
         ASSERT_EQ(screen(), SCREEN_DROP_VIEW_VOLTAGES);
         key(KB_LEFT);

@@ -17,6 +17,7 @@
 #include "mgr/mgr_mains.h"
 #include "mgr/mgr_start.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/records/test_record.h"
 
 namespace korvex {
@@ -31,22 +32,6 @@ void keys(std::initializer_list<uint8_t> kbs) {
 }
 int32_t screen() { return gui_state.screen; }
 int line_mode() { return p_state.limit_enable >> 3 & 3; }
-
-const gui_softkey *softkey(int32_t id) {
-    const struct gui_screen &sc = gui_screens[gui_state.screen];
-    for (uint32_t i = 0; i < sc.count; i++)
-        if (sc.widgets[i]->id == id && sc.widgets[i]->type == gui_widget_type::softkey)
-            return (const gui_softkey *)sc.widgets[i];
-    return nullptr;
-}
-std::string caption(int32_t id) {
-    const gui_softkey *k = softkey(id);
-    return k ? k->caption : "(no soft key)";
-}
-const gui_image *softkey_image(int32_t id) {
-    const gui_softkey *k = softkey(id);
-    return k ? *k->holder : nullptr;
-}
 
 void base_layout() {
     p_state.device_option = 0;
@@ -167,12 +152,7 @@ TEST_F(line_pages_test, soft_key_4_keeps_the_memory_but_a_mode_changed_by_the_li
 
 // Page 35 with the device option's list, as the rotary switch installs it.
 void open_device_limits(int32_t time, int32_t kind, uint32_t rating) {
-    const pdt_list &l = pdt_list_of(time, kind);
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == rating)
-            p_state.setup_values.fuse_in = (int32_t)i;
-    p_state.setup_values.fuse_delay = time;
-    p_state.setup_values.fuse_type = kind;
+    pdt_choose_device(time, kind, rating);
     p_state.device_option = 1;
     uint32_t n;
     gui_widget *const *list = mgr_rcdb_list_35(&n);
@@ -190,8 +170,8 @@ TEST_F(line_pages_test, the_device_limit_is_the_chosen_devices_minimum_fault_cur
         };
         for (auto &c : cases) {
             open_device_limits(c.time, c.kind, c.rating);
-            EXPECT_EQ(caption(1), c.caption) << c.rating;
-            EXPECT_EQ(softkey_image(1), c.key) << c.rating;
+            EXPECT_EQ(pages_caption(1), c.caption) << c.rating;
+            EXPECT_EQ(pages_softkey_image(1), c.key) << c.rating;
             EXPECT_FLOAT_EQ(p_state.line_alarm, c.current);
         }
         p_state.setup_values.zidv_toggle = 0;
@@ -205,7 +185,7 @@ TEST_F(line_pages_test, the_device_limit_is_the_chosen_devices_minimum_fault_cur
         // Without the option a stored mode 3 is no device limit: soft key 1 stays blank.
         base_layout();
         open_limits(3, 107);
-        EXPECT_EQ(softkey_image(1), &key_blank);
+        EXPECT_EQ(pages_softkey_image(1), &key_blank);
         key(KB_SOFT1);
         EXPECT_EQ(screen(), SCREEN_LINE_LIMITS);
     });
@@ -270,10 +250,10 @@ TEST_F(line_pages_test, the_settings_menu_shows_the_limit_state_and_leads_to_eac
             p_state.drop_option = 0;
             p_ctx.modal_mode = GUI_MODAL_NONE;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LINE_SETTINGS), 0);
-            EXPECT_EQ(softkey_image(1), c.key1);
-            EXPECT_EQ(softkey_image(2), &drop_key_uref);
-            EXPECT_EQ(softkey_image(3), c.key3);
-            EXPECT_EQ(softkey_image(4), &mgr_key_exit);
+            EXPECT_EQ(pages_softkey_image(1), c.key1);
+            EXPECT_EQ(pages_softkey_image(2), &drop_key_uref);
+            EXPECT_EQ(pages_softkey_image(3), c.key3);
+            EXPECT_EQ(pages_softkey_image(4), &mgr_key_exit);
             key(c.kb);
             EXPECT_EQ(screen(), c.want) << (int)c.kb;
         }

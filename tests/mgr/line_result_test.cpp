@@ -3,9 +3,9 @@
 // device fields of the device limit and the record of a line test.
 #include <cstring>
 #include "gui/gui_screen.h"
+#include "loop_verdict_test_util.h"
 #include "measure/line/line_result.h"
 #include "measure/loop/loop_judge.h"
-#include "mgr/mgr_power.h"
 #include "outside.h"
 #include "pages_test_util.h"
 #include "storage/records/test_record.h"
@@ -27,6 +27,19 @@ void limits(uint8_t mode, float limit) {
     p_state.limit_enable = (uint8_t)(mode << 3);
     p_state.line_alarm = limit;
 }
+
+// The line position's steps for the verdict table: the line limit (limit_enable bits 3-4).
+const impedance_position LINE = {
+    limits,
+    line_fill_record,
+    [](float z, float ik) {
+        res_loop r{};
+        r.zln = r.rln = z;
+        r.ik = ik;
+        return r;
+    },
+    line_judge,
+};
 
 TEST_F(line_result_test, the_rows_show_zi_ri_li_and_ik_scaled_to_the_nominal_voltage) {
     pages_run(*this, [] {
@@ -86,72 +99,11 @@ TEST_F(line_result_test, readings_within_the_resolution_show_as_zero) {
 }
 
 TEST_F(line_result_test, the_verdict_follows_the_line_limit_mode) {
-    pages_run(*this, [] {
-        struct {
-            float zi, ik;
-            uint8_t mode;
-            float limit;
-            uint8_t device_option, bip;
-            uint8_t mark;
-            bool alarm;
-            int beeps;
-        } cases[] = {
-            {1.00f, 230, 1, 1.00f, 0, 0, 0, false, 0},  // Zi at the limit passes
-            {1.01f, 230, 1, 1.00f, 0, 0, 1, true, 1},   // above it fails, beeps (bipFlg 0)
-            {2.3f, 100, 2, 100, 0, 0, 0, false, 0},     // Ik at the limit passes
-            {2.3f, 99.9f, 2, 100, 0, 0, 1, true, 1},
-            {2.3f, 107, 3, 107, 1, 0, 0, false, 0},     // the device's minimum fault current
-            {2.3f, 106, 3, 107, 1, 0, 1, true, 1},
-            {2.3f, 1, 3, 107, 0, 0, 0, false, 0},       // no device option: never fails
-            {9.0f, 1, 0, 0.1f, 0, 0, 0, false, 0},      // no limit: passes, silent
-            {9.0f, 1, 0, 0.1f, 0, 1, 0, false, 0},
-            {1.00f, 230, 1, 1.00f, 0, 1, 0, false, 1},  // bipFlg 1 beeps on a pass
-            {1.01f, 230, 1, 1.00f, 0, 1, 1, true, 0},   // and not on a fail
-        };
-        int before = pages_tones();
-        for (auto &c : cases) {
-            p_state.res_volt.vln_rms = 230;
-            p_state.iUref = 0;
-            p_state.device_option = c.device_option;
-            p_state.setup_values.bip_flag = c.bip;
-            limits(c.mode, c.limit);
-            mgr_alarm_output(0);
-            line_fill_record(&p_ctx);
-            res_loop r{};
-            r.zln = r.rln = c.zi;
-            r.ik = c.ik;
-            pages_put_loop(r);
-            line_judge(&p_ctx);
-            EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << c.zi << " " << c.ik;
-            EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.zi << " " << c.ik;
-            int after = pages_tones();
-            EXPECT_EQ(after - before, c.beeps) << c.zi << " " << c.ik << " bip " << (int)c.bip;
-            before = after;
-        }
-    });
+    pages_run(*this, [] { loop_expect_verdicts(LINE); });
 }
 
 TEST_F(line_result_test, a_current_limit_without_a_measured_supply_gives_no_verdict) {
-    pages_run(*this, [] {
-        struct { uint8_t mode; uint8_t mark; } cases[] = {{2, 255}, {3, 255}, {1, 0}};
-        int before = pages_tones();
-        for (auto &c : cases) {
-            p_state.res_volt.vln_rms = 0;
-            p_state.iUref = 2;
-            p_state.mains_range = 1;
-            p_state.device_option = 1;
-            p_state.setup_values.bip_flag = 0;
-            limits(c.mode, 100);
-            mgr_alarm_output(0);
-            line_fill_record(&p_ctx);
-            pages_put_loop(line_of(0.5f));
-            line_judge(&p_ctx);
-            EXPECT_FLOAT_EQ(pages_loop_result().ik, 1e38f);
-            EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << (int)c.mode;
-            EXPECT_NE(p_state.board_cmd, INDICATOR_ALARM_ON);
-        }
-        EXPECT_EQ(pages_tones() - before, 0) << "no beep without a verdict";
-    });
+    pages_run(*this, [] { loop_expect_no_verdict_without_supply(LINE); });
 }
 
 TEST_F(line_result_test, error_words_become_messages_or_the_error_page) {

@@ -15,6 +15,7 @@
 #include "mgr/mgr_r8c.h"
 #include "mgr/mgr_start.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/records/test_record.h"
 
 namespace korvex {
@@ -28,37 +29,12 @@ void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
 void press_test(uint32_t count = 0) { gui_dispatch(&p_ctx, KB_TEST, GUI_EV_PRESS, count); }
 int32_t screen() { return gui_state.screen; }
 
-const gui_widget *widget(int32_t id, gui_widget_type type) {
-    const struct gui_screen &sc = gui_screens[gui_state.screen];
-    for (uint32_t i = 0; i < sc.count; i++)
-        if (sc.widgets[i]->id == id && sc.widgets[i]->type == type)
-            return sc.widgets[i];
-    return nullptr;
-}
-const gui_image *softkey_image(int32_t id) {
-    const gui_softkey *k = (const gui_softkey *)widget(id, gui_widget_type::softkey);
-    return k ? *k->holder : nullptr;
-}
-const gui_image *icon(int32_t id) {
-    const gui_icon *w = (const gui_icon *)widget(id, gui_widget_type::icon);
-    return w ? *w->holder : nullptr;
-}
-std::string label(int32_t id) {
-    const gui_label *l = (const gui_label *)widget(id, gui_widget_type::label);
-    return l ? l->text : "(no label)";
-}
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
-
 // A healthy 230 V, 50 Hz socket being monitored, warning word w.
 void healthy(int32_t w = 0) {
-    memset(&p_state.res_volt, 0, sizeof p_state.res_volt);
-    p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
-    p_state.res_volt.vnpe_rms = 0.3f;
+    pages_healthy_supply(&p_state);
     p_state.res_volt.vlpe_acdc = p_state.res_volt.vln_acdc = p_state.res_volt.vnpe_acdc =
         VOLT_CODE_AC;
-    p_state.res_volt.freq = 50;
     p_state.res_volt.warning = w;
-    mgr_r8c_put_u16(&p_state, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
     p_state.UlCode = 1;
     p_state.seq_state = seq::monitoring;
     p_state.res_msrd.msr_status = 1;
@@ -96,15 +72,6 @@ res_loop line_of(float z, float l = 0, float vln = 230) {
     return r;
 }
 
-void choose_device(int32_t time, int32_t kind, uint32_t rating) {
-    const pdt_list &l = pdt_list_of(time, kind);
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == rating)
-            p_state.setup_values.fuse_in = (int32_t)i;
-    p_state.setup_values.fuse_delay = time;
-    p_state.setup_values.fuse_type = kind;
-}
-
 TEST_F(line_screens_test, the_main_screen_prepares_the_device_the_leads_and_soft_key_1) {
     pages_run(*this, [] {
         struct { uint8_t choice, leads, drop; float iv_in; uint8_t kind; float pe, n, l;
@@ -115,7 +82,7 @@ TEST_F(line_screens_test, the_main_screen_prepares_the_device_the_leads_and_soft
         };
         for (auto &c : cases) {
             healthy();
-            choose_device(2, 0, 16);  // 0.4 s gG 16 A
+            pdt_choose_device(2, 0, 16);  // 0.4 s gG 16 A
             p_state.setup_values.line_limit_choice = c.choice;
             p_state.setup_values.line_limits[2] = 107;
             p_state.lead_enable = (uint8_t)(c.leads << 3);
@@ -135,11 +102,11 @@ TEST_F(line_screens_test, the_main_screen_prepares_the_device_the_leads_and_soft
             EXPECT_FLOAT_EQ(p_state.prm_loop.iv_complead_pe, c.pe);
             EXPECT_FLOAT_EQ(p_state.prm_loop.iv_complead_n, c.n);
             EXPECT_FLOAT_EQ(p_state.prm_loop.iv_complead_l, c.l);
-            EXPECT_EQ(softkey_image(1), c.key1);
-            EXPECT_EQ(softkey_image(2), c.key2);
+            EXPECT_EQ(pages_softkey_image(1), c.key1);
+            EXPECT_EQ(pages_softkey_image(2), c.key2);
             EXPECT_EQ(r->test_type, LINE_TYPE);
             EXPECT_EQ(r->label, 0);
-            EXPECT_FALSE(shown(LOOP_WIDGET_ARROWS));
+            EXPECT_FALSE(pages_shown(LOOP_WIDGET_ARROWS));
             p_state.setup_values.zidv_toggle = 0;
             key(KB_SOFT1);
             EXPECT_EQ(screen(), c.drop ? 128 : SCREEN_LINE_MAIN) << "soft key 1";
@@ -152,14 +119,14 @@ TEST_F(line_screens_test, the_main_screen_shows_the_voltage_rows_and_leads_to_it
     pages_run(*this, [] {
         healthy();
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LINE_MAIN), 0);
-        EXPECT_EQ(label(200), "L-PE");
-        EXPECT_EQ(label(201), "L-N");
-        EXPECT_EQ(label(202), "N-PE");
+        EXPECT_EQ(pages_label(200), "L-PE");
+        EXPECT_EQ(pages_label(201), "L-N");
+        EXPECT_EQ(pages_label(202), "N-PE");
         p_state.res_volt.vln_rms = 231;
         voltages_arrive();
-        EXPECT_EQ(label(210), " 230.0");
-        EXPECT_EQ(label(211), " 231.0");
-        EXPECT_EQ(label(212), "   0.0");
+        EXPECT_EQ(pages_label(210), " 230.0");
+        EXPECT_EQ(pages_label(211), " 231.0");
+        EXPECT_EQ(pages_label(212), "   0.0");
         EXPECT_EQ(p_state.data_fresh & (FRESH_VOLT_NEW | FRESH_VOLT_SHOWN), FRESH_VOLT_SHOWN);
         struct { uint8_t kb; int32_t want; } cases[] = {
             {KB_SOFT2, SCREEN_LOOP_LEADS}, {KB_SOFT3, SCREEN_LINE_SETTINGS}};
@@ -221,11 +188,11 @@ TEST_F(line_screens_test, the_result_screen_judges_records_and_then_shows_the_me
         EXPECT_EQ(r->label, -1);
         EXPECT_EQ(r->pass_mark[0], MARK_NOT_JUDGED);
         EXPECT_FLOAT_EQ(r->voltages.vln_rms, 230) << "the voltages of the start";
-        EXPECT_EQ(icon(LOOP_WIDGET_PLUG), plug_pictures[1]);
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_none);
-        EXPECT_EQ(label(203), "Ik");
-        EXPECT_EQ(label(200), "Zi");
-        std::string blank = label(213);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_PLUG), plug_pictures[1]);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_none);
+        EXPECT_EQ(pages_label(203), "Ik");
+        EXPECT_EQ(pages_label(200), "Zi");
+        std::string blank = pages_label(213);
         EXPECT_EQ(blank.find_first_of("0123456789"), std::string::npos) << blank;
 
         key(KB_RIGHT);
@@ -234,14 +201,14 @@ TEST_F(line_screens_test, the_result_screen_judges_records_and_then_shows_the_me
         line.warning = 5;
         line.zln = -0.8f;  // negative beyond three counts: information 202
         result_arrives(line);
-        EXPECT_EQ(label(213), " 287.5");
-        EXPECT_EQ(label(211), " 0.800");
-        EXPECT_EQ(label(212), "   0.0");
+        EXPECT_EQ(pages_label(213), " 287.5");
+        EXPECT_EQ(pages_label(211), " 0.800");
+        EXPECT_EQ(pages_label(212), "   0.0");
         EXPECT_EQ(r->pass_mark[0], MARK_PASS) << "Zi below the limit";
         EXPECT_EQ(p_state.info_msg, 202);
         EXPECT_EQ(p_state.msr_done, 0);
         EXPECT_EQ(p_state.invert_ln_sent, -2);
-        EXPECT_FALSE(shown(LOOP_WIDGET_ARROWS));
+        EXPECT_FALSE(pages_shown(LOOP_WIDGET_ARROWS));
 
         // The next voltage block takes the result into the record; the L/N code is sent.
         p_state.r8c_regs[R8C_ENABLE_INTERRUPT] = 241;
@@ -253,7 +220,7 @@ TEST_F(line_screens_test, the_result_screen_judges_records_and_then_shows_the_me
         EXPECT_EQ(kept.warning, 5);
         EXPECT_EQ(r->r8c_registers[R8C_ENABLE_INTERRUPT], 241) << "the supervisor as it measured";
         EXPECT_EQ(r->info_message, 202);
-        EXPECT_TRUE(shown(LOOP_WIDGET_ARROWS));
+        EXPECT_TRUE(pages_shown(LOOP_WIDGET_ARROWS));
         EXPECT_EQ(p_state.r8c_regs[R8C_ENABLE_INTERRUPT], 193);
         EXPECT_EQ(p_state.invert_ln_sent, 0) << "one plug bit alone is no two-wire code";
         EXPECT_EQ(p_ctx.modal_mode, GUI_MODAL_NONE);
@@ -271,10 +238,10 @@ TEST_F(line_screens_test, the_result_screen_judges_records_and_then_shows_the_me
         EXPECT_EQ(screen(), SCREEN_LINE_VIEW_VOLTAGES);
         key(KB_RIGHT);
         EXPECT_EQ(screen(), SCREEN_LINE_VIEW_RESULT);
-        EXPECT_EQ(label(210), "-0.800") << "the view shows the record";
-        EXPECT_EQ(label(213), " 287.5");
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_pass);
-        EXPECT_EQ(icon(LOOP_WIDGET_PLUG), plug_pictures[1]);
+        EXPECT_EQ(pages_label(210), "-0.800") << "the view shows the record";
+        EXPECT_EQ(pages_label(213), " 287.5");
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_pass);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_PLUG), plug_pictures[1]);
     });
 }
 
@@ -316,8 +283,8 @@ TEST_F(line_screens_test, an_error_word_shows_no_value_and_its_record_view_no_re
         key(KB_RIGHT);
         key(KB_RIGHT);
         ASSERT_EQ(screen(), SCREEN_LINE_VIEW_RESULT);
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_no_result);
-        std::string zi = label(210);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_no_result);
+        std::string zi = pages_label(210);
         EXPECT_EQ(zi.find_first_of("0123456789"), std::string::npos) << zi;
     });
 }
@@ -346,15 +313,15 @@ TEST_F(line_screens_test, the_record_views_show_the_record_and_act_only_for_a_li
         put_record(1);
         p_state.res_volt.vlpe_rms = 100;  // the live block is not shown
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LINE_VIEW_VOLTAGES), 0);
-        EXPECT_EQ(label(210), " 229.0");
-        EXPECT_EQ(label(211), " 231.0");
-        EXPECT_EQ(icon(MAIN_WIDGET_PLUG), plug_pictures[3]);
-        EXPECT_EQ(softkey_image(2), &key_lead_on);
+        EXPECT_EQ(pages_label(210), " 229.0");
+        EXPECT_EQ(pages_label(211), " 231.0");
+        EXPECT_EQ(pages_icon(MAIN_WIDGET_PLUG), plug_pictures[3]);
+        EXPECT_EQ(pages_softkey_image(2), &key_lead_on);
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LINE_VIEW_RESULT), 0);
-        EXPECT_EQ(label(210), " 0.500");
-        EXPECT_EQ(label(212), "   2.0");
-        EXPECT_EQ(label(213), "   460");
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_alarm);
+        EXPECT_EQ(pages_label(210), " 0.500");
+        EXPECT_EQ(pages_label(212), "   2.0");
+        EXPECT_EQ(pages_label(213), "   460");
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_alarm);
 
         // Stored: the settings keys do nothing, TEST and OK go to the main screen.
         struct { int16_t label; int32_t view; uint8_t kb; int32_t want; } cases[] = {

@@ -18,6 +18,7 @@
 #include "mgr/mgr_r8c.h"
 #include "outside.h"
 #include "pages_test_util.h"
+#include "pdt_test_util.h"
 #include "storage/setup/setup.h"
 #include "storage/setup/setup_internal.h"
 
@@ -33,39 +34,10 @@ void keys(std::initializer_list<uint8_t> kbs) {
 }
 int32_t screen() { return gui_state.screen; }
 
-const gui_widget *widget(int32_t id, gui_widget_type type) {
-    const struct gui_screen &sc = gui_screens[gui_state.screen];
-    for (uint32_t i = 0; i < sc.count; i++)
-        if (sc.widgets[i]->id == id && sc.widgets[i]->type == type)
-            return sc.widgets[i];
-    return nullptr;
-}
-const gui_softkey *softkey(int32_t id) {
-    return (const gui_softkey *)widget(id, gui_widget_type::softkey);
-}
-std::string caption(int32_t id) {
-    const gui_softkey *k = softkey(id);
-    return k ? k->caption : "(no soft key)";
-}
-const gui_image *softkey_image(int32_t id) {
-    const gui_softkey *k = softkey(id);
-    return k ? *k->holder : nullptr;
-}
-std::string label(int32_t id) {
-    const gui_label *l = (const gui_label *)widget(id, gui_widget_type::label);
-    return l ? l->text : "(no label)";
-}
-
 // A healthy 230 V, 50 Hz socket, monitoring with a fresh voltage block.
 void healthy(mgr_state *s) {
-    memset(&s->res_volt, 0, sizeof s->res_volt);
-    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
-    s->res_volt.vnpe_rms = 0.3f;
-    s->res_volt.freq = 50;
+    pages_healthy_supply(s);
     s->data_fresh = FRESH_R8C | FRESH_VOLT_SHOWN;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    s->r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    s->r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     s->UlCode = 1;
     s->seq_state = seq::monitoring;
     s->mains_range = MAINS_220_230;
@@ -84,8 +56,8 @@ TEST_F(loop_pages_test, the_test_current_page_chooses_trip_and_the_loop_screen_t
         keys({KB_DOWN, KB_OK});
         EXPECT_EQ(p_state.prm_loop.iv_current, 0) << "TRIP";
         ASSERT_EQ(screen(), SCREEN_LOOP_MAIN);
-        EXPECT_EQ(caption(LOOP_KEY_CURRENT), " -x-");
-        EXPECT_EQ(softkey_image(LOOP_KEY_CURRENT), &key_high_current);
+        EXPECT_EQ(pages_caption(LOOP_KEY_CURRENT), " -x-");
+        EXPECT_EQ(pages_softkey_image(LOOP_KEY_CURRENT), &key_high_current);
         EXPECT_EQ(p_state.prm_loop.iv_function, 1);
         key(KB_TEST);
         EXPECT_EQ(screen(), SCREEN_LOOP_HIGH) << "TEST runs the high-current page";
@@ -95,7 +67,7 @@ TEST_F(loop_pages_test, the_test_current_page_chooses_trip_and_the_loop_screen_t
         EXPECT_EQ(loop_page_choice, 3);
         keys({KB_DOWN, KB_OK});
         EXPECT_EQ(p_state.prm_loop.iv_current, 6);
-        EXPECT_EQ(caption(LOOP_KEY_CURRENT), " 6 mA");
+        EXPECT_EQ(pages_caption(LOOP_KEY_CURRENT), " 6 mA");
         // The caption stands whole below the status bar (y 3 to 19).
         ASSERT_EQ(screen(), SCREEN_LOOP_MAIN);
         int x, y;
@@ -163,7 +135,8 @@ TEST_F(loop_pages_test, smoothing_lengthens_the_high_current_tests_progress) {
             p_state.seq_state = seq::measuring;
             gui_set_icon(LOOP_WIDGET_VERDICT, nullptr, "");
             gui_dispatch(&p_ctx, 0, GUI_EV_TICK, c.tick);
-            const gui_icon *w = (const gui_icon *)widget(LOOP_WIDGET_VERDICT, gui_widget_type::icon);
+            const gui_icon *w =
+                (const gui_icon *)pages_widget(LOOP_WIDGET_VERDICT, gui_widget_type::icon);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(*w->holder != nullptr, c.shown) << c.smooth << " at " << c.tick;
         }
@@ -185,7 +158,8 @@ TEST_F(loop_pages_test, smoothing_lengthens_the_lead_measurements_progress) {
             for (uint32_t t = 1; t < 200 && !first; t++) {
                 gui_set_icon(LEAD_PROGRESS, nullptr, "");
                 gui_dispatch(&p_ctx, 0, GUI_EV_TICK, t);
-                const gui_icon *w = (const gui_icon *)widget(LEAD_PROGRESS, gui_widget_type::icon);
+                const gui_icon *w =
+                    (const gui_icon *)pages_widget(LEAD_PROGRESS, gui_widget_type::icon);
                 if (*w->holder)
                     first = t;
             }
@@ -199,7 +173,8 @@ TEST_F(loop_pages_test, smoothing_lengthens_the_lead_measurements_progress) {
 TEST_F(loop_pages_test, the_stopwatch_steps_stop_after_their_count) {
     pages_run(*this, [] {
         ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_LEADS), 0);
-        const gui_icon *w = (const gui_icon *)widget(LEAD_PROGRESS, gui_widget_type::icon);
+        const gui_icon *w =
+            (const gui_icon *)pages_widget(LEAD_PROGRESS, gui_widget_type::icon);
         ASSERT_NE(w, nullptr);
         struct { seq state; uint32_t count; int32_t steps; bool shown; } cases[] = {
             {seq::measuring, 15, 14, true},   {seq::measuring, 16, 14, false},
@@ -270,7 +245,7 @@ TEST_F(loop_pages_test, the_settings_menu_leads_to_each_page_and_shows_the_limit
             p_state.limit_enable2 = c.limits2;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_SETTINGS), 0);
             if (c.function != 5)
-                EXPECT_EQ(softkey_image(LOOP_KEY_SETTINGS), c.key3) << c.function;
+                EXPECT_EQ(pages_softkey_image(LOOP_KEY_SETTINGS), c.key3) << c.function;
             key(c.kb);
             EXPECT_EQ(screen(), c.want) << c.function << " key " << (int)c.kb;
         }
@@ -333,7 +308,7 @@ TEST_F(loop_pages_test, opening_with_the_compensation_off_counts_each_lead_as_0_
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_LEADS), 0);
             for (int i = 0; i < 3; i++) {
                 EXPECT_FLOAT_EQ(p_state.loopcmp[i], c.want) << (int)c.enable;
-                EXPECT_EQ(label(LEAD_VALUE_FIRST + i), c.shown) << (int)c.enable;
+                EXPECT_EQ(pages_label(LEAD_VALUE_FIRST + i), c.shown) << (int)c.enable;
             }
             EXPECT_EQ(p_state.msr_done, 0);
             key(KB_OK);
@@ -517,14 +492,7 @@ TEST_F(loop_pages_test, an_impedance_limit_typed_here_fails_the_next_test_above_
 
 // Page 27 with the device option's list, as the rotary switch installs it.
 void open_device_limits(int32_t time, int32_t kind, uint32_t rating) {
-    const pdt_list &l = pdt_list_of(time, kind);
-    int32_t row = 0;
-    for (uint32_t i = 0; i < l.count; i++)
-        if (l.rows[i].rating == rating)
-            row = (int32_t)i;
-    p_state.setup_values.fuse_delay = time;
-    p_state.setup_values.fuse_type = kind;
-    p_state.setup_values.fuse_in = row;
+    pdt_choose_device(time, kind, rating);
     p_state.device_option = 1;
     gui_set_widget_list(SCREEN_LOOP_LIMITS, mgr_rcdb_list_27, MGR_RCDB_27_COUNT);
     open_limits(3, 0, 0);
@@ -540,8 +508,8 @@ TEST_F(loop_pages_test, the_device_mode_shows_the_minimum_fault_current_on_soft_
         };
         for (auto &c : cases) {
             open_device_limits(c.time, c.kind, c.rating);
-            EXPECT_EQ(caption(LOOP_KEY_CURRENT), c.caption) << c.rating;
-            EXPECT_EQ(softkey_image(LOOP_KEY_CURRENT), c.key) << c.rating;
+            EXPECT_EQ(pages_caption(LOOP_KEY_CURRENT), c.caption) << c.rating;
+            EXPECT_EQ(pages_softkey_image(LOOP_KEY_CURRENT), c.key) << c.rating;
             EXPECT_FLOAT_EQ(p_state.loop_alarm, c.current);
             EXPECT_FLOAT_EQ(pdt_min_current(&p_state), c.current);
         }

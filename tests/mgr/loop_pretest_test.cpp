@@ -15,15 +15,9 @@ using loop_pretest_test = pages_fixture;
 
 // A healthy 230 V, 50 Hz socket with fresh supervisor registers at 25 degrees.
 void healthy(mgr_state *s) {
-    memset(&s->res_volt, 0, sizeof s->res_volt);
-    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
-    s->res_volt.vnpe_rms = 0.3f;
-    s->res_volt.freq = 50;
+    pages_healthy_supply(s);
     s->prm_loop.iv_function = 0;
     s->data_fresh = FRESH_R8C;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    s->r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    s->r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     s->error_msg = 0;
     s->msr_error = s->msr_warning = 0;
     s->UlCode = 1;

@@ -3,11 +3,11 @@
 // the record of a test.
 #include <cstring>
 #include "gui/gui_screen.h"
+#include "loop_verdict_test_util.h"
 #include "measure/loop/loop_earth_result.h"
 #include "measure/loop/loop_judge.h"
 #include "measure/loop/loop_result.h"
 #include "measure/loop/loop_screens.h"
-#include "mgr/mgr_power.h"
 #include "outside.h"
 #include "pages_test_util.h"
 #include "storage/records/test_record.h"
@@ -30,6 +30,23 @@ void limits(uint8_t loop_mode, float limit) {
     p_state.loop_alarm = limit;
 }
 
+// The high-current loop test's steps for the verdict table: the loop limit (limit_enable bits
+// 5-6), the fill of a test of function 1.
+const impedance_position LOOP_HIGH = {
+    limits,
+    [](gui_ctx *ctx) {
+        p_state.prm_loop.iv_function = 1;
+        loop_high_fill_record(ctx);
+    },
+    [](float z, float ik) {
+        res_loop r{};
+        r.zlpe = r.rlpe = z;
+        r.ik = ik;
+        return r;
+    },
+    loop_high_compute,
+};
+
 TEST_F(loop_result_test, ik_follows_the_nominal_voltage_and_the_record_keeps_it) {
     pages_run(*this, [] {
         struct { float vln, z; uint8_t range; uint16_t choice; const char *ik; float want; } cases[] = {
@@ -50,82 +67,17 @@ TEST_F(loop_result_test, ik_follows_the_nominal_voltage_and_the_record_keeps_it)
             EXPECT_FLOAT_EQ(pages_loop_result().ik, c.want) << c.vln;
             EXPECT_STREQ(loop_rows[ROW_IK].text, c.ik);
             loop_take_result(&p_ctx);
-            float stored;
-            memcpy(&stored, (const uint8_t *)p_state.cur_record + 380, 4);
-            EXPECT_FLOAT_EQ(stored, c.want) << "the record keeps the scaled Ik";
+            EXPECT_FLOAT_EQ(pages_record_at<float>(380), c.want) << "the record keeps the scaled Ik";
         }
     });
 }
 
 TEST_F(loop_result_test, the_loop_verdict_follows_the_limit_mode) {
-    pages_run(*this, [] {
-        struct {
-            float zs, ik;
-            uint8_t mode;
-            float limit;
-            uint8_t device_option, bip;
-            uint8_t mark;
-            bool alarm;
-            int beeps;
-        } cases[] = {
-            {1.00f, 230, 1, 1.00f, 0, 0, 0, false, 0},    // Zs at the limit passes
-            {1.01f, 230, 1, 1.00f, 0, 0, 1, true, 1},     // above it fails, beeps (bipFlg 0)
-            {2.3f, 100, 2, 100, 0, 0, 0, false, 0},       // Ik at the limit passes
-            {2.3f, 99.9f, 2, 100, 0, 0, 1, true, 1},
-            {2.3f, 107, 3, 107, 1, 0, 0, false, 0},       // 0.4 s gG 16 A: 107 A
-            {2.3f, 106, 3, 107, 1, 0, 1, true, 1},
-            {2.3f, 1, 3, 107, 0, 0, 0, false, 0},         // no device option: passes
-            {9.0f, 1, 0, 0.1f, 0, 0, 0, false, 0},        // no limit: passes, silent
-            {9.0f, 1, 0, 0.1f, 0, 1, 0, false, 0},
-            {1.00f, 230, 1, 1.00f, 0, 1, 0, false, 1},    // bipFlg 1 beeps on a pass
-            {1.01f, 230, 1, 1.00f, 0, 1, 1, true, 0},     // and not on a fail
-        };
-        int before = pages_tones();
-        for (auto &c : cases) {
-            p_state.res_volt.vln_rms = 230;
-            p_state.iUref = 0;
-            p_state.device_option = c.device_option;
-            p_state.setup_values.bip_flag = c.bip;
-            p_state.prm_loop.iv_function = 1;
-            limits(c.mode, c.limit);
-            mgr_alarm_output(0);
-            loop_high_fill_record(&p_ctx);
-            res_loop r{};
-            r.zlpe = r.rlpe = c.zs;
-            r.ik = c.ik;
-            pages_put_loop(r);
-            loop_high_compute(&p_ctx);
-            EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << c.zs << " " << c.ik;
-            EXPECT_EQ(p_state.board_cmd == INDICATOR_ALARM_ON, c.alarm) << c.zs << " " << c.ik;
-            int after = pages_tones();
-            EXPECT_EQ(after - before, c.beeps) << c.zs << " " << c.ik << " bip " << (int)c.bip;
-            before = after;
-        }
-    });
+    pages_run(*this, [] { loop_expect_verdicts(LOOP_HIGH); });
 }
 
 TEST_F(loop_result_test, a_current_limit_without_a_measured_supply_gives_no_verdict) {
-    pages_run(*this, [] {
-        struct { uint8_t mode; uint8_t mark; } cases[] = {{2, 255}, {3, 255}, {1, 0}};
-        int before = pages_tones();
-        for (auto &c : cases) {
-            p_state.res_volt.vln_rms = 0;
-            p_state.iUref = 2;
-            p_state.mains_range = 1;
-            p_state.device_option = 1;
-            p_state.setup_values.bip_flag = 0;
-            p_state.prm_loop.iv_function = 1;
-            limits(c.mode, 100);
-            mgr_alarm_output(0);
-            loop_high_fill_record(&p_ctx);
-            pages_put_loop(loop_of(0.5f));
-            loop_high_compute(&p_ctx);
-            EXPECT_FLOAT_EQ(pages_loop_result().ik, 1e38f) << "the unscalable value stays marked";
-            EXPECT_EQ(p_state.cur_record->pass_mark[0], c.mark) << (int)c.mode;
-            EXPECT_NE(p_state.board_cmd, INDICATOR_ALARM_ON);
-        }
-        EXPECT_EQ(pages_tones() - before, 0) << "no beep without a verdict";
-    });
+    pages_run(*this, [] { loop_expect_no_verdict_without_supply(LOOP_HIGH); });
 }
 
 TEST_F(loop_result_test, the_rows_show_zs_rs_ls_and_readings_below_zero_raise_202) {
@@ -205,26 +157,23 @@ TEST_F(loop_result_test, a_low_current_test_fills_its_record) {
         loop_take_result(&p_ctx);
 
         const uint8_t *b = (const uint8_t *)p_state.cur_record;
-        auto f32 = [b](int at) { float v; memcpy(&v, b + at, 4); return v; };
-        auto i32 = [b](int at) { int32_t v; memcpy(&v, b + at, 4); return v; };
-        auto i16 = [b](int at) { int16_t v; memcpy(&v, b + at, 2); return v; };
-        EXPECT_EQ(i32(96), 6);
+        EXPECT_EQ(pages_record_at<int32_t>(96), 6);
         EXPECT_EQ(b[116], 1);
         EXPECT_EQ(b[117], 2);
-        EXPECT_EQ(i16(118), 1);
-        EXPECT_FLOAT_EQ(f32(120), 1.5f);
+        EXPECT_EQ(pages_record_at<int16_t>(118), 1);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(120), 1.5f);
         EXPECT_EQ(b[124], 1);
-        EXPECT_FLOAT_EQ(f32(133), 0.1f);
-        EXPECT_FLOAT_EQ(f32(141), 0.3f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(133), 0.1f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(141), 0.3f);
         EXPECT_EQ(b[145], 1);
-        EXPECT_FLOAT_EQ(f32(150 + 39), 230.0f) << "res_volt's vln_rms";
-        EXPECT_EQ(i16(336), 0) << "iv_function";
-        EXPECT_EQ(i16(338), 12) << "iv_current";
-        EXPECT_FLOAT_EQ(f32(380 + 20), 1.2f) << "res_loop's zlpe";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(150 + 39), 230.0f) << "res_volt's vln_rms";
+        EXPECT_EQ(pages_record_at<int16_t>(336), 0) << "iv_function";
+        EXPECT_EQ(pages_record_at<int16_t>(338), 12) << "iv_current";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(380 + 20), 1.2f) << "res_loop's zlpe";
         EXPECT_EQ(b[523], 0x5A);
-        EXPECT_EQ(i32(600), 0);
-        EXPECT_EQ(i16(610), 0);
-        EXPECT_EQ(i16(612), -1);
+        EXPECT_EQ(pages_record_at<int32_t>(600), 0);
+        EXPECT_EQ(pages_record_at<int16_t>(610), 0);
+        EXPECT_EQ(pages_record_at<int16_t>(612), -1);
         EXPECT_EQ(b[614], 0) << "1.2 ohm passes 1.5 ohm";
     });
 }
@@ -268,24 +217,22 @@ TEST_F(loop_result_test, each_fill_prepares_its_record_type) {
             p_state.error_msg = 112;
             c.fill(&p_ctx);
             const uint8_t *b = (const uint8_t *)p_state.cur_record;
-            auto f32 = [b](int at) { float v; memcpy(&v, b + at, 4); return v; };
-            auto i32 = [b](int at) { int32_t v; memcpy(&v, b + at, 4); return v; };
-            auto i16 = [b](int at) { int16_t v; memcpy(&v, b + at, 2); return v; };
-            EXPECT_EQ(i32(96), c.type);
+            EXPECT_EQ(pages_record_at<int32_t>(96), c.type);
             EXPECT_EQ(b[116], 1) << c.type;
             EXPECT_EQ(b[117], 2) << c.type;
-            EXPECT_EQ(i16(118), 1) << c.type;
-            EXPECT_FLOAT_EQ(f32(120), c.limit) << c.type;
+            EXPECT_EQ(pages_record_at<int16_t>(118), 1) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(120), c.limit) << c.type;
             EXPECT_EQ(b[124], c.mode) << c.type;
-            EXPECT_FLOAT_EQ(f32(133), 0.1f) << c.type;
-            EXPECT_FLOAT_EQ(f32(137), 0.2f) << c.type;
-            EXPECT_FLOAT_EQ(f32(141), 0.3f) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(133), 0.1f) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(137), 0.2f) << c.type;
+            EXPECT_FLOAT_EQ(pages_record_at<float>(141), 0.3f) << c.type;
             EXPECT_EQ(b[145], 1) << c.type;
             if (c.parameters) {
-                EXPECT_EQ(i16(336), c.function) << c.type << ": the parameter block";
-                EXPECT_EQ(i16(338), 9) << c.type;
+                EXPECT_EQ(pages_record_at<int16_t>(336), c.function)
+                    << c.type << ": the parameter block";
+                EXPECT_EQ(pages_record_at<int16_t>(338), 9) << c.type;
             }
-            EXPECT_EQ(i16(612), 0) << c.type;
+            EXPECT_EQ(pages_record_at<int16_t>(612), 0) << c.type;
             EXPECT_EQ(b[614], 255) << c.type;
             EXPECT_EQ(b[615], c.second_mark) << c.type;
             EXPECT_EQ(p_state.msr_error, 0u) << c.type;

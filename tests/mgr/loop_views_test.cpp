@@ -23,26 +23,6 @@ constexpr int16_t STORED = 3, LIVE = -1;
 void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
 int32_t screen() { return gui_state.screen; }
 
-const gui_widget *widget(int32_t id, gui_widget_type type) {
-    const struct gui_screen &sc = gui_screens[gui_state.screen];
-    for (uint32_t i = 0; i < sc.count; i++)
-        if (sc.widgets[i]->id == id && sc.widgets[i]->type == type)
-            return sc.widgets[i];
-    return nullptr;
-}
-std::string label(int32_t id) {
-    const gui_label *l = (const gui_label *)widget(id, gui_widget_type::label);
-    return l ? l->text : "(no label)";
-}
-const gui_image *icon(int32_t id) {
-    const gui_icon *w = (const gui_icon *)widget(id, gui_widget_type::icon);
-    return w ? *w->holder : nullptr;
-}
-std::string caption(int32_t id) {
-    const gui_softkey *k = (const gui_softkey *)widget(id, gui_widget_type::softkey);
-    return k ? k->caption : "(no soft key)";
-}
-
 // A record of the position: its type, the test's function, current and fault-voltage flag.
 struct record_spec {
     int32_t type;
@@ -122,26 +102,26 @@ TEST_F(loop_views_test, a_stored_record_with_a_message_shows_no_values_where_the
         p_state.cur_record->error_message = 112;
         ASSERT_EQ(gui_switch_screen(&p_ctx, 113), 0);
         for (int32_t id = 210; id <= 213; id++)
-            EXPECT_EQ(label(id), " ---.-") << id;
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_no_result);
+            EXPECT_EQ(pages_label(id), " ---.-") << id;
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_no_result);
 
         ASSERT_EQ(gui_switch_screen(&p_ctx, 115), 0);
-        EXPECT_EQ(label(210), " 0.500") << "Zs of a high-current test, from row 5";
-        EXPECT_EQ(label(211), " 0.500") << "Rs";
-        EXPECT_EQ(label(212), "   0.0") << "Ls";
-        EXPECT_EQ(label(213), " ---.-") << "Ik";
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_no_result);
+        EXPECT_EQ(pages_label(210), " 0.500") << "Zs of a high-current test, from row 5";
+        EXPECT_EQ(pages_label(211), " 0.500") << "Rs";
+        EXPECT_EQ(pages_label(212), "   0.0") << "Ls";
+        EXPECT_EQ(pages_label(213), " ---.-") << "Ik";
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_no_result);
 
         // Without the message: the values and the verdict.
         put_record(stored(HIGH), v);
         p_state.cur_record->pass_mark[0] = MARK_FAIL;
         ASSERT_EQ(gui_switch_screen(&p_ctx, 113), 0);
-        EXPECT_EQ(label(210), " 0.500");
-        EXPECT_EQ(label(213), "   460");
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_alarm);
+        EXPECT_EQ(pages_label(210), " 0.500");
+        EXPECT_EQ(pages_label(213), "   460");
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_alarm);
         p_state.cur_record->pass_mark[0] = MARK_NOT_JUDGED;
         ASSERT_EQ(gui_switch_screen(&p_ctx, 113), 0);
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), nullptr);
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), nullptr);
     });
 }
 
@@ -153,20 +133,20 @@ TEST_F(loop_views_test, a_fault_voltage_record_without_its_flag_shows_no_fault_v
         v.za = v.ra = 20;
         put_record(UF, v);
         ASSERT_EQ(gui_switch_screen(&p_ctx, 102), 0);
-        EXPECT_EQ(label(210), " ---.-") << "UFk";
-        EXPECT_EQ(label(216), " V ");
-        EXPECT_EQ(label(211), "  11.5") << "Ik as measured";
+        EXPECT_EQ(pages_label(210), " ---.-") << "UFk";
+        EXPECT_EQ(pages_label(216), " V ");
+        EXPECT_EQ(pages_label(211), "  11.5") << "Ik as measured";
         put_record(UF_FLAG, v);
         ASSERT_EQ(gui_switch_screen(&p_ctx, 102), 0);
-        EXPECT_EQ(label(210), "  25.0") << "UFk";
+        EXPECT_EQ(pages_label(210), "  25.0") << "UFk";
         ASSERT_EQ(gui_switch_screen(&p_ctx, 107), 0);
-        EXPECT_EQ(label(210), " 20.00") << "ZA";
-        EXPECT_EQ(label(211), " 20.00") << "RA";
+        EXPECT_EQ(pages_label(210), " 20.00") << "ZA";
+        EXPECT_EQ(pages_label(211), " 20.00") << "RA";
         put_record(SEL, v);
         p_state.cur_record->error_message = 113;
         ASSERT_EQ(gui_switch_screen(&p_ctx, 121), 0);
-        EXPECT_EQ(label(210), " ---.-") << "RAsel";
-        EXPECT_EQ(icon(LOOP_WIDGET_VERDICT), &icon_no_result);
+        EXPECT_EQ(pages_label(210), " ---.-") << "RAsel";
+        EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), &icon_no_result);
     });
 }
 
@@ -221,14 +201,8 @@ TEST_F(loop_views_test, a_stored_records_error_page_opens_at_the_fourth_tick) {
 
 // A healthy monitored socket with an earth rod or not, and the clamp's kind.
 void monitoring(bool rod, uint8_t clamp) {
-    memset(&p_state.res_volt, 0, sizeof p_state.res_volt);
-    p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
-    p_state.res_volt.vnpe_rms = 0.3f;
-    p_state.res_volt.freq = 50;
+    pages_healthy_supply(&p_state);
     p_state.res_volt.vpiq_noise_roddet = rod;
-    uint16_t counts = (uint16_t)(25 * 6.2);
-    p_state.r8c_regs[R8C_MSR_FLTR_TEMP] = counts & 0xFF;
-    p_state.r8c_regs[R8C_MSR_FLTR_TEMP + 1] = counts >> 8;
     p_state.r8c_regs[R8C_MSR_INFO_CLAMP] = clamp;
     p_state.data_fresh = FRESH_R8C | FRESH_VOLT_SHOWN;
     p_state.seq_state = seq::monitoring;
@@ -281,10 +255,10 @@ TEST_F(loop_views_test, a_selective_record_shows_the_high_current_key_on_its_vol
     pages_run(*this, [] {
         put_record(SEL);
         ASSERT_EQ(gui_switch_screen(&p_ctx, 119), 0);
-        EXPECT_EQ(caption(LOOP_KEY_CURRENT), " -x-");
+        EXPECT_EQ(pages_caption(LOOP_KEY_CURRENT), " -x-");
         put_record(RA);
         ASSERT_EQ(gui_switch_screen(&p_ctx, 119), 0);
-        EXPECT_EQ(caption(LOOP_KEY_CURRENT), "12 mA");
+        EXPECT_EQ(pages_caption(LOOP_KEY_CURRENT), "12 mA");
     });
 }
 
@@ -297,10 +271,10 @@ TEST_F(loop_views_test, the_voltage_views_show_the_records_voltages_or_its_error
         v.warning = 1 << 10;
         p_state.res_volt.vlpe_rms = 100;  // the live block is not shown
         ASSERT_EQ(gui_switch_screen(&p_ctx, 114), 0);
-        EXPECT_EQ(label(210), " 229.0");
-        EXPECT_EQ(label(211), "   0.0");
-        EXPECT_EQ(label(212), " 231.0");
-        EXPECT_EQ(icon(MAIN_WIDGET_PLUG), plug_pictures[1]);
+        EXPECT_EQ(pages_label(210), " 229.0");
+        EXPECT_EQ(pages_label(211), "   0.0");
+        EXPECT_EQ(pages_label(212), " 231.0");
+        EXPECT_EQ(pages_icon(MAIN_WIDGET_PLUG), plug_pictures[1]);
         put_record(stored(UF));
         p_state.cur_record->voltages.error = 4;
         p_state.cur_record->voltages.warning = 8;

@@ -6,12 +6,12 @@
 #include "drivers/kb/dev_kb.h"
 #include "drivers/lcd/dev_lcd.h"
 #include "fs/vfs.h"
-#include "gui/gui_graphics.h"
 #include "gui/gui_screen.h"
 #include "gui_test_util.h"
 #include "mgr/mgr_blocks.h"
 #include "mgr/mgr_callbacks.h"
 #include "mgr/mgr_start.h"
+#include "mgrd_test_util.h"
 #include "storage/setup/setup.h"
 #include "ulib/syscalls.h"
 
@@ -25,24 +25,13 @@ mgr_state g_st;
 
 // mgrd's descriptors (keys 0, LCD 1) and its records, the toolkit's table on its empty screen.
 void open_mgrd() {
-    for (int fd = 0; fd < 3; fd++)
-        close(fd);
-    ASSERT_EQ(open("/dev/kb0", OPEN_READ | OPEN_NONBLOCK), 0);
-    ASSERT_EQ(open("/dev/lcd0", OPEN_WRITE), 1);
-    gui_init_graphics();
-    memset(&g_ctx, 0, sizeof g_ctx);
-    memset(&g_st, 0, sizeof g_st);
-    g_ctx.state = &g_st;
+    ASSERT_NO_FATAL_FAILURE(mgrd_open_display());
+    mgrd_open_state(&g_ctx, &g_st);
     g_ctx.board_fd = open("/dev/board", OPEN_WRITE);
-    mgr_state_ref = &g_st;
-    g_st.cur_record = &mgr_record;
-    g_st.log_fd = -1;
     g_st.setup_values.luminosity = 70;
     g_st.setup_values.contrast = 72;
     g_st.setup_values.backlight_delay = 120;
-    gui_install_screens(gui_screen_table);
-    gui_start(&g_ctx);
-    backlight_on = 1;
+    mgrd_start_screens(&g_ctx);
     key_skip = 0;
 }
 

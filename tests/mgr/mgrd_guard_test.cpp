@@ -12,9 +12,7 @@
 #include "drivers/board/dev_board.h"
 #include "drivers/device.h"
 #include "drivers/pwr/dev_pwr.h"
-#include "drivers/tty/dev_tty.h"
 #include "fs/vfs.h"
-#include "gui/gui_graphics.h"
 #include "gui/gui_loop.h"
 #include "gui/gui_screen.h"
 #include "gui_test_util.h"
@@ -24,6 +22,7 @@
 #include "mgr/mgr_r8c.h"
 #include "mgr/mgr_seq.h"
 #include "mgr/mgr_start.h"
+#include "mgrd_test_util.h"
 #include "storage/records/test_record.h"
 #include "ulib/syscalls.h"
 
@@ -85,37 +84,16 @@ void open_mgrd() {
     ASSERT_EQ(umount("/mnt"), 0);
     vfs_mkdir("/etc", 0);
     ASSERT_EQ(mount(FS_UFS, "/dev/ram", "/etc"), 0);
-    for (int fd = 0; fd < 3; fd++)
-        close(fd);
-    ASSERT_EQ(open("/dev/kb0", OPEN_READ | OPEN_NONBLOCK), 0);
-    ASSERT_EQ(open("/dev/lcd0", OPEN_WRITE), 1);
-    gui_init_graphics();
-    memset(&g_ctx, 0, sizeof g_ctx);
-    memset(&g_st, 0, sizeof g_st);
-    g_ctx.state = &g_st;
+    ASSERT_NO_FATAL_FAILURE(mgrd_open_display());
+    mgrd_open_state(&g_ctx, &g_st);
     g_ctx.board_fd = open("/dev/board", OPEN_WRITE);
     g_ctx.key_table = mgr_key_table;
-    mgr_state_ref = &g_st;
-    g_st.cur_record = &mgr_record;
-    g_st.log_fd = -1;
     g_st.mem_fd = open("/dev/mem", OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK);
     mgr_register_blocks(g_st.mem_fd);
     g_pc = open("/dev/mem", OPEN_READ | OPEN_WRITE);
-    int tty = open("/dev/ttys2", OPEN_READ | OPEN_WRITE);
-    int fd = open("/dev/r8c", OPEN_READ | OPEN_WRITE);
-    ASSERT_GE(tty, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ioctl(tty, TTY_SET_SPEED, 57600), 0);
-    ASSERT_EQ(ioctl(fd, DEV_LINK, tty), 0);
-    g_st.r8c_rd_fd = g_st.r8c_wr_fd = fd;
-    g_st.r8c_regs[R8C_ENABLE_INTERRUPT] = R8C_MASK_IDLE;
-    mgr_r8c_put_u16(&g_st, R8C_BOUND_VOLTAGE, R8C_BOUND_VOLTAGE_DEFAULT);
-    mgr_r8c_put_u16(&g_st, R8C_BOUND_TEMP, R8C_BOUND_TEMP_DEFAULT);
-    mgr_r8c_put_u16(&g_st, R8C_BOUND_BATT, R8C_BOUND_BATT_DEFAULT);
+    ASSERT_NO_FATAL_FAILURE(mgrd_link_r8c(&g_st));
     g_st.prm_msrd.msr_type = (uint8_t)msr_type::acquisition;
-    gui_install_screens(gui_screen_table);
-    gui_start(&g_ctx);
-    backlight_on = 1;
+    mgrd_start_screens(&g_ctx);
     lowbatt_countdown = 2;  // as a new mgrd has it
     world("battery.volts", "12");
 }

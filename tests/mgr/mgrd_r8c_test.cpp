@@ -13,6 +13,7 @@
 #include "mgr/mgr_callbacks.h"
 #include "mgr/mgr_r8c.h"
 #include "mgr/mgr_start.h"
+#include "mgrd_test_util.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -64,25 +65,10 @@ void open_mgrd() {
     g_seeks.clear();
     g_fail_writes = 0;
     g_lines_requests = 0;
-    memset(&g_ctx, 0, sizeof g_ctx);
-    memset(&g_st, 0, sizeof g_st);
-    g_ctx.state = &g_st;
-    mgr_state_ref = &g_st;
-    g_st.log_fd = -1;
-    g_st.cur_record = &mgr_record;
+    mgrd_open_state(&g_ctx, &g_st);
     g_st.mem_fd = open("/dev/mem", OPEN_READ | OPEN_WRITE | OPEN_NONBLOCK);
     mgr_register_blocks(g_st.mem_fd);
-    int tty = open("/dev/ttys2", OPEN_READ | OPEN_WRITE);
-    int fd = open("/dev/r8c", OPEN_READ | OPEN_WRITE);
-    ASSERT_GE(tty, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ioctl(tty, TTY_SET_SPEED, 57600), 0);
-    ASSERT_EQ(ioctl(fd, DEV_LINK, tty), 0);
-    g_st.r8c_rd_fd = g_st.r8c_wr_fd = fd;
-    g_st.r8c_regs[R8C_ENABLE_INTERRUPT] = R8C_MASK_IDLE;
-    mgr_r8c_put_u16(&g_st, R8C_BOUND_VOLTAGE, R8C_BOUND_VOLTAGE_DEFAULT);
-    mgr_r8c_put_u16(&g_st, R8C_BOUND_TEMP, R8C_BOUND_TEMP_DEFAULT);
-    mgr_r8c_put_u16(&g_st, R8C_BOUND_BATT, R8C_BOUND_BATT_DEFAULT);
+    ASSERT_NO_FATAL_FAILURE(mgrd_link_r8c(&g_st));
 }
 
 void close_mgrd() { device_table[DEV_R8C] = s_real; }

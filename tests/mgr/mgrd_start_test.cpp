@@ -12,6 +12,7 @@
 #include "mgr/mgr_callbacks.h"
 #include "mgr/mgr_power.h"
 #include "mgr/mgr_start.h"
+#include "mgrd_test_util.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -95,13 +96,8 @@ gui_ctx g_ctx;
 mgr_state g_st;
 
 void fresh_state() {
-    memset(&g_ctx, 0, sizeof g_ctx);
-    memset(&g_st, 0, sizeof g_st);
+    mgrd_open_state(&g_ctx, &g_st);
     mgr_state_stamp(&g_st);
-    g_ctx.state = &g_st;
-    mgr_state_ref = &g_st;
-    g_st.cur_record = &mgr_record;
-    g_st.log_fd = -1;
 }
 
 // A standby of this build at position 31 with a stored result: its files.

@@ -4,6 +4,7 @@
 #include "bus.h"
 #include "drivers/board/board_lines.h"
 #include "fs/vfs.h"
+#include "mgr/mgr_r8c.h"
 #include "mgr/mgr_start.h"
 #include "outside.h"
 #include "ulib/syscalls.h"
@@ -57,6 +58,53 @@ void pages_picture(const std::string &path, int w, int h, uint32_t rgb) {
 uint32_t pages_pixel(int x, int y) {
     tk_shot();
     return gui_screen_pixel(x, y);
+}
+
+void pages_open(int32_t screen) {
+    p_ctx.modal_mode = GUI_MODAL_NONE;
+    gui_open_screen(&p_ctx, screen);
+}
+
+const gui_widget *pages_widget(int32_t id, gui_widget_type type) {
+    const struct gui_screen &sc = gui_screens[gui_state.screen];
+    for (uint32_t i = 0; i < sc.count; i++)
+        if (sc.widgets[i]->id == id && sc.widgets[i]->type == type)
+            return sc.widgets[i];
+    return nullptr;
+}
+
+const gui_softkey *pages_softkey(int32_t id) {
+    return (const gui_softkey *)pages_widget(id, gui_widget_type::softkey);
+}
+
+std::string pages_caption(int32_t id) {
+    const gui_softkey *k = pages_softkey(id);
+    return k ? k->caption : "(no soft key)";
+}
+
+const gui_image *pages_softkey_image(int32_t id) {
+    const gui_softkey *k = pages_softkey(id);
+    return k ? *k->holder : nullptr;
+}
+
+std::string pages_label(int32_t id) {
+    const gui_label *l = (const gui_label *)pages_widget(id, gui_widget_type::label);
+    return l ? l->text : "(no label)";
+}
+
+const gui_image *pages_icon(int32_t id) {
+    const gui_icon *i = (const gui_icon *)pages_widget(id, gui_widget_type::icon);
+    return i ? *i->holder : nullptr;
+}
+
+bool pages_shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
+
+void pages_healthy_supply(mgr_state *s) {
+    memset(&s->res_volt, 0, sizeof s->res_volt);
+    s->res_volt.vlpe_rms = s->res_volt.vln_rms = 230;
+    s->res_volt.vnpe_rms = 0.3f;
+    s->res_volt.freq = 50;
+    mgr_r8c_put_u16(s, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
 }
 
 bool pages_pa27() { return hw_read32(PIOA + PIO_ODSR) >> 27 & 1; }

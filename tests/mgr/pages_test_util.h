@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include "gui/gui_screen.h"
+#include "gui/gui_widget.h"
 #include "mgr/mgr_blocks.h"
 #include "mgr/mgr_state.h"
 #include "storage/records/test_record.h"
@@ -31,6 +32,25 @@ uint32_t pages_pixel(int x, int y);
 bool pages_pa27();
 // How many tones the buzzer has logged, once 1.6 s of virtual time let the last one end.
 int pages_tones();
+
+// Opens screen as from a screen without a pop-up (the modal mode cleared first).
+void pages_open(int32_t screen);
+
+// The widgets of the screen on show (its row of gui_screens), by id and type: nullptr when it
+// has none. A soft key's caption and picture, a label's text and an icon's picture read
+// "(no soft key)", "(no label)" or nullptr when the widget is not there.
+const gui_widget *pages_widget(int32_t id, gui_widget_type type);
+const gui_softkey *pages_softkey(int32_t id);
+std::string pages_caption(int32_t id);
+const gui_image *pages_softkey_image(int32_t id);
+std::string pages_label(int32_t id);
+const gui_image *pages_icon(int32_t id);
+// Whether widget id of the displayed list is visible.
+bool pages_shown(int32_t id);
+
+// A healthy supply at the terminals in s: the voltage block zeroed but for 230 V L-PE and
+// L-N, 0.3 V N-PE and 50 Hz, and the board at 25 degrees in the supervisor's registers.
+void pages_healthy_supply(mgr_state *s);
 
 // A field of the current record at its byte offset (offsetof the record's layout).
 template <typename T> T pages_record_at(size_t offset) {

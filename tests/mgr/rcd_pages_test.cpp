@@ -72,11 +72,6 @@ void choose(int32_t type, int32_t kind, int32_t multiplier, float fraction, floa
     memcpy(v.rcd_limits, table, sizeof table);
 }
 
-void open(int32_t screen) {
-    p_ctx.modal_mode = GUI_MODAL_NONE;
-    gui_open_screen(&p_ctx, screen);
-}
-
 TEST_F(rcd_pages_test, page_40_steps_the_multiplier_through_its_list_by_keys) {
     pages_run(*this, [] {
         struct { uint8_t board; int32_t type; float fraction; std::vector<int> down; } cases[] = {
@@ -90,7 +85,7 @@ TEST_F(rcd_pages_test, page_40_steps_the_multiplier_through_its_list_by_keys) {
         for (auto &c : cases) {
             board(c.board);
             choose(c.type, 0, c.type >= 4 ? 1 : 0, c.fraction, 0.03f);
-            open(RCD_SCREEN_PARAMS);
+            pages_open(RCD_SCREEN_PARAMS);
             keys(KB_RIGHT, 2);  // the multiplier's list
             for (int want : c.down) {
                 key(KB_DOWN);
@@ -102,7 +97,7 @@ TEST_F(rcd_pages_test, page_40_steps_the_multiplier_through_its_list_by_keys) {
         // up from x1 wraps to the last entry the fraction allows
         board(0);
         choose(0, 0, 0, 0.3f, 0.03f);
-        open(RCD_SCREEN_PARAMS);
+        pages_open(RCD_SCREEN_PARAMS);
         keys(KB_RIGHT, 2);
         key(KB_UP);
         EXPECT_EQ(p_state.setup_values.rcd_multiplier, RCD_UF);
@@ -119,7 +114,7 @@ TEST_F(rcd_pages_test, page_40_keeps_type_kind_and_limits_consistent_by_keys) {
         // minimum of pair 1 (60 ms), maximum of pair 0 (500 ms)
         board(1);
         choose(0, RCD_KIND_S, RCD_B_X5, 0, 0.03f);
-        open(RCD_SCREEN_PARAMS);
+        pages_open(RCD_SCREEN_PARAMS);
         keys(KB_DOWN, 4);
         EXPECT_EQ(p_state.setup_values.rcd_type, 4);
         EXPECT_EQ(p_state.setup_values.rcd_multiplier, RCD_X2);
@@ -144,7 +139,7 @@ TEST_F(rcd_pages_test, page_40_keeps_type_kind_and_limits_consistent_by_keys) {
             {0, 4, 0, 0.3f}};    // x0.5/2s: pair 0
         for (auto &c : limits) {
             choose(0, c.kind, c.multiplier, 0, 0.03f);
-            open(RCD_SCREEN_PARAMS);
+            pages_open(RCD_SCREEN_PARAMS);
             key(KB_RIGHT);
             key(KB_DOWN);
             key(KB_UP);  // the kind back where it was: the limits looked up
@@ -166,7 +161,7 @@ TEST_F(rcd_pages_test, page_40_ok_caps_the_rated_current_and_leaves_soft_key_3_r
         for (auto &c : cases) {
             choose(c.type, 0, c.multiplier, 0, c.idn);
             p_state.rcdalarmOn = 3;
-            open(RCD_SCREEN_PARAMS);
+            pages_open(RCD_SCREEN_PARAMS);
             key(KB_OK);
             EXPECT_FLOAT_EQ(p_state.prm_rcd.iv_ratedcurrent, c.want)
                 << c.type << " " << c.multiplier;
@@ -177,7 +172,7 @@ TEST_F(rcd_pages_test, page_40_ok_caps_the_rated_current_and_leaves_soft_key_3_r
         // with an earth rod the page goes back to the rod's twin; soft key 4 stores nothing
         p_state.res_volt.vpiq_noise_roddet = 1;
         choose(0, 0, RCD_X5, 0, 0.3f);
-        open(RCD_SCREEN_PARAMS);
+        pages_open(RCD_SCREEN_PARAMS);
         soft(4);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_TRIP_ROD);
         EXPECT_FLOAT_EQ(p_state.prm_rcd.iv_ratedcurrent, 0.3f);
@@ -185,7 +180,7 @@ TEST_F(rcd_pages_test, page_40_ok_caps_the_rated_current_and_leaves_soft_key_3_r
 
         // reset: the question, then OK: STD, type 0, x1, 30 mA, 0 / 300 ms; the page stays
         choose(2, RCD_KIND_G, RCD_X2, 0, 0.5f);
-        open(RCD_SCREEN_PARAMS);
+        pages_open(RCD_SCREEN_PARAMS);
         EXPECT_STREQ(rcd_w_set_key1.caption, "500 mA");
         soft(3);
         EXPECT_EQ(p_state.info_msg, RCD_INFO_RESET);
@@ -208,7 +203,7 @@ TEST_F(rcd_pages_test, page_40_ok_caps_the_rated_current_and_leaves_soft_key_3_r
             {0.03f, " 30 mA"}, {0.3f, "300 mA"}, {1.0f, "1000mA"}, {0.006f, " 6 mA"}};
         for (auto &c : captions) {
             p_state.prm_rcd.iv_ratedcurrent = c.idn;
-            open(RCD_SCREEN_PARAMS);
+            pages_open(RCD_SCREEN_PARAMS);
             EXPECT_STREQ(rcd_w_set_key1.caption, c.caption) << c.idn;
         }
     });
@@ -218,12 +213,12 @@ TEST_F(rcd_pages_test, a_setup_with_codes_outside_the_lists_opens_at_their_first
     pages_run(*this, [] {
         board(0);
         choose(0, 3, 9, 0, 0.03f);  // rcdtyp & 3 = 3, a multiplier past the list
-        open(RCD_SCREEN_PARAMS);
+        pages_open(RCD_SCREEN_PARAMS);
         keys(KB_RIGHT, 2);
         key(KB_DOWN);
         EXPECT_EQ(p_state.setup_values.rcd_multiplier, RCD_X1) << "9 + 1 wraps to x1";
         EXPECT_FLOAT_EQ(p_state.rcdalarm1, 0.3f) << "kind 3 reads as STD";
-        open(RCD_SCREEN_TYPE);
+        pages_open(RCD_SCREEN_TYPE);
         EXPECT_EQ(list_value(RCD_WIDGET_LIST_2), RCD_KIND_STD);
         key(KB_OK);
         EXPECT_EQ(p_state.setup_values.rcd_kind, RCD_KIND_STD);
@@ -249,21 +244,21 @@ TEST_F(rcd_pages_test, the_rated_current_pages_open_at_the_list_or_the_free_entr
         };
         for (auto &c : cases) {
             p_state.prm_rcd.iv_ratedcurrent = c.idn;
-            open(c.screen);
+            pages_open(c.screen);
             EXPECT_EQ(list_value(RCD_WIDGET_LIST), c.index) << c.screen << " " << c.idn;
             EXPECT_EQ(edit_shown(), c.edit) << c.screen << " " << c.idn;
             EXPECT_EQ(edit_text(), c.text);
         }
         // 1 A on 137: OK stores 0.5 A and goes back to the ramp
         p_state.prm_rcd.iv_ratedcurrent = 1.0f;
-        open(RCD_SCREEN_RAMP_IDN_DC);
+        pages_open(RCD_SCREEN_RAMP_IDN_DC);
         key(KB_OK);
         EXPECT_FLOAT_EQ(p_state.prm_rcd.iv_ratedcurrent, 0.5f);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_RAMP);
 
         // down from 30 mA to 100 mA; up twice to 10 mA; up to 6 mA, up to the free entry
         p_state.prm_rcd.iv_ratedcurrent = 0.03f;
-        open(RCD_SCREEN_RAMP_IDN);
+        pages_open(RCD_SCREEN_RAMP_IDN);
         key(KB_DOWN);
         EXPECT_EQ(list_value(RCD_WIDGET_LIST), 4);
         keys(KB_UP, 2);
@@ -285,7 +280,7 @@ TEST_F(rcd_pages_test, the_rated_current_pages_open_at_the_list_or_the_free_entr
 
         // soft key 4 leaves without storing
         p_state.prm_rcd.iv_ratedcurrent = 0.3f;
-        open(RCD_SCREEN_RAMP_IDN);
+        pages_open(RCD_SCREEN_RAMP_IDN);
         key(KB_DOWN);
         soft(4);
         EXPECT_FLOAT_EQ(p_state.prm_rcd.iv_ratedcurrent, 0.3f);
@@ -297,7 +292,7 @@ TEST_F(rcd_pages_test, the_smooth_dc_pages_hundreds_digit_runs_0_to_4_by_keys) {
     pages_run(*this, [] {
         board(1);
         p_state.prm_rcd.iv_ratedcurrent = 0.499f;
-        open(RCD_SCREEN_RAMP_IDN_DC);
+        pages_open(RCD_SCREEN_RAMP_IDN_DC);
         ASSERT_EQ(list_value(RCD_WIDGET_LIST), 0);
         key(KB_RIGHT);  // the free entry, cursor on the hundreds
         ASSERT_EQ(gui_state.focused_id, RCD_WIDGET_EDIT);
@@ -318,7 +313,7 @@ TEST_F(rcd_pages_test, the_fraction_page_opens_at_its_step_and_off_gives_x1_for_
             {0.3f, 2}, {0.05f, 0}, {0.7f, 3}, {0, 0}, {0.5f, 4}};
         for (auto &c : opens) {
             p_state.setup_values.rcd_uf_check = c.fraction;
-            open(RCD_SCREEN_FRACTION);
+            pages_open(RCD_SCREEN_FRACTION);
             EXPECT_EQ(list_value(RCD_WIDGET_LIST), c.index) << c.fraction;
         }
         // off while UF is chosen: x1; the ramp's position goes back to page 47, the trip time's
@@ -326,7 +321,7 @@ TEST_F(rcd_pages_test, the_fraction_page_opens_at_its_step_and_off_gives_x1_for_
         for (int32_t rotary : {33, 34}) {
             choose(0, 0, RCD_UF, 0.3f, 0.03f);
             p_state.rotary_code = rotary;
-            open(RCD_SCREEN_FRACTION);
+            pages_open(RCD_SCREEN_FRACTION);
             keys(KB_UP, 2);
             key(KB_OK);
             EXPECT_EQ(p_state.setup_values.rcd_uf_check, 0.0f);
@@ -336,7 +331,7 @@ TEST_F(rcd_pages_test, the_fraction_page_opens_at_its_step_and_off_gives_x1_for_
         }
         // down to 0.4 of IΔn
         p_state.setup_values.rcd_uf_check = 0;
-        open(RCD_SCREEN_FRACTION);
+        pages_open(RCD_SCREEN_FRACTION);
         keys(KB_DOWN, 3);
         key(KB_OK);
         EXPECT_FLOAT_EQ(p_state.setup_values.rcd_uf_check, 0.4f);
@@ -356,7 +351,7 @@ TEST_F(rcd_pages_test, the_type_page_stores_the_board_type_and_caps_for_it) {
             choose(0, 0, 0, 0, 1.0f);
             p_state.setup_values.rcd_b_on = 0;
             p_state.prm_rcd.iv_typeb_code = 0;
-            open(RCD_SCREEN_TYPE);
+            pages_open(RCD_SCREEN_TYPE);
             keys(KB_DOWN, c.downs);
             key(KB_OK);
             EXPECT_EQ(p_state.setup_values.rcd_type, c.downs) << c.downs;
@@ -369,7 +364,7 @@ TEST_F(rcd_pages_test, the_type_page_stores_the_board_type_and_caps_for_it) {
         // the kind: right, down to S
         board(0);
         choose(0, 0, 0, 0, 0.03f);
-        open(RCD_SCREEN_TYPE);
+        pages_open(RCD_SCREEN_TYPE);
         key(KB_RIGHT);
         key(KB_DOWN);
         key(KB_OK);
@@ -381,7 +376,7 @@ TEST_F(rcd_pages_test, the_beep_page_and_the_summary_keys) {
     pages_run(*this, [] {
         board(0);
         p_state.setup_values.vbip_on = 0;
-        open(RCD_SCREEN_RAMP_SUMMARY);
+        pages_open(RCD_SCREEN_RAMP_SUMMARY);
         soft(2);
         ASSERT_EQ(gui_state.screen, RCD_SCREEN_BEEP);
         key(KB_DOWN);
@@ -390,10 +385,10 @@ TEST_F(rcd_pages_test, the_beep_page_and_the_summary_keys) {
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_RAMP_SUMMARY);
         soft(1);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_FRACTION);
-        open(RCD_SCREEN_TRIP_SUMMARY);
+        pages_open(RCD_SCREEN_TRIP_SUMMARY);
         soft(2);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_LIMITS);
-        open(RCD_SCREEN_RAMP_SUMMARY);
+        pages_open(RCD_SCREEN_RAMP_SUMMARY);
         soft(4);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_RAMP);
     });
@@ -404,7 +399,6 @@ std::string field(int32_t id) {
     gui_widget *w = widget(id);
     return w ? gui_widget_as<gui_edit_field>(w)->text : "?";
 }
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 
 TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stored) {
     pages_run(*this, [] {
@@ -413,10 +407,11 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         rcd_limits_choice = {-1, -1, -1};
         choose(0, RCD_KIND_G, RCD_X1, 0, 0.03f);
         p_state.rcdalarmOn = 3;
-        open(RCD_SCREEN_LIMITS);
+        pages_open(RCD_SCREEN_LIMITS);
         EXPECT_EQ(field(RCD_WIDGET_EDIT), "010");
         EXPECT_EQ(field(RCD_WIDGET_MAX), "300");
-        EXPECT_TRUE(shown(RCD_WIDGET_EDIT) && shown(RCD_WIDGET_MAX)) << "mode 3: both fields";
+        EXPECT_TRUE(pages_shown(RCD_WIDGET_EDIT) && pages_shown(RCD_WIDGET_MAX))
+            << "mode 3: both fields";
         EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.01f);
 
         // mode 3 with a minimum above the maximum: one message sound, nothing stored
@@ -430,7 +425,8 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         // mode 2 (up once in the list) stores both and leaves
         key(KB_UP);
         EXPECT_EQ(p_state.page_value, 2);
-        EXPECT_TRUE(!shown(RCD_WIDGET_EDIT) && shown(RCD_WIDGET_MAX)) << "mode 2: the maximum";
+        EXPECT_TRUE(!pages_shown(RCD_WIDGET_EDIT) && pages_shown(RCD_WIDGET_MAX))
+            << "mode 2: the maximum";
         key(KB_OK);
         EXPECT_EQ(p_state.rcdalarmOn, 2u);
         EXPECT_FLOAT_EQ(p_state.rcdalarm0, 0.3f);
@@ -438,13 +434,13 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_TRIP);
 
         // the same choice again: what OK stored, not the table
-        open(RCD_SCREEN_LIMITS);
+        pages_open(RCD_SCREEN_LIMITS);
         EXPECT_EQ(field(RCD_WIDGET_EDIT), "300");
         EXPECT_EQ(field(RCD_WIDGET_MAX), "040");
         // another choice: the table's; the reset question brings the table back at x2
         p_state.setup_values.rcd_multiplier = RCD_X2;
         p_state.rcdalarmOn = 1;
-        open(RCD_SCREEN_LIMITS);
+        pages_open(RCD_SCREEN_LIMITS);
         EXPECT_EQ(field(RCD_WIDGET_MAX), "150");
         strcpy(rcd_param.min_text, "123");
         soft(3);
@@ -457,7 +453,7 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         // x0.5 (1 s): no trip time to judge; OK only clears the mode again and stays
         choose(0, 0, RCD_HALF_1S, 0, 0.03f);
         p_state.rcdalarmOn = 3;
-        open(RCD_SCREEN_LIMITS);
+        pages_open(RCD_SCREEN_LIMITS);
         EXPECT_EQ(p_state.rcdalarmOn, 0u);
         p_state.rcdalarmOn = 2;
         key(KB_OK);
@@ -468,7 +464,7 @@ TEST_F(rcd_pages_test, the_limits_page_proposes_the_table_and_keeps_what_ok_stor
         choose(0, 0, RCD_X1, 0, 0.03f);
         p_state.setup_values.rcd_limits[1] = 12.5f;
         rcd_limits_choice = {-1, -1, -1};
-        open(RCD_SCREEN_LIMITS);
+        pages_open(RCD_SCREEN_LIMITS);
         EXPECT_EQ(field(RCD_WIDGET_MAX), "999");
     });
 }

@@ -7,6 +7,7 @@
 #include "measure/rcd/rcd_params.h"
 #include "measure/rcd/rcd_pretest.h"
 #include "mgr/mgr_r8c.h"
+#include "pages_test_util.h"
 
 namespace korvex {
 namespace {
@@ -14,13 +15,10 @@ namespace {
 // A healthy 230 V, 50 Hz socket, 30 mA at x1 without the board, 25 degrees, UL 50 V.
 mgr_state healthy() {
     mgr_state s{};
-    s.res_volt.vlpe_rms = s.res_volt.vln_rms = 230;
-    s.res_volt.vnpe_rms = 0.3f;
-    s.res_volt.freq = 50;
+    pages_healthy_supply(&s);
     s.prm_rcd.iv_ratedcurrent = 0.03f;
     s.prm_rcd.iv_signalcurrent = 17;
     s.data_fresh = FRESH_R8C;
-    mgr_r8c_put_u16(&s, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
     s.UlCode = 1;
     s.error_msg = 99;  // the previous message
     return s;
@@ -28,6 +26,20 @@ mgr_state healthy() {
 
 void hot(mgr_state *s) { mgr_r8c_put_u16(s, R8C_MSR_FLTR_TEMP, (uint16_t)(61 * 6.2)); }
 void supply(mgr_state *s, float v) { s->res_volt.vlpe_rms = s->res_volt.vln_rms = v; }
+
+// The healthy socket at volts with the test current of a case: IΔn idn of waveform wave, the
+// board or not, the RCD type and the fault-voltage fraction.
+mgr_state test_current(float volts, float idn, uint8_t wave, uint8_t board, uint8_t type,
+                       float fraction) {
+    mgr_state s = healthy();
+    supply(&s, volts);
+    s.prm_rcd.iv_ratedcurrent = idn;
+    s.prm_rcd.iv_signalcurrent = wave;
+    s.rcdb_board = board;
+    s.setup_values.rcd_type = type;
+    s.setup_values.rcd_uf_check = fraction;
+    return s;
+}
 
 TEST(rcd_pretest, each_unsafe_installation_is_refused_with_its_message_and_words) {
     struct {
@@ -143,14 +155,8 @@ TEST(rcd_pretest, the_trip_time_check_refuses_what_the_multiple_cannot_inject) {
         {"multiplier outside the table", 230, 0.5f, 0.2f, 0, 17, 0, 40, 0, 99, 1, 0.2f},
     };
     for (auto &c : cases) {
-        mgr_state s = healthy();
-        supply(&s, c.volts);
-        s.prm_rcd.iv_ratedcurrent = c.idn;
-        s.prm_rcd.iv_signalcurrent = c.wave;
-        s.rcdb_board = c.board;
-        s.setup_values.rcd_type = c.type;
+        mgr_state s = test_current(c.volts, c.idn, c.wave, c.board, c.type, c.fraction);
         s.setup_values.rcd_multiplier = c.multiplier;
-        s.setup_values.rcd_uf_check = c.fraction;
         EXPECT_EQ(rcd_trip_pretest(&s), c.result) << c.what;
         EXPECT_EQ(s.error_msg, c.message) << c.what;
         EXPECT_EQ(s.prm_rcd.iv_currentproportion, c.proportion) << c.what;
@@ -175,13 +181,7 @@ TEST(rcd_pretest, the_ramp_check_halves_the_current_above_280_v_and_for_half_wav
         {230, 0.006f, 0, 0, 17, 0, 0, 99},
     };
     for (auto &c : cases) {
-        mgr_state s = healthy();
-        supply(&s, c.volts);
-        s.prm_rcd.iv_ratedcurrent = c.idn;
-        s.prm_rcd.iv_signalcurrent = c.wave;
-        s.rcdb_board = c.board;
-        s.setup_values.rcd_type = c.type;
-        s.setup_values.rcd_uf_check = c.fraction;
+        mgr_state s = test_current(c.volts, c.idn, c.wave, c.board, c.type, c.fraction);
         EXPECT_EQ(rcd_ramp_precheck(&s), c.result) << c.volts << " V " << c.idn << " A";
         EXPECT_EQ(s.error_msg, c.message) << c.volts << " V " << c.idn << " A";
         if (c.message != 66) {

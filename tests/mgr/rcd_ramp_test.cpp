@@ -208,20 +208,18 @@ TEST_F(rcd_ramp_test, the_record_holds_the_ramps_fields_at_their_offsets) {
         p_state.msr_error = 1, p_state.msr_warning = 2, p_state.info_msg = 3, p_state.error_msg = 4;
         rcd_ramp_fill_record(&p_ctx);
         const uint8_t *rec = reinterpret_cast<const uint8_t *>(&mgr_record);
-        auto i32 = [rec](int at) { int32_t v; memcpy(&v, rec + at, 4); return v; };
-        auto i16 = [rec](int at) { int16_t v; memcpy(&v, rec + at, 2); return v; };
-        auto f32 = [rec](int at) { float v; memcpy(&v, rec + at, 4); return v; };
-        EXPECT_EQ(i32(96), 15);
-        EXPECT_EQ(i16(100), 1);
+        EXPECT_EQ(pages_record_at<int32_t>(96), 15);
+        EXPECT_EQ(pages_record_at<int16_t>(100), 1);
         EXPECT_EQ(rec[104], 5);
         EXPECT_EQ(rec[105], 1);
-        EXPECT_EQ(i16(118), 2);
-        EXPECT_FLOAT_EQ(f32(337), 0.03f) << "IΔn";
+        EXPECT_EQ(pages_record_at<int16_t>(118), 2);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(337), 0.03f) << "IΔn";
         EXPECT_EQ(rec[357], 30) << "the wait";
-        EXPECT_EQ(i16(612), 0) << "live";
+        EXPECT_EQ(pages_record_at<int16_t>(612), 0) << "live";
         EXPECT_EQ(p_state.msr_error | p_state.msr_warning, 0u);
         EXPECT_EQ(p_state.info_msg | p_state.error_msg, 0);
-        EXPECT_EQ(i16(102), (int16_t)0xEEEE) << "the multiplier is the trip-time test's";
+        EXPECT_EQ(pages_record_at<int16_t>(102), (int16_t)0xEEEE)
+            << "the multiplier is the trip-time test's";
         EXPECT_EQ(rec[132], 0xEE) << "and its limit mode";
 
         p_state.error_msg = 61;
@@ -229,17 +227,17 @@ TEST_F(rcd_ramp_test, the_record_holds_the_ramps_fields_at_their_offsets) {
         mgr_r8c_put_u16(&p_state, R8C_MAX_VNPE, 321);
         result().tempo_type_s = 12;
         rcd_ramp_take_result(&p_state);
-        EXPECT_FLOAT_EQ(f32(388), 0.021f) << "Ia";
-        EXPECT_FLOAT_EQ(f32(396), 0.025f) << "Ta";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(388), 0.021f) << "Ia";
+        EXPECT_FLOAT_EQ(pages_record_at<float>(396), 0.025f) << "Ta";
         EXPECT_EQ(rec[432], 12);
         EXPECT_EQ(rec[520 + 23] | rec[520 + 24] << 8, 321);
-        EXPECT_EQ(i32(604), 0x40);
-        EXPECT_EQ(i16(610), 61);
+        EXPECT_EQ(pages_record_at<int32_t>(604), 0x40);
+        EXPECT_EQ(pages_record_at<int16_t>(610), 61);
         EXPECT_EQ(rec[614], 0xEE) << "the mark is the judge's";
 
         p_state.res_volt.vpiq_noise_roddet = 1;
         rcd_ramp_fill_record(&p_ctx);
-        EXPECT_EQ(i32(96), 16) << "with an earth rod";
+        EXPECT_EQ(pages_record_at<int32_t>(96), 16) << "with an earth rod";
     });
 }
 

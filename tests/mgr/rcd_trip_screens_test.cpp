@@ -22,25 +22,16 @@ namespace {
 using rcd_trip_screens_test = pages_fixture;
 
 void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
-void open(int32_t screen) {
-    p_ctx.modal_mode = GUI_MODAL_NONE;
-    gui_open_screen(&p_ctx, screen);
-}
 std::string text(int row) { return rcd_ramp_rows[row].text; }
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 res_rcd &live_result() { return *reinterpret_cast<res_rcd *>(p_state.result); }
 res_rcd &record_result() { return *reinterpret_cast<res_rcd *>(mgr_record.results); }
 
 // A healthy 230 V, 50 Hz socket being monitored, 30 mA standard RCD at x1 without the board.
 void healthy() {
-    p_state.res_volt = res_volt{};
-    p_state.res_volt.vlpe_rms = p_state.res_volt.vln_rms = 230;
-    p_state.res_volt.vnpe_rms = 0.3f;
-    p_state.res_volt.freq = 50;
+    pages_healthy_supply(&p_state);
     p_state.prm_rcd = prm_rcd{};
     p_state.prm_rcd.iv_ratedcurrent = 0.03f;
     p_state.prm_rcd.iv_signalcurrent = 17;
-    mgr_r8c_put_u16(&p_state, R8C_MSR_FLTR_TEMP, (uint16_t)(25 * 6.2));
     p_state.UlCode = 1;
     p_state.rcdb_board = 0;
     p_state.rcdalarmOn = 0;
@@ -75,13 +66,13 @@ TEST_F(rcd_trip_screens_test, screen_37_keeps_the_multiplier_to_the_board_and_80
             p_state.setup_values.rcd_type = c.type;
             p_state.setup_values.rcd_multiplier = c.index;
             p_state.res_volt.vpiq_noise_roddet = c.screen == RCD_SCREEN_TRIP_ROD;
-            open(c.screen);
+            pages_open(c.screen);
             EXPECT_EQ(gui_state.screen, c.screen);
             EXPECT_EQ(p_state.setup_values.rcd_multiplier, c.want)
                 << (int)c.board << " " << (int)c.type << " " << c.index << " " << c.screen;
             EXPECT_EQ(p_ctx.return_screen, c.screen);
             EXPECT_EQ(mgr_record.label, 0);
-            EXPECT_FALSE(shown(130)) << "no page arrows on a main screen";
+            EXPECT_FALSE(pages_shown(130)) << "no page arrows on a main screen";
         }
     });
 }
@@ -93,7 +84,7 @@ TEST_F(rcd_trip_screens_test, soft_key_1_captions_the_rated_current_in_milliampe
         for (auto &c : cases) {
             healthy();
             p_state.prm_rcd.iv_ratedcurrent = c.idn;
-            open(RCD_SCREEN_TRIP);
+            pages_open(RCD_SCREEN_TRIP);
             EXPECT_STREQ(rcd_w_key1.caption, c.caption) << c.idn;
         }
     });
@@ -103,7 +94,7 @@ TEST_F(rcd_trip_screens_test, an_earth_rod_switches_the_main_screens_at_the_thir
     pages_run(*this, [] {
         healthy();
         p_state.seq_state = seq::monitoring;
-        open(RCD_SCREEN_TRIP);
+        pages_open(RCD_SCREEN_TRIP);
         p_state.res_volt.vpiq_noise_roddet = 1;
         voltages_arrive();
         voltages_arrive();
@@ -125,7 +116,7 @@ TEST_F(rcd_trip_screens_test, the_rows_follow_l_and_n_reversed_and_small_voltage
         healthy();
         p_state.seq_state = seq::monitoring;
         p_state.res_volt.vnpe_rms = 0.6f;  // below 1 V: shown as 0
-        open(RCD_SCREEN_TRIP);
+        pages_open(RCD_SCREEN_TRIP);
         voltages_arrive();
         std::string lpe = text(0), npe = text(2);
         EXPECT_NE(lpe, npe);
@@ -149,7 +140,7 @@ TEST_F(rcd_trip_screens_test, reversed_rows_take_the_range_of_the_voltage_they_s
             p_state.res_volt.vnpe_rms = 390;
             p_state.res_volt.vpiq_noise_roddet = screen == RCD_SCREEN_TRIP_ROD;
             p_state.seq_state = seq::monitoring;
-            open(screen);
+            pages_open(screen);
             int npe_row = screen == RCD_SCREEN_TRIP ? 2 : 1;
             voltages_arrive();
             ASSERT_EQ(text(0), "   400") << screen;
@@ -176,7 +167,7 @@ TEST_F(rcd_trip_screens_test, test_released_opens_the_run_screen_of_the_multipli
             p_state.rcdb_board = c.board;
             p_state.setup_values.rcd_multiplier = c.index;
             p_state.seq_state = seq::monitoring;
-            open(RCD_SCREEN_TRIP);
+            pages_open(RCD_SCREEN_TRIP);
             voltages_arrive();
             key(KB_TEST);
             EXPECT_EQ(gui_state.screen, c.screen) << (int)c.board << " " << c.index;
@@ -185,7 +176,7 @@ TEST_F(rcd_trip_screens_test, test_released_opens_the_run_screen_of_the_multipli
         healthy();
         p_state.seq_state = seq::monitoring;
         p_state.data_fresh = 0;
-        open(RCD_SCREEN_TRIP);
+        pages_open(RCD_SCREEN_TRIP);
         key(KB_TEST);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_TRIP);
         // a refused pre-test: the error page, the screen stays
@@ -224,7 +215,7 @@ TEST_F(rcd_trip_screens_test, the_run_screens_set_up_prm_rcd_for_the_step) {
             p_state.setup_values.rcd_uf_check = 0.4f;
             p_state.UlCode = 2;
             p_state.seq_state = seq::monitoring;
-            open(c.screen);
+            pages_open(c.screen);
             const prm_rcd &p = p_state.prm_rcd;
             std::string what = std::to_string(c.board) + " " + std::to_string(c.index);
             EXPECT_EQ(p.iv_mode, c.mode) << what;
@@ -233,7 +224,7 @@ TEST_F(rcd_trip_screens_test, the_run_screens_set_up_prm_rcd_for_the_step) {
             EXPECT_EQ(p.iv_tempo_type_s, c.wait) << what;
             EXPECT_FLOAT_EQ(p.iv_loop_proportion, 0.4f);
             EXPECT_EQ(p.iv_voltagesecurity, 2);
-            EXPECT_EQ(shown(200), c.proportion != 0) << "the Ta row of " << what;
+            EXPECT_EQ(pages_shown(200), c.proportion != 0) << "the Ta row of " << what;
             EXPECT_EQ(mgr_record.label, -1);
             EXPECT_EQ((uint32_t)live_result().error, 0xAAAAAAAAu);
             EXPECT_EQ(memcmp(mgr_record.parameters, &p, sizeof p), 0) << "prm_rcd as sent";
@@ -248,8 +239,8 @@ TEST_F(rcd_trip_screens_test, screen_42_judges_the_result_once_monitoring_resume
         p_state.rcdalarm0 = 0;
         p_state.rcdalarm1 = 0.3f;
         p_state.seq_state = seq::monitoring;
-        open(RCD_SCREEN_TRIP_RUN);
-        EXPECT_FALSE(shown(131));
+        pages_open(RCD_SCREEN_TRIP_RUN);
+        EXPECT_FALSE(pages_shown(131));
         // the co-processor measured: tripped after 25 ms
         p_state.seq_state = seq::measuring;
         live_result() = res_rcd{};
@@ -264,7 +255,7 @@ TEST_F(rcd_trip_screens_test, screen_42_judges_the_result_once_monitoring_resume
         EXPECT_EQ(mgr_record.pass_mark[0], 2);
         EXPECT_EQ(mgr_record.pass_mark[1], 0);
         EXPECT_FLOAT_EQ(record_result().delay, 0.025f);
-        EXPECT_TRUE(shown(131));
+        EXPECT_TRUE(pages_shown(131));
         EXPECT_EQ(p_state.error_msg, 0);
         // the result views are reached by left and right
         key(KB_RIGHT);
@@ -276,7 +267,7 @@ TEST_F(rcd_trip_screens_test, the_memory_key_before_a_result_stores_an_unjudged_
     pages_run(*this, [] {
         healthy();
         p_state.seq_state = seq::monitoring;
-        open(RCD_SCREEN_TRIP_RUN);
+        pages_open(RCD_SCREEN_TRIP_RUN);
         p_state.seq_state = seq::monitor_started;
         key(KB_SOFT4);
         EXPECT_EQ(p_state.msr_done, 1);
@@ -292,7 +283,7 @@ TEST_F(rcd_trip_screens_test, a_delayed_kind_counts_its_wait_down_and_test_ends_
         p_state.setup_values.rcd_kind = RCD_KIND_S;
         p_state.setup_values.rcd_start_wait = 30;
         p_state.seq_state = seq::monitoring;
-        open(RCD_SCREEN_TRIP_RUN);
+        pages_open(RCD_SCREEN_TRIP_RUN);
         EXPECT_EQ(p_state.prm_rcd.iv_tempo_type_s, 30);
         p_state.seq_state = seq::measuring;
         p_state.res_msrd.msr_status = 1;

@@ -276,20 +276,18 @@ TEST_F(rcd_trip_test, the_record_type_follows_the_multiple_and_the_fill_writes_i
         memset(&mgr_record, 0x5A, sizeof mgr_record);
         rcd_trip_fill_record(&p_ctx);
         const uint8_t *b = reinterpret_cast<const uint8_t *>(&mgr_record);
-        auto i16 = [&](int at) { int16_t v; memcpy(&v, b + at, 2); return (int)v; };
-        auto f32 = [&](int at) { float v; memcpy(&v, b + at, 4); return v; };
-        EXPECT_EQ(i16(100), RCD_KIND_G);
-        EXPECT_EQ(i16(102), RCD_X2);
+        EXPECT_EQ(pages_record_at<int16_t>(100), RCD_KIND_G);
+        EXPECT_EQ(pages_record_at<int16_t>(102), RCD_X2);
         EXPECT_EQ(b[104], 5);
         EXPECT_EQ(b[105], 1);
-        EXPECT_EQ(i16(118), 2);
-        EXPECT_FLOAT_EQ(f32(120), 0.01f);
-        EXPECT_FLOAT_EQ(f32(124), 0.15f);
+        EXPECT_EQ(pages_record_at<int16_t>(118), 2);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(120), 0.01f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(124), 0.15f);
         EXPECT_EQ(b[132], 3);
-        EXPECT_FLOAT_EQ(f32(337), 0.1f);
+        EXPECT_FLOAT_EQ(pages_record_at<float>(337), 0.1f);
         EXPECT_EQ(b[614], 255);
         EXPECT_EQ(b[615], 255);
-        EXPECT_EQ(i16(612), 0);
+        EXPECT_EQ(pages_record_at<int16_t>(612), 0);
         EXPECT_EQ(p_state.error_msg, 0);
         EXPECT_EQ(p_state.msr_error, 0u);
         // the no-trip fill: the type by the rod selected in prm_rcd, the kind left alone
@@ -297,7 +295,7 @@ TEST_F(rcd_trip_test, the_record_type_follows_the_multiple_and_the_fill_writes_i
         p_state.prm_rcd.iv_groundrodselected = 1;
         rcd_notrip_fill_record(&p_ctx);
         EXPECT_EQ(mgr_record.test_type, 14);
-        EXPECT_EQ(i16(100), 0x5A5A);
+        EXPECT_EQ(pages_record_at<int16_t>(100), 0x5A5A);
         p_state.prm_rcd.iv_groundrodselected = 0;
         p_state.rcdb_board = 0;
     });

@@ -19,13 +19,8 @@ namespace {
 using rcd_trip_views_test = pages_fixture;
 
 void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
-void open(int32_t screen) {
-    p_ctx.modal_mode = GUI_MODAL_NONE;
-    gui_open_screen(&p_ctx, screen);
-}
 std::string ta_text() { return rcd_ramp_rows[RCD_ROW_IA].text; }
 std::string ta_unit() { return rcd_ramp_rows[RCD_ROW_IA].unit; }
-bool shown(int32_t id) { return gui_is_visible(gui_widget_index(id)); }
 
 // The picture widget 180 holds on the current screen.
 const gui_image *verdict() {
@@ -63,7 +58,7 @@ void record(int32_t type, int16_t label, int16_t multiplier, float delay, int32_
 TEST_F(rcd_trip_views_test, left_and_right_go_between_the_voltages_and_the_result_of_the_type) {
     pages_run(*this, [] {
         record(13, 5, RCD_HALF_1S, 0, 0);
-        open(RCD_VIEW_NOTRIP);
+        pages_open(RCD_VIEW_NOTRIP);
         key(KB_LEFT);
         EXPECT_EQ(gui_state.screen, RCD_VIEW_VOLTAGES);
         key(KB_LEFT);
@@ -79,14 +74,14 @@ TEST_F(rcd_trip_views_test, left_and_right_go_between_the_voltages_and_the_resul
         };
         for (auto &c : cases) {
             record(c.type, 5, RCD_X1, 0.025f, 2);
-            open(c.from);
+            pages_open(c.from);
             key(KB_LEFT);
             EXPECT_EQ(gui_state.screen, c.left) << c.type << " " << c.from;
         }
         // in debug mode right on a voltage view opens the impedance page
         record(11, 5, RCD_X1, 0.025f, 2);
         p_state.setup_values.debug = 1;
-        open(RCD_VIEW_VOLTAGES);
+        pages_open(RCD_VIEW_VOLTAGES);
         key(KB_RIGHT);
         EXPECT_EQ(gui_state.screen, 43);
         p_state.setup_values.debug = 0;
@@ -96,11 +91,11 @@ TEST_F(rcd_trip_views_test, left_and_right_go_between_the_voltages_and_the_resul
 TEST_F(rcd_trip_views_test, a_stored_record_is_read_only) {
     pages_run(*this, [] {
         record(11, 5, RCD_X1, 0.025f, 2);
-        open(RCD_VIEW_TRIP);
+        pages_open(RCD_VIEW_TRIP);
         key(KB_SOFT2);
         EXPECT_EQ(gui_state.screen, RCD_VIEW_TRIP) << "no settings for a stored record";
         record(11, 0, RCD_X1, 0.025f, 2);
-        open(RCD_VIEW_TRIP);
+        pages_open(RCD_VIEW_TRIP);
         key(KB_SOFT2);
         EXPECT_EQ(gui_state.screen, RCD_SCREEN_PARAMS);
     });
@@ -134,7 +129,7 @@ TEST_F(rcd_trip_views_test, the_result_views_show_ta_and_the_judgement_of_the_re
         for (auto &c : cases) {
             record(c.type, 5, c.multiplier, c.delay, c.warning, c.mark1, c.mark2);
             mgr_record.error_message = c.message;
-            open(c.screen);
+            pages_open(c.screen);
             EXPECT_EQ(ta_text(), c.ta) << c.screen << " " << c.delay << " " << (int)c.mark1;
             EXPECT_EQ(ta_unit(), c.unit) << c.screen << " " << c.delay;
             EXPECT_EQ(verdict(), c.picture) << c.screen << " " << c.delay << " " << (int)c.mark1;
@@ -145,10 +140,10 @@ TEST_F(rcd_trip_views_test, the_result_views_show_ta_and_the_judgement_of_the_re
 TEST_F(rcd_trip_views_test, a_result_that_did_not_trip_leaves_ta_as_it_was) {
     pages_run(*this, [] {
         record(11, 5, RCD_X1, 0.025f, 2);
-        open(RCD_VIEW_TRIP);
+        pages_open(RCD_VIEW_TRIP);
         EXPECT_EQ(ta_text(), "  25.0");
         record(11, 5, RCD_X1, 0.04f, 0);
-        open(RCD_VIEW_TRIP);
+        pages_open(RCD_VIEW_TRIP);
         EXPECT_EQ(ta_text(), "  25.0");
     });
 }
@@ -160,15 +155,15 @@ TEST_F(rcd_trip_views_test, the_fault_voltage_only_record_hides_the_ta_row) {
         p.iv_ratedcurrent = 0.03f;
         p.iv_currentproportion = 0;
         memcpy(mgr_record.parameters, &p, sizeof p);
-        open(RCD_VIEW_NOTRIP);
-        EXPECT_FALSE(shown(200));
-        EXPECT_FALSE(shown(210));
-        EXPECT_FALSE(shown(216));
-        EXPECT_TRUE(shown(212));
+        pages_open(RCD_VIEW_NOTRIP);
+        EXPECT_FALSE(pages_shown(200));
+        EXPECT_FALSE(pages_shown(210));
+        EXPECT_FALSE(pages_shown(216));
+        EXPECT_TRUE(pages_shown(212));
         record(13, 5, RCD_HALF_1S, 0, 0);
-        open(RCD_VIEW_NOTRIP);
-        EXPECT_TRUE(shown(200));
-        EXPECT_TRUE(shown(210));
+        pages_open(RCD_VIEW_NOTRIP);
+        EXPECT_TRUE(pages_shown(200));
+        EXPECT_TRUE(pages_shown(210));
     });
 }
 

@@ -22,10 +22,6 @@ constexpr int32_t VOLTAGE_VIEW = 105, RESULT_VIEW = 106, IMPEDANCE = 87, ROD_VOL
 constexpr int32_t ROTARY_LOOP = 31, ROTARY_RAMP = 33;
 
 void key(uint8_t kb) { gui_dispatch(&p_ctx, kb, GUI_EV_RELEASE, 3); }
-void open(int32_t screen) {
-    p_ctx.modal_mode = GUI_MODAL_NONE;
-    gui_open_screen(&p_ctx, screen);
-}
 std::string text(int row) { return rcd_ramp_rows[row].text; }
 std::string unit(int row) { return rcd_ramp_rows[row].unit; }
 res_rcd &live_result() { return *reinterpret_cast<res_rcd *>(p_state.result); }
@@ -56,7 +52,7 @@ TEST_F(rcd_views_test, a_delayed_rcd_counts_its_wait_down_and_test_ends_it) {
         p_state.setup_values.rcd_start_wait = 30;
         p_state.prm_rcd.iv_ratedcurrent = 0.03f;
         p_state.seq_state = seq::monitoring;
-        open(RCD_SCREEN_RUN);
+        pages_open(RCD_SCREEN_RUN);
         EXPECT_EQ(p_state.prm_rcd.iv_tempo_type_s, 30) << "the wait of a kind S";
         EXPECT_EQ(mgr_record.label, -1);
         // the co-processor measures: the wait's seconds arrive with Ia still 0
@@ -107,7 +103,7 @@ TEST_F(rcd_views_test, the_result_view_shows_the_records_values_and_wait) {
             rec.p.iv_tempo_type_s = c.wait;
             rec.r.tempo_type_s = c.elapsed;
             rec.store(7, c.message);
-            open(RESULT_VIEW);
+            pages_open(RESULT_VIEW);
             EXPECT_EQ(text(RCD_ROW_IA), c.ia) << c.delay << " " << c.message;
             EXPECT_EQ(text(RCD_ROW_TA), c.ta) << c.delay;
             EXPECT_EQ(unit(RCD_ROW_TA).back(), c.ta_unit[strlen(c.ta_unit) - 1]);
@@ -142,7 +138,7 @@ TEST_F(rcd_views_test, the_views_keys_go_between_views_and_back_to_the_test) {
             rec.store(c.label);
             p_state.setup_values.debug = c.dbg;
             p_state.seq_state = seq::idle;
-            open(c.from);
+            pages_open(c.from);
             key(c.kb);
             EXPECT_EQ(gui_state.screen, c.to)
                 << c.from << " key " << (int)c.kb << " label " << c.label;
@@ -154,7 +150,7 @@ TEST_F(rcd_views_test, the_views_keys_go_between_views_and_back_to_the_test) {
         p_state.res_volt.vln_rms = p_state.res_volt.vlpe_rms = 230;
         p_state.res_volt.freq = 50;
         p_state.prm_rcd.iv_ratedcurrent = 0.03f;
-        open(RESULT_VIEW);
+        pages_open(RESULT_VIEW);
         p_state.seq_state = seq::monitoring;
         p_state.data_fresh |= FRESH_VOLT_SHOWN;
         key(KB_TEST);
@@ -192,7 +188,7 @@ TEST_F(rcd_views_test, the_impedance_pages_give_ik_at_the_nominal_or_measured_vo
             mgr_record.voltages.warning = c.warning;
             rec.store(0);
             p_state.iUref = c.uref;
-            open(c.screen);
+            pages_open(c.screen);
             EXPECT_NE(text(0).find(c.ik), std::string::npos)
                 << c.screen << " uref " << c.uref << ": '" << text(0) << "'";
             if (c.loop == 0) {

@@ -7,6 +7,7 @@
 // texts are those of their languages, read off the pictures with the text probe.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -190,6 +191,32 @@ bmp bmp_decode(const std::string &b) {
     return p;
 }
 
+// Expects the picture at path to show each of texts in black, as the text probe reads it; a
+// failure names what (the message code or the folder) and the text.
+void expect_picture_shows(image &img, const std::string &path,
+                          std::initializer_list<const char *> texts, const std::string &what) {
+    bmp p = bmp_decode(img.read(path));
+    ASSERT_FALSE(p.rgb.empty()) << what << ": " << path << ": " << p.why;
+    gui_probe_picture shot{p.rgb.data(), p.width, p.height};
+    int x, y;
+    for (const char *text : texts)
+        EXPECT_TRUE(gui_probe_find(shot, "Arial", text, 0x000000, &x, &y))
+            << what << ": " << path << " does not show \"" << text << "\"";
+}
+
+// A message of the English folder: its code, its picture, and two texts the picture shows
+// (its number or title, and its first words).
+struct message_texts {
+    int code;
+    const char *picture, *number, *words;
+};
+
+void expect_messages_show(image &img, std::initializer_list<message_texts> cases) {
+    for (auto &c : cases)
+        expect_picture_shows(img, std::string("/share/locale/l2/") + c.picture + ".bmp",
+                             {c.words, c.number}, std::to_string(c.code));
+}
+
 TEST(locale_image_test, every_file_the_screens_name_is_in_each_of_the_six_folders) {
     image &img = data_image();
     ASSERT_TRUE(img.ok) << KORVEX_DATA_IMAGE << ": " << img.error;
@@ -280,13 +307,7 @@ TEST(locale_image_test, the_folders_hold_the_setups_languages_in_its_order) {
         std::string f = std::string("/share/locale/") + c.folder + "/";
         std::string rc = img.read(f + "fct_msg.rc");
         EXPECT_EQ(rc.substr(0, rc.find('\r')), c.first_title) << c.folder;
-        bmp p = bmp_decode(img.read(f + "r/E62.bmp"));
-        ASSERT_FALSE(p.rgb.empty()) << c.folder << ": " << p.why;
-        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
-        int x, y;
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.low_battery, 0x000000, &x, &y))
-            << c.folder << "/r/E62.bmp does not read \"" << c.low_battery << "\"";
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", "62", 0x000000, &x, &y)) << c.folder;
+        expect_picture_shows(img, f + "r/E62.bmp", {c.low_battery, "62"}, c.folder);
     }
 }
 
@@ -296,10 +317,7 @@ TEST(locale_image_test, the_folders_hold_the_setups_languages_in_its_order) {
 TEST(locale_image_test, the_impedance_messages_say_what_refused_the_test) {
     image &img = data_image();
     ASSERT_TRUE(img.ok) << img.error;
-    struct {
-        int code;
-        const char *picture, *number, *words;
-    } cases[] = {
+    expect_messages_show(img, {
         {3, "r/E46", "1046", "The instrument is too hot"},
         {10, "r/Eix", "10", "The measurement gave no valid"},
         {41, "p/E30", "1030", "Network frequency too low"},
@@ -321,43 +339,18 @@ TEST(locale_image_test, the_impedance_messages_say_what_refused_the_test) {
         {128, "m/E87", "1087", "The test at high current"},
         {129, "m/E90", "1090", "The measurement gave no valid"},
         {202, "m/E63", "63", "The result is below zero"},
-    };
-    for (auto &c : cases) {
-        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
-        bmp p = bmp_decode(img.read(path));
-        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
-        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
-        int x, y;
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
-            << c.code << ": " << path << " does not read \"" << c.words << "\"";
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.number, 0x000000, &x, &y))
-            << c.code << ": " << path << " does not show " << c.number;
-    }
+    });
 }
 
 // The loop position's lead compensation and clamp refusals (English folder).
 TEST(locale_image_test, the_lead_and_clamp_messages_say_what_to_do) {
     image &img = data_image();
     ASSERT_TRUE(img.ok) << img.error;
-    struct {
-        int code;
-        const char *picture, *number, *words;
-    } cases[] = {
+    expect_messages_show(img, {
         {44, "p/E17", "1017", "Voltage between L and PE"},
         {45, "p/E18", "1018", "Voltage between N and PE"},
         {64, "p/E48", "1048", "With a current clamp the earth"},
-    };
-    for (auto &c : cases) {
-        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
-        bmp p = bmp_decode(img.read(path));
-        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
-        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
-        int x, y;
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
-            << c.code << ": " << path << " does not read \"" << c.words << "\"";
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.number, 0x000000, &x, &y))
-            << c.code << ": " << path << " does not show " << c.number;
-    }
+    });
 }
 
 // The messages that had only their number say what they mean (English folder): the voltage
@@ -366,10 +359,7 @@ TEST(locale_image_test, the_lead_and_clamp_messages_say_what_to_do) {
 TEST(locale_image_test, the_memory_card_and_voltage_messages_say_what_they_mean) {
     image &img = data_image();
     ASSERT_TRUE(img.ok) << img.error;
-    struct {
-        int code;
-        const char *picture, *title, *words;
-    } cases[] = {
+    expect_messages_show(img, {
         {6, "r/Esd", "Error 6", "The memory card is missing or"},
         {46, "p/E20", "Error 1020", "Voltage on the terminals: the"},
         {47, "p/E21", "Error 1021", "This test runs between L and PE:"},
@@ -381,18 +371,7 @@ TEST(locale_image_test, the_memory_card_and_voltage_messages_say_what_they_mean)
         {208, "m/E73", "Information 208", "Erase every record of the"},
         {209, "m/E70", "Information 209", "Records are stored in object"},
         {210, "m/E91", "Information 210", "No free name for this label in"},
-    };
-    for (auto &c : cases) {
-        std::string path = std::string("/share/locale/l2/") + c.picture + ".bmp";
-        bmp p = bmp_decode(img.read(path));
-        ASSERT_FALSE(p.rgb.empty()) << path << ": " << p.why;
-        gui_probe_picture shot{p.rgb.data(), p.width, p.height};
-        int x, y;
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.title, 0x000000, &x, &y))
-            << c.code << ": " << path << " does not show \"" << c.title << "\"";
-        EXPECT_TRUE(gui_probe_find(shot, "Arial", c.words, 0x000000, &x, &y))
-            << c.code << ": " << path << " does not read \"" << c.words << "\"";
-    }
+    });
 }
 
 TEST(locale_image_test, the_users_folder_starts_as_the_english_set) {
