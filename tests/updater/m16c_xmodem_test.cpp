@@ -100,13 +100,15 @@ struct telechargement {
                 d.push_back(m);
         return d;
     }
-    // Virtual seconds of the call from its EOT on (the whole call when it sent none).
+    // Virtual seconds of the call from its EOT on (the whole call when it sent none): the last
+    // single EOT byte, as a frame sent byte by byte may hold one.
     double apres_eot() const
     {
+        double depuis = 0;
         for (const pcrt_write_mark &m : marques)
             if (m.count == 1 && m.first == (unsigned char)EOT)
-                return duree - m.at;
-        return duree;
+                depuis = m.at;
+        return duree - depuis;
     }
 };
 
@@ -130,7 +132,7 @@ unsigned char somme(const std::string &d)
 
 TEST(SendXModem, the_last_block_is_filled_with_repeats_of_its_tail)
 {
-    test_time_scale("0.1");   // the end's answers within 0.5 s of virtual 5 s
+    test_time_scale("0.1");   // the end's answers within its 5-s reads: 0.5 s, not 0.25 s
     struct {
         size_t taille;
         std::string dernier;   // the last block's 128 data bytes, from the image's tail
