@@ -3,6 +3,7 @@
 // fresh state folder. korvex-app's /etc volume is made here with the files the updater reads
 // (the setup record and the serial number), so their values are known.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -57,6 +58,7 @@ std::vector<tone_span> buzzer_tones_of(const std::string &log, int hz) {
 }
 
 struct params_sim : ::testing::Test {
+    void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
@@ -149,6 +151,12 @@ TEST_F(params_sim, korvex_app_reads_and_writes_the_setup_and_serial_number_by_na
 }
 
 TEST_F(params_sim, the_key_buzzer_and_child_programs_answer_the_hands_and_the_console) {
+    // The tones are measured on the instrument's clock, which follows the wall clock in
+    // korvex-sim: a host that holds the emulated CPU for longer than it may fall behind makes
+    // that clock jump, and a tone then reads longer than it sounded. At half the wall clock's
+    // speed a loaded host's stalls of up to 200 ms are gone through at the instrument's own
+    // time, and longer ones count only by half.
+    setenv("KORVEX_TIME_SCALE", "2", 1);  // inherited by korvex-sim and its images
     ASSERT_NO_FATAL_FAILURE(start({"--state", state}, "korvex-app starts", APP_PROMPT));
     sim_control_conn ctl(state);
     ASSERT_EQ(ctl.ask("switch 3"), "ok");

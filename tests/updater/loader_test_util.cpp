@@ -31,6 +31,12 @@ struct test_env {
 } env_once;
 }  // namespace
 
+double test_time_scale(const char *scale)
+{
+    setenv("KORVEX_TIME_SCALE", scale, 1);
+    return pcrt_time_scale();
+}
+
 std::string test_temp_dir()
 {
     char tmpl[] = "/tmp/korvex-loader-test-XXXXXX";

@@ -20,6 +20,13 @@
 constexpr const char *TEST_PROMPT = "mireth#12$ ";
 constexpr int TEST_COM = 5;
 
+// A slower scale than the program's for the test that calls it first, before the updater runs:
+// for a test whose scripted peer must answer within the updater's scaled time-outs, which a
+// peer thread on a loaded host may miss at the program's scale. CTest runs every test in a
+// process of its own; the run-time reads the scale once, so where an earlier test of the same
+// process has run the program's scale stays. Returns the scale in force.
+double test_time_scale(const char *scale);
+
 std::string test_temp_dir();                          // a new empty folder
 std::string test_read_file(const std::string &path);  // whole file ("" when missing)
 void test_write_file(const std::string &path, const std::string &data);

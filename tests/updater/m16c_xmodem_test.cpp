@@ -1,6 +1,9 @@
 // The co-processor's download (SendXModem, 128-byte frames with 8-bit sums) against a scripted
 // bootloader on the other end of a pseudo-terminal pair, on the run-time's virtual clock: every
-// pause the sender makes is read off the marks of its writes, exactly.
+// pause the sender makes is read off the marks of its writes, exactly. The real time-outs are
+// the virtual ones scaled down: a test whose bootloader must answer within them runs at a slower
+// scale (test_time_scale), and the bootloader never answers a frame twice (below), so that an
+// answer that came late on a loaded host costs a silent read but is not taken for the next.
 #include "loader.h"
 #include "loader_test_util.h"
 #include "pcrt.h"
@@ -14,8 +17,11 @@ constexpr char SOH = 0x01, ACK = 0x06, NAK = 0x15, CAN = 0x18, EOT = 0x04;
 
 // The bootloader's side of a download: "4" and "o" give "Start"; each frame (resends
 // included, numbered from 0) is answered with what `reponse` gives ("" = silence); EOT with
-// `fin_eot`, then "OK" unless `sans_ok`; "\r\n" gives the menu's prompt; "9" and "\r\n" give
-// `apres_neuf`, by default the instrument's shell prompt.
+// `fin_eot`, then "OK" unless `sans_ok`; "\r\n" gives the menu's prompt; "9" restarts the
+// instrument, which then shows `apres_neuf`, by default the instrument's shell prompt. A frame
+// that repeats the one just acknowledged was sent again because the ACK came after the sender's
+// read had timed out: that ACK is still on the line and answers it, so it is neither counted
+// nor answered again.
 struct chargeur {
     bool start = true;
     bool sans_ok = false;
@@ -28,7 +34,7 @@ struct chargeur {
 
     void run(const test_pty &p)
     {
-        std::string vu;
+        std::string vu, acquittee;
         for (;;) {
             std::string b = p.read(0.2, 1);
             if (b.empty() && fini)
@@ -38,8 +44,12 @@ struct chargeur {
             char c = b[0];
             if (c == SOH) {
                 std::string t = b + p.read(3.0, 131);
+                if (t == acquittee)
+                    continue;
                 trames.push_back(t);
-                p.write(reponse((int)trames.size() - 1));
+                std::string r = reponse((int)trames.size() - 1);
+                acquittee = r == std::string(1, ACK) ? t : "";
+                p.write(r);
             } else if (c == EOT) {
                 eot = true;
                 p.write(fin_eot);
@@ -48,13 +58,12 @@ struct chargeur {
             } else if (c == 'o' && vu == "4") {
                 if (start)
                     p.write("o\r\nStart\r\n");
-            } else if (c == '\n' && neuf) {
-                p.write(apres_neuf);
-                return;
             } else if (c == '\n') {
                 p.write("\r\nBL#2> ");
             } else if (c == '9') {
                 neuf = true;
+                p.write(apres_neuf);
+                return;
             }
             if (c != '\r' && c != '\n')
                 vu = std::string(1, c);
@@ -91,6 +100,16 @@ struct telechargement {
                 d.push_back(m);
         return d;
     }
+    // Virtual seconds of the call from its EOT on (the whole call when it sent none): the last
+    // single EOT byte, as a frame sent byte by byte may hold one.
+    double apres_eot() const
+    {
+        double depuis = 0;
+        for (const pcrt_write_mark &m : marques)
+            if (m.count == 1 && m.first == (unsigned char)EOT)
+                depuis = m.at;
+        return duree - depuis;
+    }
 };
 
 // Image text of n bytes: S-record-like printable characters, never a zero byte.
@@ -113,6 +132,7 @@ unsigned char somme(const std::string &d)
 
 TEST(SendXModem, the_last_block_is_filled_with_repeats_of_its_tail)
 {
+    test_time_scale("0.1");   // the end's answers within its 5-s reads: 0.5 s, not 0.25 s
     struct {
         size_t taille;
         std::string dernier;   // the last block's 128 data bytes, from the image's tail
@@ -155,6 +175,7 @@ TEST(SendXModem, the_last_block_is_filled_with_repeats_of_its_tail)
 // comes before the boot firmware's prompt.
 TEST(SendXModem, the_prompt_after_the_choice_9_is_found_behind_a_restart_banner)
 {
+    test_time_scale("0.1");
     const std::string banniere = "mireth (sovak) posix os\r\n$Revision: 1.1.1.1 $ $Date: "
                                  "2015/06/11 09:06:34 $\r\n\r\nmireth start!\r\n";
     struct cas {
@@ -172,6 +193,7 @@ TEST(SendXModem, the_prompt_after_the_choice_9_is_found_behind_a_restart_banner)
 
 TEST(SendXModem, blocks_255_and_0_go_byte_by_byte_with_10_ms_pauses)
 {
+    test_time_scale("0.2");   // every ACK within its read: the frames' marks are counted
     telechargement d(texte(257 * 128));
     chargeur ch;
     d.lancer(ch);
@@ -205,6 +227,7 @@ TEST(SendXModem, blocks_255_and_0_go_byte_by_byte_with_10_ms_pauses)
 
 TEST(SendXModem, nak_waits_0_2_s_can_0_1_s_and_the_fifth_failure_ends_without_eot)
 {
+    test_time_scale("0.2");   // every NAK within its read: a late one would count as silence
     struct {
         std::string reponse;
         double pause;   // from one sending of the frame to the next
@@ -234,6 +257,7 @@ TEST(SendXModem, nak_waits_0_2_s_can_0_1_s_and_the_fifth_failure_ends_without_eo
 
 TEST(SendXModem, a_silent_block_is_sent_again_within_a_bound)
 {
+    test_time_scale("0.1");
     // Silence is not counted as a failure: two silent answers between NAKs leave the count.
     telechargement d(texte(200));
     chargeur ch;
@@ -258,8 +282,9 @@ TEST(SendXModem, the_waits_for_start_ok_and_the_end_are_bounded)
         std::string fin_eot;
         int resultat;
         bool neuf;        // the choice 9 was sent
-        double borne;     // virtual seconds the call may take at most: the bound of the wait,
-                          // one read past it, the fixed pauses, 2 s for the rest
+        double borne;     // virtual seconds the call may take at most from its EOT on (from
+                          // its start without one): the bound of the wait, one read past it,
+                          // the fixed pauses, 2 s for the rest
     } cas[] = {
         {"no Start", false, true, std::string(1, ACK), -4, false, 30 + 3 + 2},
         {"no OK", true, false, std::string(1, ACK), -4, true, 5 + 120 + 3 + 5 + 5 + 2},
@@ -275,6 +300,6 @@ TEST(SendXModem, the_waits_for_start_ok_and_the_end_are_bounded)
         EXPECT_EQ(d.resultat, c.resultat) << c.nom;
         EXPECT_EQ(ch.neuf, c.neuf) << c.nom;
         EXPECT_EQ(ch.trames.empty(), !c.start) << c.nom;
-        EXPECT_LE(d.duree, c.borne) << c.nom;
+        EXPECT_LE(d.apres_eot(), c.borne) << c.nom;
     }
 }

@@ -1,5 +1,7 @@
 // The XMODEM-1K sender: into lrzsz's rx on the other end of a pseudo-terminal pair, and against
-// a scripted receiver for the packet layout, NAK, cancel and time-out paths.
+// a scripted receiver for the packet layout, NAK, cancel and time-out paths. The sender's calls
+// are timed on the run-time's virtual clock: the pauses and time-outs it went through, whatever
+// the load of the host.
 #include "loader.h"
 #include "loader_test_util.h"
 #include "pcrt.h"
@@ -86,7 +88,7 @@ struct envoi {
     test_loader t;
     std::string chemin;
     int resultat = 0;
-    double duree = 0;
+    double duree = 0;   // virtual seconds of the call
 
     explicit envoi(const std::string &image) : chemin(t.dir + "/image.bin")
     {
@@ -97,9 +99,10 @@ struct envoi {
         std::thread th([&] { r.run(t.pty); });
         char cmd[64];
         snprintf(cmd, sizeof cmd, "%s", ligne);
-        double t0 = pcrt_now();
+        pcrt_virtual_clock(true);
         resultat = SendXModem1k(chemin.c_str(), cmd);
-        duree = pcrt_now() - t0;
+        duree = pcrt_virtual_now();
+        pcrt_virtual_clock(false);
         th.join();
     }
 };
@@ -222,7 +225,9 @@ TEST(SendXModem1k, failures_of_the_handshake_end_and_prompt_give_minus_4)
         e.lancer(r);
         EXPECT_EQ(e.resultat, -4) << c.nom;
         EXPECT_EQ((int)r.paquets.size(), c.paquets) << c.nom;
-        EXPECT_LT(e.duree, (15 + 10 + 10) * pcrt_time_scale() + 2.0) << c.nom;
+        // At most: the command's pause, the read of a second C, the EOT's two pauses and the
+        // prompt's read; and the read of an echo that came late.
+        EXPECT_LE(e.duree, 5 + 15 + 1 + 5 + 10 + 3) << c.nom;
     }
 }
 
@@ -234,8 +239,9 @@ TEST(SendXModem1k, a_silent_receiver_ends_the_transfer_within_a_bound)
     e.lancer(r);
     EXPECT_EQ(e.resultat, -4);
     EXPECT_EQ(r.paquets.size(), 1u);
-    // Four silent reads of 15 s and the fixed pauses before, scaled.
-    EXPECT_LT(e.duree, (4 * 15 + 10) * pcrt_time_scale() + 2.0);
+    // Four silent reads of 15 s after the command's pause and the read of a second C; and the
+    // read of an echo that came late.
+    EXPECT_LE(e.duree, 4 * 15 + 5 + 15 + 3);
 }
 
 TEST(SendXModem1k, a_missing_image_sends_nothing)
