@@ -30,7 +30,7 @@ struct instrument : measure_instrument {
     template <typename P> bool ok_until(sim_control_conn &ctl, P pred) {
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(ctl.ask("key ok press"), "ok");
-            if (until(ctl, pred, SHOTS, 40))
+            if (until(ctl, pred, 40))
                 return true;
         }
         return false;
@@ -99,7 +99,7 @@ void select_object(instrument &in, sim_control_conn &ctl) {
         bool done = false;
         for (int i = 0; i < 3 && !done; i++) {
             ASSERT_EQ(ctl.ask("key right press"), "ok");
-            done = in.until(ctl, selected, SHOTS, 40);
+            done = in.until(ctl, selected, 40);
         }
         ASSERT_TRUE(done) << "the folder " << name << " selected\n" << in.sim.said;
     }
@@ -112,7 +112,7 @@ void mem_to_object(instrument &in, sim_control_conn &ctl) {
     bool tree = false;
     for (int i = 0; i < 5 && !tree; i++) {
         ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
-        tree = in.until(ctl, memory, SHOTS, 40);
+        tree = in.until(ctl, memory, 40);
     }
     tree = tree && in.until(ctl, tree_shown);
     ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
@@ -322,7 +322,7 @@ template <typename P> bool filmed(sim_control_conn &ctl, film &f, P pred, int se
         std::string a = ctl.ask("film");
         EXPECT_EQ(sscanf(a.c_str(), "ok film %u", &count), 1) << a;
         if (f.looked == count)
-            usleep(SAME_SHOT_PAUSE_US);
+            usleep(SIM_SAME_SHOT_PAUSE_US);
         for (; f.looked < count; f.looked++)
             if (pred(png_read(sim_file_read(f.prefix + std::to_string(f.looked + 1) + ".png"))))
                 return true;
@@ -445,7 +445,7 @@ TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     bool done = false;
     for (int i = 0; i < 5 && !done; i++) {
         ASSERT_EQ(ctl.ask("key test up"), "ok");
-        done = in.until(ctl, arrows_shown, SHOTS, 30);
+        done = in.until(ctl, arrows_shown, 30);
     }
     ASSERT_TRUE(done) << "the test ended\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));

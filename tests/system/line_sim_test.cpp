@@ -52,7 +52,7 @@ void save_with_mem(instrument &in, sim_control_conn &ctl) {
     bool tree = false;
     for (int i = 0; i < 5 && !tree; i++) {
         ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
-        tree = in.until(ctl, memory, SHOTS, 40);
+        tree = in.until(ctl, memory, 40);
     }
     tree = tree && in.until(ctl, tree_shown);
     ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
@@ -74,7 +74,7 @@ void save_with_mem(instrument &in, sim_control_conn &ctl) {
     bool saved = false;
     for (int i = 0; i < 3 && !saved; i++) {
         ASSERT_EQ(ctl.ask("key ok press"), "ok");
-        saved = in.until(ctl, main_screen, SHOTS, 40);
+        saved = in.until(ctl, main_screen, 40);
     }
     ASSERT_TRUE(saved) << "back from the memory screens\n" << in.sim.said;
 }
@@ -97,7 +97,7 @@ TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_superviso
     bool back = false;
     for (int i = 0; i < 3 && !back; i++) {
         ASSERT_EQ(ctl.ask("key ok press"), "ok");
-        back = in.until(ctl, main_screen, SHOTS, 40);
+        back = in.until(ctl, main_screen, 40);
     }
     ASSERT_TRUE(back) << "screen 32 again\n" << in.sim.said;
     EXPECT_TRUE(in.test_until(ctl, [](const png_image &p) {

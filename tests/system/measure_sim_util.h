@@ -7,18 +7,14 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "png_read.h"
-#include "sim_test_util.h"
+#include "sim_screen.h"
 
-constexpr int SHOTS = 3000;
 constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
 constexpr int KEY_SHOTS = 4;
-constexpr useconds_t SAME_SHOT_PAUSE_US = 50000;
 constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
 constexpr size_t CARD_WINDOW = 8u << 20;
 
@@ -26,39 +22,19 @@ struct measure_instrument {
     sim_temp_dir tmp;
     std::string state = tmp.path + "/state";
     sim_process sim;
-    int shots = 0;
+    sim_screen screen{tmp.path};
 
-    std::string shot_bytes(sim_control_conn &ctl) {
-        std::string file = tmp.path + "/shot" + std::to_string(shots++ % 2) + ".png";
-        EXPECT_EQ(ctl.ask("screenshot " + file), "ok");
-        return sim_file_read(file);
-    }
-    png_image shot(sim_control_conn &ctl) { return png_read(shot_bytes(ctl)); }
-    // Screenshots until pred holds for one, at most max of them and for at most seconds. A
-    // picture equal to the one before is not looked at again: the next comes a pause later,
-    // so that a wait costs the host little beside the instrument.
-    template <typename P> bool until(sim_control_conn &ctl, P pred, int max = SHOTS,
-                                     int seconds = WAIT_S) {
-        time_t end = time(nullptr) + seconds;
-        std::string seen;
-        for (int i = 0; i < max && time(nullptr) <= end; i++) {
-            std::string bytes = shot_bytes(ctl);
-            if (i > 0 && bytes == seen) {
-                usleep(SAME_SHOT_PAUSE_US);
-                continue;
-            }
-            seen = bytes;
-            if (pred(png_read(bytes)))
-                return true;
-        }
-        return false;
+    png_image shot(sim_control_conn &ctl) { return screen.shot(ctl); }
+    // Screenshots until pred holds for one, for at most seconds.
+    template <typename P> bool until(sim_control_conn &ctl, P pred, int seconds = WAIT_S) {
+        return screen.until(ctl, pred, seconds * 1000);
     }
     // A key pressed until pred holds (a key lost by a busy host, or while the screen changes,
     // is sent again).
     template <typename P> bool key_until(sim_control_conn &ctl, const std::string &key, P pred) {
         for (int i = 0; i < 5; i++) {
             EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
-            if (until(ctl, pred, SHOTS, 40))
+            if (until(ctl, pred, 40))
                 return true;
         }
         return false;

@@ -182,8 +182,9 @@ TEST_F(panel_page, switch_supply_battery_and_power_act_as_the_socket_commands_do
 }
 
 // A browser keeps its connection alive: each control must reach korvex-sim at once, not when
-// the browser's delayed ACK (40 ms) lets the answer's second write go. The middle of 15 times
-// is far below that stall even on a loaded host, and far above it when answers wait for ACKs.
+// the browser's delayed ACK (40 ms) lets the answer's second write go. That stall holds up
+// every answer alike; a loaded host slows some answers but not all of them: the fastest of 15
+// is far below the stall when answers do not wait for ACKs, and above it when they do.
 TEST_F(panel_page, controls_on_a_kept_alive_connection_take_milliseconds_not_the_ack_delay) {
     ASSERT_NO_FATAL_FAILURE(start());
     http_kept_alive conn(port);
@@ -205,8 +206,8 @@ TEST_F(panel_page, controls_on_a_kept_alive_connection_take_milliseconds_not_the
             us.push_back(std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count());
         }
         std::sort(us.begin(), us.end());
-        EXPECT_LT(us[us.size() / 2], 20000) << c.what << ": the middle time in us, of "
-                                             << ::testing::PrintToString(us);
+        EXPECT_LT(us[0], 20000) << c.what << ": the fastest time in us, of "
+                                << ::testing::PrintToString(us);
     }
 }
 
