@@ -30,16 +30,8 @@ struct loader_sim : ::testing::Test {
         setenv("KORVEX_TIME_SCALE", "0.5", 1);
         sim.start({"--state", state, "--off"});
         ASSERT_TRUE(sim.wait_said("control socket")) << sim.said;
-        mkdir(dir.c_str(), 0755);
-        mkdir((dir + "/version").c_str(), 0755);
-        mkdir((dir + "/c").c_str(), 0755);
-        sim_file_write(dir + "/Korvex-loader.uir", sim_file_read(LOADER_UIR));
-        sim_file_write(dir + "/Korvex-loader.cfg",
-                       "port = Tessar Korvex N | " + state + "/console | 5\n");
-        for (const char *im : {"korvex-interim-boot.elf", "korvex-stage1.bin", "korvex-boot.elf",
-                               "hddimg_k9347_PlEnCsDeSv.bin", "korvex-app.elf",
-                               "mireth_mixt_stdln-v01r04b20.mot"})
-            sim_file_write(dir + "/version/" + im, "image");
+        std::string why;
+        ASSERT_TRUE(update_make_loader_dir(dir, state, &why)) << why;
     }
     void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
 
@@ -108,6 +100,11 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
             << o;
         ctl.ask("power off");
     }
+    // A sound program that is no application: it goes like any image, and the run fails
+    // once the instrument restarts into it.
+    std::string app = dir + "/version/korvex-app.elf";
+    unlink(app.c_str());
+    sim_file_write(app, sim_file_read(SIM_TEST_APP));
     std::string out;
     int status = run_loader("u", &out);
     EXPECT_EQ(status, 3) << out << sim.said;
