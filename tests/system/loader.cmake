@@ -11,7 +11,8 @@ target_compile_definitions(loader_sim_test PRIVATE
   SIBLING_MODEL="${KORVEX_MODEL_NUMBER_FAMILY}")
 add_dependencies(loader_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands
                  sim_test_app)
-# The update the upgrade starts runs until the co-processor's image fails.
+# The update the upgrade starts runs through the restore phases, until the program sent as the
+# application does not start.
 set(KORVEX_TEST_TIMEOUT 900)
 korvex_gtest(loader_sim_test)
 unset(KORVEX_TEST_TIMEOUT)
