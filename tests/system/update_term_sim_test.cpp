@@ -4,6 +4,7 @@
 // close of the main panel meanwhile is ignored. The update is stopped once the screens are
 // seen.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -150,7 +151,7 @@ TEST(update_term_sim, the_groups_indicators_and_the_progress_bar_advance_on_the_
     // line), yet far shorter than the build's: a small sound program with bytes after its
     // end, which the image checks let pass. The update is stopped before it would start.
     std::string app = sim_file_read(SIM_TEST_APP);
-    app.resize(400 * 1024, '\0');
+    app.resize(std::max(app.size(), (size_t)400 * 1024), '\0');
     unlink((dir + "/version/korvex-app.elf").c_str());
     sim_file_write(dir + "/version/korvex-app.elf", app);
     std::vector<std::string> args, hands;
