@@ -183,11 +183,12 @@ void image_signaler(const char *fichier, const char *const *defaut, const char *
 // the cause and the detail, and what the user does next. Worker thread only.
 void echec_etape(const char *const *etape);
 void echec_cause(const char *const *cause, const char *detail = "");
-// True when a cause has been named since the step began.
+// True when a cause has been named since the step began; when it is cause.
 bool echec_cause_connue();
-// "step : cause (detail)", a line feed and a blank, then the advice: run the update again when
-// relancer, else close the application. The step alone when no cause was named.
-void echec_message(char *texte, size_t taille, bool relancer);
+bool echec_cause_est(const char *const *cause);
+// "step : cause (detail)", a line feed and a blank, then the advice (a text table: what the
+// user does next). The step alone when no cause was named.
+void echec_message(char *texte, size_t taille, const char *const *conseil);
 
 // ---- update sequence -------------------------------------------------------------------------------
 int EnvoiRS(void *data);

@@ -32,9 +32,14 @@ bool echec_cause_connue()
     return cause_courante != nullptr;
 }
 
-void echec_message(char *texte, size_t taille, bool relancer)
+bool echec_cause_est(const char *const *cause)
 {
-    const char *conseil = Texte(relancer ? ConseilRelancer : ConseilFermer);
+    return cause_courante == cause;
+}
+
+void echec_message(char *texte, size_t taille, const char *const *conseil_table)
+{
+    const char *conseil = Texte(conseil_table);
     const char *etape = etape_courante ? Texte(etape_courante) : Texte(procedure);
     if (!cause_courante)
         snprintf(texte, taille, "%s\n %s", etape, conseil);

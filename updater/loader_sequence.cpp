@@ -5,8 +5,9 @@
 // data, co-processor (loader_m16c.cpp), then the restore phases (loader_restauration.cpp), which
 // end the run themselves. Every image is checked before the first erase. Every failure takes the
 // one error exit, which removes the updater's markers and puts the instrument back into its
-// application, unless the application's partition was erased and not written again: the
-// instrument then keeps "/etc/.prod" and starts into its boot firmware until a run completes.
+// application, unless it has none it can start (its partition erased and not written again,
+// or the new application did not start): the instrument then keeps "/etc/.prod" and starts
+// into its boot firmware until a run completes.
 // The error exit's one message names the step and the cause (loader_echec.cpp).
 //
 // Every partition is programmed the same way: erase with "boot -e", wait for the erase's "ok",
@@ -337,16 +338,22 @@ void EnvoiRS_erreur()
         Delay(0.5);
     }
     // Without an application it can start the instrument stays with its boot firmware, at
-    // the next power-on as well: "shutdown -r" hands the marker's presence to its loader.
+    // the next power-on as well: "shutdown -r" hands the marker's presence to its loader. A
+    // new application that did not start gets the marker back (if a shell still hears it),
+    // and the user is told to start the boot firmware by its keys.
+    bool sans_appli = echec_cause_est(CauseAppliDemarrage);
     if (appli_effacee)
         Write_Log("/etc/.prod kept: the application's partition holds no whole image\n");
+    else if (sans_appli)
+        loader_envoi("touch /etc/.prod\r", 1);
     else
         loader_envoi("rm /etc/.prod\r", 1);
     loader_envoi("shutdown -r\r", 1);
     Delay(5);
     if (flag_err != 99) {
         char texte[LOG_MAX];
-        echec_message(texte, sizeof texte, appli_effacee != 0);
+        echec_message(texte, sizeof texte,
+                      appli_effacee ? ConseilRelancer : sans_appli ? ConseilModeBoot : ConseilFermer);
         MessagePopup(Texte(Erreur), texte);
         snprintf(buff_Log, sizeof buff_Log, "%s : %s\n", Texte(Erreur), texte);
         Write_Log(buff_Log);

@@ -401,6 +401,17 @@ texte_table ConseilRelancer = {
     "ejecutar la actualización.",
     "L'applicazione dello strumento è cancellata: si avvia con il programma di avvio. Eseguire "
     "di nuovo l'aggiornamento."};
+texte_table ConseilModeBoot = {
+    "La nouvelle application ne démarre pas : démarrez l'appareil en mode 'bootloader' et "
+    "relancez la mise à jour.",
+    "The new application does not start: start the instrument in 'bootloader' mode and run the "
+    "update again.",
+    "Die neue Anwendung startet nicht: Starten Sie das Gerät im Modus 'bootloader' und starten "
+    "Sie die Aktualisierung erneut.",
+    "La nueva aplicación no arranca: arranque el equipo en modo 'bootloader' y vuelva a ejecutar "
+    "la actualización.",
+    "La nuova applicazione non si avvia: avviare lo strumento in modalità 'bootloader' ed "
+    "eseguire di nuovo l'aggiornamento."};
 
 // ---- why an image of the version folder is refused ----------------------------------------------
 texte_table ImageIllisible = {"le fichier ne peut pas être lu", "the file cannot be read",

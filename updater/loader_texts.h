@@ -27,7 +27,7 @@ extern texte_table EtapeDebut, EtapeBoot, EtapeAppli, EtapeData, EtapeM16C, Etap
 extern texte_table CauseSilence, CauseEffacement, CauseRecepteur, CauseTransfert, CauseAnnule,
     CauseFinTransfert, CauseRedemarrage, CauseM16C, CauseBridge, CauseVolumeM16C,
     CauseAppliDemarrage;
-extern texte_table ConseilFermer, ConseilRelancer;
+extern texte_table ConseilFermer, ConseilRelancer, ConseilModeBoot;
 // Why an image of the version folder is refused (loader_images.cpp).
 extern texte_table ImageIllisible, ImageTronquee, ImageEnteteElf, ImageSegment, ImageSections,
     ImageVolume, ImageTropGrande, ImageSrec, ImageRefusee;

@@ -111,18 +111,19 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
     // In order: the pop-up answered, the prompt, the boot version, the markers and the
     // restart, the probe of the co-processor's bootloader, the application's readings, the
     // update sequence through the co-processor and the restore phases, which fails when the
-    // instrument restarts into the program sent as its application, and its error exit with
-    // its one message.
+    // instrument restarts into the program sent as its application, and its error exit, which
+    // asks for the marker back (the boot firmware at the next start), with its one message.
     const std::string failed = "[ERROR] Restoring the instrument : the new application did not "
-                               "start\n Close the application.";
+                               "start\n The new application does not start: start the "
+                               "instrument in 'bootloader' mode and run the update again.";
     std::vector<std::string> steps = {
         "[popup-run]", "mireth#", "BootLoader v 3 0 0", "touch /etc/.no_mdbfsd",
         "touch /etc/.prod", "shutdown -r", "m16lsh -r -f -p", "BL", "rm /etc/.prod",
         "The serial number is  123456", "The model is  6117", "Appli v 2 0 20", "Data v 1 0 9",
         "boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc", "boot -e /dev/hd/hdd",
         "xmodem -r -k /dev/hd/hdd", "m16lsh -r -f -p", "rm /etc/.no_mdbfsd", "mkfs -t ufsx",
-        "m16lsh -r -f", "rm /etc/.prod", "shutdown -r", "[popup-run]", "ls -al", "rm /etc/.prod",
-        "shutdown -r", failed};
+        "m16lsh -r -f", "rm /etc/.prod", "shutdown -r", "[popup-run]", "ls -al",
+        "touch /etc/.prod", "shutdown -r", failed};
     EXPECT_NE(find_in_order(out, steps), std::string::npos) << out;
     EXPECT_EQ(out.find("[ERROR]", out.find(failed) + 1), std::string::npos) << out;
     EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
@@ -132,12 +133,13 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
         << sim.said;
     std::string log = dated_log();
     EXPECT_NE(find_in_order(log, {"BootLoader v 3 0 0", "m16lsh -r -f -p", "Appli v 2 0 20",
-                                  "##### manual reboot #####", "rm /etc/.prod",
+                                  "##### manual reboot #####", "touch /etc/.prod",
                                   "ERROR : Restoring the instrument : the new application did "
                                   "not start"}),
               std::string::npos)
         << log;
-    // The markers are gone from the instrument.
+    // The program that runs hears no command: the markers stay as the restore phases left
+    // them, gone.
     std::string etc = boot_and_ask("ls -al /etc");
     EXPECT_EQ(etc.find(".prod"), std::string::npos) << etc;
     EXPECT_EQ(etc.find(".no_mdbfsd"), std::string::npos) << etc;
