@@ -168,6 +168,28 @@ int RebootT(int sans_popup);
 int suppress_mdbfs();
 int Lect_way(const char *nom);
 
+// ---- the version folder's images, checked before anything is erased (loader_images.cpp) ------
+enum class image_genre { programme, brut, volume, srec };
+image_genre genre_image(const char *fichier);   // by its name: ".elf", ".mot", "hddimg..."
+// Why the file at chemin is not a sound image of its kind (a text table), or nullptr. A raw
+// image is only read.
+const char *const *image_defaut(const char *chemin, image_genre genre);
+// A refused image shown (title Erreur: ImageRefusee, its name, why) and logged with its path.
+void image_signaler(const char *fichier, const char *const *defaut, const char *chemin);
+
+// ---- what a failed update reports (loader_echec.cpp) --------------------------------------------
+// The sequence names the step it enters (the cause is then cleared); a failure names its cause
+// (a text table) and a detail such as a file name. The error exit shows one message: the step,
+// the cause and the detail, and what the user does next. Worker thread only.
+void echec_etape(const char *const *etape);
+void echec_cause(const char *const *cause, const char *detail = "");
+// True when a cause has been named since the step began; when it is cause.
+bool echec_cause_connue();
+bool echec_cause_est(const char *const *cause);
+// "step : cause (detail)", a line feed and a blank, then the advice (a text table: what the
+// user does next). The step alone when no cause was named.
+void echec_message(char *texte, size_t taille, const char *const *conseil);
+
 // ---- update sequence -------------------------------------------------------------------------------
 int EnvoiRS(void *data);
 void EnvoiRS_erreur();            // the sequence's error exit

@@ -22,7 +22,8 @@ void chemin_image(char *chemin, size_t taille, const char *nom)
     snprintf(chemin, taille, "%s/%s/%s", RepBuff, DOSSIER_VERSION, nom);
 }
 
-// Each missing image is reported; returns 1 when one is missing, else 0.
+// Each missing or damaged image is reported (loader_images.cpp); returns 1 when one is, else 0.
+// A damaged data image is not copied to the file the update sends.
 int verifier_images()
 {
     int manque = 0;
@@ -31,6 +32,12 @@ int verifier_images()
         chemin_image(chemin, sizeof chemin, images[i]);
         long taille;
         if (GetFileInfo(chemin, &taille)) {
+            const char *const *defaut = image_defaut(chemin, genre_image(images[i]));
+            if (defaut) {
+                image_signaler(images[i], defaut, chemin);
+                manque = 1;
+                continue;
+            }
             if (i == IMAGE_DATA) {
                 char copie[LOADER_PATH_MAX * 2];
                 chemin_image(copie, sizeof copie, COPIE_DATA);

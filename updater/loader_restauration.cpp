@@ -171,8 +171,10 @@ fin phase_4()
     vider_files();
     Delay(5);
     firstpass = 1;
-    if (r < 0 || !relais)
+    if (r < 0 || !relais) {
+        echec_cause(CauseBridge);
         return fin::user_boot_ligne;
+    }
 
     static const ligne_m16c table[] = {
         {"umount /etc\r", 0, 100, fin::user_boot, fin::suite},
@@ -245,15 +247,19 @@ fin phase_6()
     SetWaitCursor(0);
     flag_transfert = 0;
     Delay(5);
-    if (!reboot4t_deux_fois())
+    if (!reboot4t_deux_fois()) {
+        echec_cause(CauseRedemarrage);
         return fin::erreur;
+    }
     loader_afficher("\n");
     loader_afficher(Texte(fin_procedure));
     loader_afficher("\n\nplease wait some seconds\n");
     afficher_attente();
     SetWaitCursor(1);
-    if (!sonde(Lect_way("setup")))
+    if (!sonde(Lect_way("setup"))) {
+        echec_cause(CauseAppliDemarrage);
         return fin::erreur;
+    }
     firstpass = 0;
     SetWaitCursor(1);
     redemarrage();
@@ -301,6 +307,7 @@ void echec_user_boot(bool ligne)
 
 void EnvoiRS_restauration()
 {
+    echec_etape(EtapeRestauration);
     phase_1();
     fin f = phase_2();
     if (f == fin::suite)
@@ -310,6 +317,8 @@ void EnvoiRS_restauration()
     if (f == fin::suite) {
         SetWaitCursor(0);
         f = reboot4t_deux_fois() ? fin::suite : fin::erreur;
+        if (f == fin::erreur)
+            echec_cause(CauseRedemarrage);
     }
     if (f == fin::suite)
         f = phase_6();
@@ -317,6 +326,10 @@ void EnvoiRS_restauration()
         succes();
         return;
     }
+    // The phases name the causes they alone know; the others are the instrument's silence, or
+    // the co-processor's volume that could not be made again.
+    if (!echec_cause_connue())
+        echec_cause(f == fin::erreur ? CauseSilence : CauseVolumeM16C);
     if (f != fin::erreur)
         echec_user_boot(f == fin::user_boot_ligne);
     EnvoiRS_erreur();

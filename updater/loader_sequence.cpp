@@ -3,8 +3,12 @@
 //
 // One pass, strictly ordered: start, boot images (when the boot firmware is old), application,
 // data, co-processor (loader_m16c.cpp), then the restore phases (loader_restauration.cpp), which
-// end the run themselves. Every failure takes the one error exit, which puts the instrument back
-// into its application and removes the updater's markers.
+// end the run themselves. Every image is checked before the first erase. Every failure takes the
+// one error exit, which removes the updater's markers and puts the instrument back into its
+// application, unless it has none it can start (its partition erased and not written again,
+// or the new application did not start): the instrument then keeps "/etc/.prod" and starts
+// into its boot firmware until a run completes.
+// The error exit's one message names the step and the cause (loader_echec.cpp).
 //
 // Every partition is programmed the same way: erase with "boot -e", wait for the erase's "ok",
 // then XMODEM-1K into "xmodem -r -k" on the same partition. The wait for "ok" is bounded by the
@@ -38,6 +42,10 @@ const partition_maj P_STRAP = {"/dev/hd/hdf", "korvex-stage1.bin", G_STRAP, 5, f
 const partition_maj P_BOOT = {"/dev/hd/hdb", "korvex-boot.elf", G_BOOT2, 14, false};
 const partition_maj P_APPLI = {"/dev/hd/hdc", "korvex-app.elf", G_APPLI, 10, true};
 const partition_maj P_DATA = {"/dev/hd/hdd", "hddimg_k9347.bin", G_DATA, 3, true};
+
+// 1 from the application's erase until its image has gone whole: the instrument then holds no
+// application it can start.
+int appli_effacee;
 
 bool contient(const char *texte, const char *motif)
 {
@@ -109,11 +117,19 @@ int programmer(const partition_maj &p, bool chrono_pendant_transfert)
     memset(reponse, 0, sizeof reponse);
     char ligne[REPONSE_MAX + 2];
     snprintf(ligne, sizeof ligne, "boot -e %s\r", p.device);
-    if (EnvoiCommande(ligne, 300, 100, 0, 0, 2) != 0 || !contient(reponse, "erase device"))
+    if (EnvoiCommande(ligne, 300, 100, 0, 0, 2) != 0) {
+        echec_cause(CauseSilence);
         return -1;
+    }
+    if (!contient(reponse, "erase device")) {
+        echec_cause(CauseEffacement, p.device);
+        return -1;
+    }
     EnvoiRS_etape(p.estimation);
-    if (attendre_ok(p.estimation) != 0)
+    if (attendre_ok(p.estimation) != 0) {
+        echec_cause(CauseEffacement, p.device);
         return -1;
+    }
     val_chrono = 0;
     SetCtrlVal(panel1, G.write, 1);
     flag_transfert = chrono_pendant_transfert ? 1 : 0;
@@ -132,51 +148,60 @@ int redemarrer()
     loader_envoi("shutdown -r\r", 1);
     loader_afficher(POINTS_18);
     Delay(5);
-    return ModeBoot(5) < 0 ? -1 : 0;
+    if (ModeBoot(5) < 0) {
+        echec_cause(CauseRedemarrage);
+        return -1;
+    }
+    return 0;
 }
 
-// Every image this run sends must be there before anything is sent.
-bool images_presentes()
+// One image this run sends: there and sound, else logged and named as the failure's cause.
+bool image_prete(const char *fichier)
+{
+    char chemin[LOADER_PATH_MAX + 64];
+    chemin_image(fichier, chemin, sizeof chemin);
+    long taille = 0;
+    const char *const *defaut = GetFileInfo(chemin, &taille)
+                                    ? image_defaut(chemin, genre_image(fichier))
+                                    : MsgErreurOuvertureFichier;
+    if (!defaut)
+        return true;
+    loader_journal(Texte(defaut), " on ", chemin);
+    Write_Log("\n");
+    echec_cause(defaut, fichier);
+    return false;
+}
+
+// Every image this run sends must be there and sound before anything is sent or erased.
+bool images_pretes()
 {
     const partition_maj *liste[] = {&P_INTERIM, &P_STRAP, &P_BOOT, &P_APPLI, &P_DATA};
-    char chemin[LOADER_PATH_MAX + 64];
     bool toutes = true;
     for (const partition_maj *p : liste) {
         bool utile = p->groupe == G_APPLI || p->groupe == G_DATA ||
                      (ProgBoot == 1 && (p->groupe != G_BOOT1 || ProgSans555 == 0));
-        long taille = 0;
-        chemin_image(p->fichier, chemin, sizeof chemin);
-        if (utile && !GetFileInfo(chemin, &taille)) {
-            MessagePopup(Texte(Erreur), Texte(MsgErreurOuvertureFichier));
-            loader_journal(Texte(MsgErreurOuvertureFichier), " on ", chemin);
-            Write_Log("\n");
+        if (utile && !image_prete(p->fichier))
             toutes = false;
-        }
     }
-    chemin_image(FICHIER_M16C, chemin, sizeof chemin);
-    long taille = 0;
-    if (!GetFileInfo(chemin, &taille)) {
-        MessagePopup(Texte(Erreur), Texte(MsgErreurOuvertureFichier));
-        loader_journal(Texte(MsgErreurOuvertureFichier), " on ", chemin);
-        Write_Log("\n");
-        toutes = false;
-    }
-    return toutes;
+    return image_prete(FICHIER_M16C) && toutes;
 }
 
 int demarrer()
 {
     EnvoiActif = 0;
     finTrans = 0;
-    if (!images_presentes())
+    echec_etape(EtapeDebut);
+    if (!images_pretes())
         return -1;
     loader_envoi("stty -ixon\r", 1);
     vider_files();
     if (flag_key_cfg == 1) {
         if (loader_envoi("rm /etc/key.cfg\r", 1) < 0) {
             ModeBoot(5);
-            if (loader_envoi("rm /etc/key.cfg\r", 1) < 0)
+            if (loader_envoi("rm /etc/key.cfg\r", 1) < 0) {
+                echec_cause(CauseSilence);
                 return -1;
+            }
         }
         flag_key_cfg = 0;
     }
@@ -196,6 +221,7 @@ int demarrer()
 int images_boot()
 {
     vider_files();
+    echec_etape(EtapeBoot);
     ProgStrap = 1;
     ProgLoader1 = ProgSans555 == 0 ? 1 : 0;
     ProgLoader2 = 1;
@@ -206,8 +232,10 @@ int images_boot()
         if (programmer(P_INTERIM, true) != 0)
             return -1;
         flag_transfert = 0;
-        if (ModeBoot(1) < 0)
+        if (ModeBoot(1) < 0) {
+            echec_cause(CauseRedemarrage);
             return -1;
+        }
     }
     vider_files();
     if (programmer(P_STRAP, true) != 0 || programmer(P_BOOT, true) != 0)
@@ -216,8 +244,10 @@ int images_boot()
     SetWaitCursor(0);
     loader_envoi("shutdown\r", 1);
     loader_afficher(POINTS_18);
-    if (RebootT(0) < 0 && RebootT(0) < 0)
+    if (RebootT(0) < 0 && RebootT(0) < 0) {
+        echec_cause(CauseRedemarrage);
         return -1;
+    }
     return 0;
 }
 
@@ -225,6 +255,7 @@ int appli_data_m16c()
 {
     vider_files();
     Delay(1);
+    echec_etape(EtapeAppli);
     EnvoiRS_etape(16);
     if (redemarrer() != 0)
         return -1;
@@ -232,15 +263,21 @@ int appli_data_m16c()
     if (flash_Appli() < 0 || redemarrer() != 0)
         return -1;
 
+    echec_etape(EtapeData);
     EnvoiRS_etape(38);
     griser_groupe(G_DATA, ProgData);
     if (flash_DATA() < 0 || redemarrer() != 0)
         return -1;
 
+    echec_etape(EtapeM16C);
     EnvoiRS_etape(14);
     griser_groupe(G_M16C, ProgM16C);
     ModeBoot(5);
-    return flash_M16C() < 0 ? -1 : 0;
+    if (flash_M16C() < 0) {
+        echec_cause(CauseM16C);
+        return -1;
+    }
+    return 0;
 }
 }  // namespace
 
@@ -254,7 +291,11 @@ void EnvoiRS_etape(int minutes)
 
 int flash_Appli()
 {
-    return programmer(P_APPLI, true);
+    appli_effacee = 1;
+    if (programmer(P_APPLI, true) != 0)
+        return -1;
+    appli_effacee = 0;
+    return 0;
 }
 
 int flash_DATA()
@@ -266,6 +307,7 @@ int flash_DATA()
 
 int EnvoiRS(void *)
 {
+    appli_effacee = 0;
     if (demarrer() != 0 || (ProgBoot == 1 && images_boot() != 0) || appli_data_m16c() != 0) {
         EnvoiRS_erreur();
         return 0;
@@ -295,12 +337,25 @@ void EnvoiRS_erreur()
         loader_envoi("rm /etc/.no_mdbfsd\r", 1);
         Delay(0.5);
     }
-    loader_envoi("rm /etc/.prod\r", 1);
+    // Without an application it can start the instrument stays with its boot firmware, at
+    // the next power-on as well: "shutdown -r" hands the marker's presence to its loader. A
+    // new application that did not start gets the marker back (if a shell still hears it),
+    // and the user is told to start the boot firmware by its keys.
+    bool sans_appli = echec_cause_est(CauseAppliDemarrage);
+    if (appli_effacee)
+        Write_Log("/etc/.prod kept: the application's partition holds no whole image\n");
+    else if (sans_appli)
+        loader_envoi("touch /etc/.prod\r", 1);
+    else
+        loader_envoi("rm /etc/.prod\r", 1);
     loader_envoi("shutdown -r\r", 1);
     Delay(5);
     if (flag_err != 99) {
-        MessagePopup(Texte(Erreur), Texte(OpStop));
-        snprintf(buff_Log, sizeof buff_Log, "%s : %s\n", Texte(Erreur), Texte(OpStop));
+        char texte[LOG_MAX];
+        echec_message(texte, sizeof texte,
+                      appli_effacee ? ConseilRelancer : sans_appli ? ConseilModeBoot : ConseilFermer);
+        MessagePopup(Texte(Erreur), texte);
+        snprintf(buff_Log, sizeof buff_Log, "%s : %s\n", Texte(Erreur), texte);
         Write_Log(buff_Log);
     }
     if (portCom > 0)

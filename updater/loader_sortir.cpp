@@ -49,7 +49,8 @@ int Sortir(int panel, int event, void *, int, int)
         Delay(0.5);
     }
     commande_nettoyage("rm /etc/.prod\r");
-    if (flag_err != 99) {
+    // A failure already reported its own message: it is not followed by a second one.
+    if (flag_err != 99 && echec_run == 0) {
         MessagePopup(Texte(Erreur), Texte(OpStop));
         snprintf(buff_Log, sizeof buff_Log, "%s : %s\n", Texte(Erreur), Texte(OpStop));
         Write_Log(buff_Log);

@@ -315,3 +315,136 @@ texte_table RepairFin = {
     "riavviare lo strumento.\n Per aggiornare, eseguire di nuovo il programma\n e fare clic su "
     "'Aggiornamento del Korvex...' per continuare \n oppure fare clic sull'icona 'Esci' per "
     "uscire."};
+
+// ---- a failed update: the step ----------------------------------------------------------------
+texte_table EtapeDebut = {"Préparation de la mise à jour", "Preparing the update",
+                          "Vorbereitung der Aktualisierung", "Preparación de la actualización",
+                          "Preparazione dell'aggiornamento"};
+texte_table EtapeBoot = {"Programme de démarrage", "Boot firmware", "Startprogramm",
+                         "Programa de arranque", "Programma di avvio"};
+texte_table EtapeAppli = {"Application", "Application", "Anwendung", "Aplicación",
+                          "Applicazione"};
+texte_table EtapeData = {"Image de données", "Data image", "Datenabbild", "Imagen de datos",
+                         "Immagine dei dati"};
+texte_table EtapeM16C = {"Processeur de mesure", "Measurement processor", "Messprozessor",
+                         "Procesador de medida", "Processore di misura"};
+texte_table EtapeRestauration = {"Remise en service de l'appareil", "Restoring the instrument",
+                                 "Wiederherstellung des Geräts", "Restauración del equipo",
+                                 "Ripristino dello strumento"};
+
+// ---- a failed update: the cause ---------------------------------------------------------------
+texte_table CauseSilence = {"l'appareil ne répond pas", "the instrument does not answer",
+                            "das Gerät antwortet nicht", "el equipo no responde",
+                            "lo strumento non risponde"};
+texte_table CauseEffacement = {"la partition n'a pas pu être effacée",
+                               "the partition could not be erased",
+                               "die Partition konnte nicht gelöscht werden",
+                               "no se pudo borrar la partición",
+                               "non è stato possibile cancellare la partizione"};
+texte_table CauseRecepteur = {"l'appareil n'a pas commencé la réception",
+                              "the instrument did not start receiving",
+                              "das Gerät hat den Empfang nicht begonnen",
+                              "el equipo no ha empezado la recepción",
+                              "lo strumento non ha iniziato la ricezione"};
+texte_table CauseTransfert = {"Transfert interrompu !", "Transfer interrupted !",
+                              "Übertragung abgebrochen!", "¡ Transferencia interrumpida !",
+                              "Trasferimento interrotto!"};
+texte_table CauseAnnule = {"l'appareil a annulé le transfert",
+                           "the instrument cancelled the transfer",
+                           "das Gerät hat die Übertragung abgebrochen",
+                           "el equipo ha cancelado la transferencia",
+                           "lo strumento ha annullato il trasferimento"};
+texte_table CauseFinTransfert = {"l'appareil ne répond plus après le transfert",
+                                 "the instrument does not answer after the transfer",
+                                 "das Gerät antwortet nach der Übertragung nicht",
+                                 "el equipo no responde después de la transferencia",
+                                 "lo strumento non risponde dopo il trasferimento"};
+texte_table CauseRedemarrage = {"l'appareil ne répond pas après son redémarrage",
+                                "the instrument does not answer after its restart",
+                                "das Gerät antwortet nach dem Neustart nicht",
+                                "el equipo no responde después de reiniciarse",
+                                "lo strumento non risponde dopo il riavvio"};
+texte_table CauseM16C = {"le processeur de mesure n'a pas pu être programmé",
+                         "the measurement processor could not be programmed",
+                         "der Messprozessor konnte nicht programmiert werden",
+                         "no se pudo programar el procesador de medida",
+                         "non è stato possibile programmare il processore di misura"};
+texte_table CauseVolumeM16C = {
+    "le volume de configuration du processeur de mesure n'a pas pu être refait",
+    "the measurement processor's configuration volume could not be made again",
+    "der Konfigurationsdatenträger des Messprozessors konnte nicht neu angelegt werden",
+    "no se pudo rehacer el volumen de configuración del procesador de medida",
+    "non è stato possibile ricreare il volume di configurazione del processore di misura"};
+texte_table CauseAppliDemarrage = {"la nouvelle application n'a pas démarré",
+                                   "the new application did not start",
+                                   "die neue Anwendung ist nicht gestartet",
+                                   "la nueva aplicación no ha arrancado",
+                                   "la nuova applicazione non si è avviata"};
+texte_table CauseBridge = {"le relais vers le processeur de mesure n'a pas démarré",
+                           "the relay to the measurement processor did not start",
+                           "die Weiterleitung zum Messprozessor ist nicht gestartet",
+                           "el enlace con el procesador de medida no se ha iniciado",
+                           "il collegamento al processore di misura non si è avviato"};
+
+// ---- a failed update: what next ---------------------------------------------------------------
+texte_table ConseilFermer = {"Fermez l'application.", "Close the application.",
+                             "Schließen Sie die Anwendung.", "Cierre la aplicación.",
+                             "Chiudere l'applicazione."};
+texte_table ConseilRelancer = {
+    "L'application de l'appareil est effacée : il redémarre sur son programme de démarrage. "
+    "Relancez la mise à jour.",
+    "The instrument's application is erased: it starts into its boot firmware. Run the update "
+    "again.",
+    "Die Anwendung des Geräts ist gelöscht: es startet mit seinem Startprogramm. Starten Sie die "
+    "Aktualisierung erneut.",
+    "La aplicación del equipo está borrada: arranca con su programa de arranque. Vuelva a "
+    "ejecutar la actualización.",
+    "L'applicazione dello strumento è cancellata: si avvia con il programma di avvio. Eseguire "
+    "di nuovo l'aggiornamento."};
+texte_table ConseilModeBoot = {
+    "La nouvelle application ne démarre pas : démarrez l'appareil en mode 'bootloader' et "
+    "relancez la mise à jour.",
+    "The new application does not start: start the instrument in 'bootloader' mode and run the "
+    "update again.",
+    "Die neue Anwendung startet nicht: Starten Sie das Gerät im Modus 'bootloader' und starten "
+    "Sie die Aktualisierung erneut.",
+    "La nueva aplicación no arranca: arranque el equipo en modo 'bootloader' y vuelva a ejecutar "
+    "la actualización.",
+    "La nuova applicazione non si avvia: avviare lo strumento in modalità 'bootloader' ed "
+    "eseguire di nuovo l'aggiornamento."};
+
+// ---- why an image of the version folder is refused ----------------------------------------------
+texte_table ImageIllisible = {"le fichier ne peut pas être lu", "the file cannot be read",
+                              "die Datei kann nicht gelesen werden",
+                              "no se puede leer el archivo", "impossibile leggere il file"};
+texte_table ImageTronquee = {"le fichier est tronqué", "the file is truncated",
+                             "die Datei ist abgeschnitten", "el archivo está truncado",
+                             "il file è troncato"};
+texte_table ImageEnteteElf = {"son en-tête ELF est endommagé", "its ELF header is damaged",
+                              "sein ELF-Kopf ist beschädigt", "su cabecera ELF está dañada",
+                              "la sua intestazione ELF è danneggiata"};
+texte_table ImageSegment = {"un segment dépasse la fin du fichier",
+                            "a segment lies past the end of the file",
+                            "ein Segment reicht über das Dateiende hinaus",
+                            "un segmento sobrepasa el final del archivo",
+                            "un segmento va oltre la fine del file"};
+texte_table ImageSections = {"ses en-têtes de section sont endommagés",
+                             "its section headers are damaged",
+                             "seine Abschnittsköpfe sind beschädigt",
+                             "sus cabeceras de sección están dañadas",
+                             "le sue intestazioni di sezione sono danneggiate"};
+texte_table ImageVolume = {"son en-tête de volume est endommagé", "its volume header is damaged",
+                           "sein Datenträgerkopf ist beschädigt",
+                           "su cabecera de volumen está dañada",
+                           "la sua intestazione di volume è danneggiata"};
+texte_table ImageTropGrande = {"il ne tient pas dans sa partition", "it does not fit its partition",
+                               "es passt nicht in seine Partition", "no cabe en su partición",
+                               "non entra nella sua partizione"};
+texte_table ImageSrec = {
+    "un enregistrement S est endommagé (somme de contrôle, caractère ou fin manquante)",
+    "an S-record is damaged (checksum, character or missing end record)",
+    "ein S-Datensatz ist beschädigt (Prüfsumme, Zeichen oder fehlender Endsatz)",
+    "un registro S está dañado (suma de control, carácter o falta el registro final)",
+    "un record S è danneggiato (checksum, carattere o record finale mancante)"};
+texte_table ImageRefusee = {"Image refusée", "Image refused", "Abbild abgelehnt",
+                            "Imagen rechazada", "Immagine rifiutata"};

@@ -22,3 +22,12 @@ extern texte_table MsgErreurOuvertureFichier, Administrateur, BadOS, DriverUSB, 
 // Update and restarts.
 extern texte_table ValSNum, ValModel, duree, Instruc1, Instruc4, Instruc, MessageErreurMEMSD,
     ErreurVerM16C, attente_fin, finOp, fin_procedure, OpFin, OpStop, RepairFin;
+// A failed update: its step, the cause, what the user does next (loader_echec.cpp).
+extern texte_table EtapeDebut, EtapeBoot, EtapeAppli, EtapeData, EtapeM16C, EtapeRestauration;
+extern texte_table CauseSilence, CauseEffacement, CauseRecepteur, CauseTransfert, CauseAnnule,
+    CauseFinTransfert, CauseRedemarrage, CauseM16C, CauseBridge, CauseVolumeM16C,
+    CauseAppliDemarrage;
+extern texte_table ConseilFermer, ConseilRelancer, ConseilModeBoot;
+// Why an image of the version folder is refused (loader_images.cpp).
+extern texte_table ImageIllisible, ImageTronquee, ImageEnteteElf, ImageSegment, ImageSections,
+    ImageVolume, ImageTropGrande, ImageSrec, ImageRefusee;

@@ -6,8 +6,10 @@
 // the shell's prompt comes back.
 //
 // Every wait is bounded: the handshake and each packet's answer give up after a bounded number
-// of stray bytes, and a packet's answer after a bounded number of silent 15-s reads.
+// of stray bytes, and a packet's answer after a bounded number of silent 15-s reads. A failure
+// names its cause for the update's error message (loader_echec.cpp).
 #include "loader.h"
+#include "loader_texts.h"
 #include "pcrt.h"
 #include <cstdio>
 #include <cstdlib>
@@ -139,8 +141,10 @@ int terminer_transfert()
 {
     ComWrtByte(portCom, EOT);
     Delay(1);
-    if (ComRdByte(portCom) != ACK)
+    if (ComRdByte(portCom) != ACK) {
+        echec_cause(CauseTransfert);
         return -4;
+    }
     Delay(5);
     SetComTime(portCom, 10);
     char texte[102];
@@ -150,8 +154,10 @@ int terminer_transfert()
     SetCtrlVal(panel1, PANEL_TEXTBOX, "\n");
     snprintf(buff_Log, sizeof buff_Log, " \r%s", texte);
     Write_Log(buff_Log);
-    if (FindPattern(texte, 0, -1, "mireth#", 0, 0) < 0)
+    if (FindPattern(texte, 0, -1, "mireth#", 0, 0) < 0) {
+        echec_cause(CauseFinTransfert);
         return -4;
+    }
     SetComTime(portCom, 3);
     return 0;
 }
@@ -170,10 +176,13 @@ int SendXModem1k(const char *chemin, char *commande)
 {
     long taille = 0;
     unsigned char *image = lire_image(chemin, &taille);
-    if (!image)
+    if (!image) {
+        echec_cause(ImageIllisible, chemin);
         return -4;
+    }
     if (EnvoiCommande(commande, 3, 100, 0, 0, 1) != 0 || !attendre_c()) {
         free(image);
+        echec_cause(CauseRecepteur);
         return -4;
     }
     SetComTime(portCom, 15);
@@ -184,7 +193,9 @@ int SendXModem1k(const char *chemin, char *commande)
     flag_transfert = 0;
     int r = envoyer_paquets(image, taille);
     free(image);
-    if (r != 0)
+    if (r != 0) {
+        echec_cause(r == -2 ? CauseAnnule : CauseTransfert);
         return r;
+    }
     return terminer_transfert();
 }

@@ -30,16 +30,8 @@ struct loader_sim : ::testing::Test {
         setenv("KORVEX_TIME_SCALE", "0.5", 1);
         sim.start({"--state", state, "--off"});
         ASSERT_TRUE(sim.wait_said("control socket")) << sim.said;
-        mkdir(dir.c_str(), 0755);
-        mkdir((dir + "/version").c_str(), 0755);
-        mkdir((dir + "/c").c_str(), 0755);
-        sim_file_write(dir + "/Korvex-loader.uir", sim_file_read(LOADER_UIR));
-        sim_file_write(dir + "/Korvex-loader.cfg",
-                       "port = Tessar Korvex N | " + state + "/console | 5\n");
-        for (const char *im : {"korvex-interim-boot.elf", "korvex-stage1.bin", "korvex-boot.elf",
-                               "hddimg_k9347_PlEnCsDeSv.bin", "korvex-app.elf",
-                               "mireth_mixt_stdln-v01r04b20.mot"})
-            sim_file_write(dir + "/version/" + im, "image");
+        std::string why;
+        ASSERT_TRUE(update_make_loader_dir(dir, state, &why)) << why;
     }
     void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
 
@@ -108,26 +100,46 @@ TEST_F(loader_sim, upgrade_finds_the_instrument_reads_its_versions_and_fails_vis
             << o;
         ctl.ask("power off");
     }
+    // A sound program that is no application: it goes like any image, and the run fails
+    // once the instrument restarts into it.
+    std::string app = dir + "/version/korvex-app.elf";
+    unlink(app.c_str());
+    sim_file_write(app, sim_file_read(SIM_TEST_APP));
     std::string out;
     int status = run_loader("u", &out);
     EXPECT_EQ(status, 3) << out << sim.said;
     // In order: the pop-up answered, the prompt, the boot version, the markers and the
     // restart, the probe of the co-processor's bootloader, the application's readings, the
-    // update sequence, which fails at the co-processor's image (these images are five bytes
-    // of text, no S-records), and its error exit.
+    // update sequence through the co-processor and the restore phases, which fails when the
+    // instrument restarts into the program sent as its application, and its error exit, which
+    // asks for the marker back (the boot firmware at the next start), with its one message.
+    const std::string failed = "[ERROR] Restoring the instrument : the new application did not "
+                               "start\n The new application does not start: start the "
+                               "instrument in 'bootloader' mode and run the update again.";
     std::vector<std::string> steps = {
         "[popup-run]", "mireth#", "BootLoader v 3 0 0", "touch /etc/.no_mdbfsd",
         "touch /etc/.prod", "shutdown -r", "m16lsh -r -f -p", "BL", "rm /etc/.prod",
         "The serial number is  123456", "The model is  6117", "Appli v 2 0 20", "Data v 1 0 9",
-        "boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc", "m16lsh -r -f -p", "[popup-run]",
-        "rm /etc/.no_mdbfsd", "rm /etc/.prod", "shutdown -r", "Transfer"};
+        "boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc", "boot -e /dev/hd/hdd",
+        "xmodem -r -k /dev/hd/hdd", "m16lsh -r -f -p", "rm /etc/.no_mdbfsd", "mkfs -t ufsx",
+        "m16lsh -r -f", "rm /etc/.prod", "shutdown -r", "[popup-run]", "ls -al",
+        "touch /etc/.prod", "shutdown -r", failed};
     EXPECT_NE(find_in_order(out, steps), std::string::npos) << out;
+    EXPECT_EQ(out.find("[ERROR]", out.find(failed) + 1), std::string::npos) << out;
+    EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
+    sim.read_said();
+    EXPECT_NE(sim.said.find("korvex-app: the program written into its partition runs"),
+              std::string::npos)
+        << sim.said;
     std::string log = dated_log();
     EXPECT_NE(find_in_order(log, {"BootLoader v 3 0 0", "m16lsh -r -f -p", "Appli v 2 0 20",
-                                  "##### manual reboot #####", "rm /etc/.prod"}),
+                                  "##### manual reboot #####", "touch /etc/.prod",
+                                  "ERROR : Restoring the instrument : the new application did "
+                                  "not start"}),
               std::string::npos)
         << log;
-    // The markers are gone from the instrument.
+    // The program that runs hears no command: the markers stay as the restore phases left
+    // them, gone.
     std::string etc = boot_and_ask("ls -al /etc");
     EXPECT_EQ(etc.find(".prod"), std::string::npos) << etc;
     EXPECT_EQ(etc.find(".no_mdbfsd"), std::string::npos) << etc;

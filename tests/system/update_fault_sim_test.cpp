@@ -1,9 +1,12 @@
 // Faults during an update of korvex-sim by korvex-loader --batch, on an instrument with the
 // older application: the console's cable pulled while the application image goes, and the
 // supply cut while korvex-boot writes that image into its partition. The run ends in the
-// updater's failure (the interruption message, its entry in the dated log, a non-zero exit),
-// never in its success. The pop-ups that ask for a restart into the boot mode are answered by
-// loader_hands (the cable plugged in, power off, power on boot, Enter at the prompt).
+// updater's failure (the step and the interruption in one message, its entry in the dated log,
+// a non-zero exit), never in its success; the instrument, its application erased, then starts
+// into its boot firmware at a plain power-on. A truncated application image in the version
+// folder is refused before the updater touches the instrument. The pop-ups that ask for a
+// restart into the boot mode are answered by loader_hands (the cable plugged in, power off,
+// power on boot, Enter at the prompt).
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -17,6 +20,18 @@ namespace {
 
 constexpr int LOADER_WAIT_S = 1200;
 constexpr int LOADER_FAILED = 3;   // the exit status of a run that ended without the update
+constexpr int LOADER_REFUSED = 1;  // the exit status of a run refused at its start
+const char INTERRUPTED[] = "[ERROR] Application : Transfer interrupted !\n The instrument's "
+                           "application is erased: it starts into its boot firmware. Run the "
+                           "update again.";
+
+size_t count(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+        n++;
+    return n;
+}
 
 struct update_fault : ::testing::Test {
     update_rig rig;
@@ -90,20 +105,32 @@ struct update_fault : ::testing::Test {
         }
         return -1;
     }
-    // The run ended as a failure: the interruption shown and logged, no success anywhere, and
-    // nothing sent past the application (the data image's partition never erased).
+    // The run ended as a failure: the step and the interruption shown once and logged, no
+    // success anywhere, nothing sent past the application (the data image's partition never
+    // erased), and the boot marker kept.
     void expect_failure_reported(int status) {
         std::string out = sim_file_read(out_path);
         rig.sim.read_said();
         EXPECT_EQ(status, LOADER_FAILED) << out << rig.sim.said;
-        EXPECT_NE(out.find("[ERROR] Transfer interrupted !\n Close the application."),
-                  std::string::npos)
-            << out;
+        EXPECT_EQ(count(out, INTERRUPTED), 1u) << out;
+        EXPECT_EQ(count(out, "Transfer interrupted"), 1u) << out;
         EXPECT_EQ(out.find("Done with succes"), std::string::npos) << out;
         EXPECT_EQ(out.find("boot -e /dev/hd/hdd"), std::string::npos) << out;
+        EXPECT_EQ(out.find("rm /etc/.prod", out.find("boot -e /dev/hd/hdc")), std::string::npos)
+            << out;
         std::string log = rig.dated_log();
-        EXPECT_NE(log.find("ERROR : Transfer interrupted !"), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR : Application : Transfer interrupted !"), std::string::npos)
+            << log;
         EXPECT_EQ(log.find("Done with succes"), std::string::npos) << log;
+    }
+    // A plain power-on, no key held, starts the boot firmware: the instrument can be switched
+    // on and updated again.
+    void expect_plain_power_on_starts_the_boot_firmware() {
+        sim_control_conn ctl(rig.state);
+        ctl.ask("power off");
+        std::string on = ctl.ask("power on");
+        rig.sim.read_said();
+        EXPECT_EQ(on.rfind("ok on: korvex-boot", 0), 0u) << on << rig.sim.said;
     }
     // A second run, the instrument started in its boot mode by the pop-up's hands, completes
     // the update: success shown, and korvex-sim then runs the application the run wrote.
@@ -147,6 +174,7 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_secon
         ASSERT_EQ(ctl.ask("cable pull"), "ok");
     }
     expect_failure_reported(wait_loader());
+    expect_plain_power_on_starts_the_boot_firmware();
     expect_second_run_completes();
 }
 
@@ -164,8 +192,30 @@ TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a
     std::string out = sim_file_read(out_path);
     EXPECT_NE(out.find("[popup-run]", out.find("xmodem -r -k /dev/hd/hdc")), std::string::npos)
         << out;
-
+    expect_plain_power_on_starts_the_boot_firmware();
     expect_second_run_completes();
+}
+
+TEST_F(update_fault, a_truncated_application_image_is_refused_before_anything_is_erased) {
+    std::string app = rig.dir + "/version/korvex-app.elf";
+    std::string whole = sim_file_read(app);
+    unlink(app.c_str());
+    sim_file_write(app, whole.substr(0, whole.size() / 2));
+    start_loader();
+    int status = wait_loader();
+    std::string out = sim_file_read(out_path);
+    EXPECT_EQ(status, LOADER_REFUSED) << out;
+    EXPECT_EQ(count(out, "[ERROR] Image refused korvex-app.elf : the file is truncated"), 1u)
+        << out;
+    EXPECT_EQ(out.find("boot -e"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Transfer interrupted"), std::string::npos) << out;
+    std::string log = rig.dated_log();
+    EXPECT_NE(log.find("Image refused korvex-app.elf : the file is truncated on " + app),
+              std::string::npos)
+        << log;
+    // The application's partition still holds the older application, which starts.
+    std::string build = rig.ask_in_app("cat /usr/etc/.build");
+    EXPECT_NE(build.find("b20_2020-13-09"), std::string::npos) << build;
 }
 
 }  // namespace

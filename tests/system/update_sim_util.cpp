@@ -32,6 +32,11 @@ bool update_rig::start(const std::string &app, const std::string &boot, const st
         *why = sim.said;
         return false;
     }
+    return update_make_loader_dir(dir, state, why);
+}
+
+bool update_make_loader_dir(const std::string &dir, const std::string &state, std::string *why)
+{
     mkdir(dir.c_str(), 0755);
     mkdir((dir + "/c").c_str(), 0755);
     sim_file_write(dir + "/Korvex-loader.uir", sim_file_read(LOADER_UIR));

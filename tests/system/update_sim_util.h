@@ -17,9 +17,9 @@ struct update_rig {
     sim_process sim;
 
     // korvex-sim at the time scale (both sides run at it) on a new instrument with these
-    // factory images and the co-processor's firmware v01r04b19; the updater's folder with the
-    // version folder, whose data image is the small one (the same newer identifier, no
-    // language folders). False, with the reason, when korvex-sim did not come up.
+    // factory images and the co-processor's firmware v01r04b19; the updater's folder
+    // (update_make_loader_dir). False, with the reason, when korvex-sim did not come up or the
+    // folder could not be made.
     bool start(const std::string &app, const std::string &boot, const std::string &scale,
                std::string *why);
     // The factory's setup: the serial number written with btb in the application.
@@ -37,6 +37,12 @@ struct update_rig {
     int run_loader(int wait_s, const std::string &account = "");
     std::string dated_log();
 };
+
+// The updater's folder dir for the instrument korvex-sim runs on state: the updater's panels,
+// its settings naming the console link, its drive C: and the build's version folder, whose
+// data image is the small one (the same newer identifier, no language folders). False, with
+// the failed step in why, when the version folder could not be copied.
+bool update_make_loader_dir(const std::string &dir, const std::string &state, std::string *why);
 
 // korvex-loader --batch with the build's updater on the folder dir, pressing presses, the
 // user's hands (loader_hands on state) answering its restart pop-ups; account as for

@@ -2,8 +2,9 @@
 // pseudo-terminal the updater draws on, shows the application group's erase indicator, then
 // its write indicator with the progress bar filling, then the data group's erase indicator; a
 // close of the main panel meanwhile is ignored. The update is stopped once the screens are
-// seen (its images are stand-ins).
+// seen.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 #include "sim_test_util.h"
+#include "update_sim_util.h"
 
 namespace {
 
@@ -143,18 +145,15 @@ TEST(update_term_sim, the_groups_indicators_and_the_progress_bar_advance_on_the_
     sim_process sim;
     sim.start({"--state", state, "--off"});
     ASSERT_TRUE(sim.wait_said("control socket")) << sim.said;
-    mkdir(dir.c_str(), 0755);
-    mkdir((dir + "/version").c_str(), 0755);
-    mkdir((dir + "/c").c_str(), 0755);
-    sim_file_write(dir + "/Korvex-loader.uir", sim_file_read(LOADER_UIR));
-    sim_file_write(dir + "/Korvex-loader.cfg",
-                   "port = Tessar Korvex N | " + state + "/console | 5\n");
-    for (const char *im : {"korvex-interim-boot.elf", "korvex-stage1.bin", "korvex-boot.elf",
-                           "hddimg_k9347_PlEnCsDeSv.bin", "mireth_mixt_stdln-v01r04b20.mot"})
-        sim_file_write(dir + "/version/" + im, "image");
+    std::string why;
+    ASSERT_TRUE(update_make_loader_dir(dir, state, &why)) << why;
     // An application image long enough for the bar to move while it goes (about 40 s on the
-    // line); the instrument is left in its boot firmware, which the updater restarts into.
-    sim_file_write(dir + "/version/korvex-app.elf", std::string(400 * 1024, 'k'));
+    // line), yet far shorter than the build's: a small sound program with bytes after its
+    // end, which the image checks let pass. The update is stopped before it would start.
+    std::string app = sim_file_read(SIM_TEST_APP);
+    app.resize(std::max(app.size(), (size_t)400 * 1024), '\0');
+    unlink((dir + "/version/korvex-app.elf").c_str());
+    sim_file_write(dir + "/version/korvex-app.elf", app);
     std::vector<std::string> args, hands;
     if (KORVEX_I386_RUNNER[0]) {
         args.push_back(KORVEX_I386_RUNNER);

@@ -30,7 +30,7 @@ struct programme {
         test_write_file(dir + "/Korvex-loader.uir", test_read_file(LOADER_UIR_PATH));
         for (const char *im : IMAGES)
             if (std::find(sans.begin(), sans.end(), im) == sans.end())
-                test_write_file(dir + "/version/" + im, std::string("image ") + im);
+                test_write_file(dir + "/version/" + im, test_image_saine(im));
         if (ini)
             test_write_file(dir + "/Korvex-loader.ini", ini);
         setenv("KORVEX_DRIVE_C", racine.c_str(), 1);
@@ -100,7 +100,7 @@ TEST(Demarrage, first_start_writes_the_settings_file_and_the_log_header)
     EXPECT_NE(sortie.find("[ERROR] Transfer interrupted !\n Close the application."),
               std::string::npos);
     EXPECT_EQ(test_read_file(p.dir + "/version/hddimg_k9347.bin"),
-              "image hddimg_k9347_PlEnCsDeSv.bin");
+              test_volume());
 }
 
 TEST(Demarrage, a_second_start_reads_the_settings_and_logs_the_skipped_driver_step)
@@ -117,7 +117,7 @@ TEST(Demarrage, a_second_start_reads_the_settings_and_logs_the_skipped_driver_st
               std::string::npos);
     EXPECT_NE(sortie.find("[FEHLER] Übertragung abgebrochen!"), std::string::npos);
     EXPECT_EQ(test_read_file(p.dir + "/version/hddimg_k9347.bin"),
-              "image hddimg_k9347_PlEnCsDeSv.bin");
+              test_volume());
 }
 
 TEST(Demarrage, missing_images_are_reported_in_the_chosen_language_and_the_run_ends)
@@ -141,6 +141,30 @@ TEST(Demarrage, missing_images_are_reported_in_the_chosen_language_and_the_run_e
               std::string::npos);
     // The settings file is still written.
     EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini").substr(0, 2), "1\n");
+}
+
+TEST(Demarrage, damaged_images_are_refused_with_their_name_and_reason_and_the_run_ends)
+{
+    programme p;
+    test_write_file(p.dir + "/version/korvex-app.elf", test_elf().substr(0, 150));
+    test_write_file(p.dir + "/version/hddimg_k9347_PlEnCsDeSv.bin", "ufs 0.0");
+    int fin;
+    std::string sortie = p.lancer("a", &fin);
+    EXPECT_EQ(fin, LOADER_FIN_REFUSE);
+    EXPECT_EQ(occurrences(sortie, "[ERROR] Image refused korvex-app.elf : the file is truncated\n"),
+              1u)
+        << sortie;
+    EXPECT_EQ(occurrences(sortie, "[ERROR] Image refused hddimg_k9347_PlEnCsDeSv.bin : its "
+                                  "volume header is damaged\n"),
+              1u)
+        << sortie;
+    EXPECT_EQ(sortie.find("Loader version number"), std::string::npos);
+    EXPECT_FALSE(test_file_exists(p.dir + "/version/hddimg_k9347.bin"));   // nothing to send
+    std::string log = test_read_file(p.date_log());
+    EXPECT_NE(log.find("ERROR : Image refused korvex-app.elf : the file is truncated on " + p.dir +
+                       "/version/korvex-app.elf\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST(Demarrage, a_second_start_in_the_same_minute_keeps_the_first_runs_log)
@@ -287,7 +311,7 @@ TEST(Programme, korvex_loader_runs_in_batch_and_exits_with_its_result)
     EXPECT_EQ(test_wait(pid, 60), LOADER_FIN_REFUSE);
     EXPECT_NE(test_read_file(p.dir + "/out.txt").find("[ERROR] Cannot find file."),
               std::string::npos);
-    test_write_file(p.dir + "/version/korvex-boot.elf", "x");
+    test_write_file(p.dir + "/version/korvex-boot.elf", test_elf());
     pid = test_spawn(args, -1, p.dir + "/out.txt");
     EXPECT_EQ(test_wait(pid, 60), LOADER_FIN_OK);
     std::string sortie = test_read_file(p.dir + "/out.txt");

@@ -3,6 +3,7 @@
 #include "loader.h"
 #include "pcrt.h"
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,94 @@ bool test_file_exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+void mettre16(std::string &s, size_t at, uint32_t v)
+{
+    s[at] = (char)(v & 0xFF);
+    s[at + 1] = (char)(v >> 8 & 0xFF);
+}
+
+void mettre32(std::string &s, size_t at, uint32_t v)
+{
+    mettre16(s, at, v & 0xFFFF);
+    mettre16(s, at + 2, v >> 16);
+}
+}  // namespace
+
+std::string test_elf()
+{
+    std::string e(52 + 32 + 16 + 2 * 40, '\0');
+    e.replace(0, 7, "\x7f" "ELF\x01\x01\x01");
+    mettre16(e, 16, 2);         // executable
+    mettre16(e, 18, 3);         // i386
+    mettre32(e, 20, 1);
+    mettre32(e, 28, 52);        // program headers
+    mettre32(e, 32, 100);       // section headers
+    mettre16(e, 40, 52);
+    mettre16(e, 42, 32);
+    mettre16(e, 44, 1);
+    mettre16(e, 46, 40);
+    mettre16(e, 48, 2);
+    mettre16(e, 50, 1);
+    mettre32(e, 52, 1);         // PT_LOAD from the file's start, 100 bytes
+    mettre32(e, 52 + 16, 100);
+    mettre32(e, 52 + 20, 100);
+    e.replace(84, 16, "0123456789abcdef");
+    mettre32(e, 140 + 4, 3);    // the second section: a string table
+    return e;
+}
+
+std::string test_volume()
+{
+    std::string v(29 + 12 + 288 + 1024, '\0');
+    v.replace(0, 7, "ufs 1.5");
+    mettre16(v, 7, 512);
+    const uint32_t tailles[5] = {12, 9, 3, 16 * 18, 64 * 512};
+    for (int i = 0; i < 5; i++)
+        mettre32(v, 9 + 4 * i, tailles[i]);
+    return v;
+}
+
+std::string test_srec_ligne(char type, const std::string &adresse, const std::string &donnees)
+{
+    std::string octets = std::string(1, (char)(adresse.size() + donnees.size() + 1)) + adresse +
+                         donnees;
+    unsigned somme = 0;
+    for (unsigned char c : octets)
+        somme += c;
+    octets += (char)(0xFF - (somme & 0xFF));
+    std::string ligne = std::string("S") + type;
+    char hex[3];
+    for (unsigned char c : octets) {
+        snprintf(hex, sizeof hex, "%02X", c);
+        ligne += hex;
+    }
+    return ligne + "\r\n";
+}
+
+std::string test_srec()
+{
+    return test_srec_ligne('0', std::string("\0\0", 2), "header") +
+           test_srec_ligne('2', std::string("\x08\x00\x00", 3), "M16C model") +
+           test_srec_ligne('5', std::string("\0\x01", 2), "") +
+           test_srec_ligne('8', std::string("\x08\x00\x00", 3), "");
+}
+
+std::string test_image_saine(const std::string &nom)
+{
+    auto finit = [&](const char *fin) {
+        size_t n = strlen(fin);
+        return nom.size() >= n && nom.compare(nom.size() - n, n, fin) == 0;
+    };
+    if (finit(".elf"))
+        return test_elf();
+    if (finit(".mot"))
+        return test_srec();
+    if (nom.compare(0, 6, "hddimg") == 0)
+        return test_volume();
+    return "image " + nom;
 }
 
 test_pty::test_pty()

@@ -32,6 +32,19 @@ std::string test_read_file(const std::string &path);  // whole file ("" when mis
 void test_write_file(const std::string &path, const std::string &data);
 bool test_file_exists(const std::string &path);
 
+// Small sound images of the version folder's kinds. A program: ELF header, one loadable
+// segment (header, program header and 16 bytes of code), the empty section header and one more.
+// A data image: a "ufs 1.5" volume of 64 blocks of 512 bytes and 16 inodes, its header, bitmaps,
+// inode table and 1 KiB of data. S-records as srec_cat writes them: a header record, one data
+// record at the co-processor's 0x80000, the record count and the termination record.
+std::string test_elf();
+std::string test_volume();
+std::string test_srec();
+// The one of them a file of the version folder needs by its name (a raw file for the others).
+std::string test_image_saine(const std::string &nom);
+// One S-record: type, address bytes and data, with its count and checksum.
+std::string test_srec_ligne(char type, const std::string &adresse, const std::string &donnees);
+
 // A pseudo-terminal pair: the master stays with the test, the slave's path is what a port
 // opens.
 struct test_pty {

@@ -134,3 +134,76 @@ TEST(EnvoiRS_restauration, a_df_answer_without_numbers_or_too_little_room_shows_
         EXPECT_NE(sortie.find("memory of measurement"), std::string::npos) << df << sortie;
     }
 }
+
+namespace {
+// A run of the whole sequence on a folder of sound images, with `abime` damaged; the lines the
+// instrument received and the updater's output.
+struct sequence_complete {
+    test_loader t;
+    std::string sortie;
+    std::vector<std::string> lignes;
+    sequence_complete(const char *abime, std::vector<shell_rule> regles)
+    {
+        mkdir((t.dir + "/version").c_str(), 0755);
+        for (const char *im : {"korvex-app.elf", "hddimg_k9347.bin", FICHIER_M16C})
+            test_write_file(t.dir + "/version/" + im, test_image_saine(im));
+        if (abime)
+            test_write_file(t.dir + "/version/" + abime, test_image_saine(abime).substr(0, 150));
+        ProgBoot = 0;
+        flag_key_cfg = 0;
+        flag_mdbfs = 1;
+        flag_err = 0;
+        test_shell sh(t.pty, std::move(regles));
+        testing::internal::CaptureStdout();
+        horloge h;
+        EnvoiRS(nullptr);
+        sortie = testing::internal::GetCapturedStdout();
+        lignes = sh.lines();
+    }
+    size_t fois(const std::string &motif) const
+    {
+        size_t n = 0;
+        for (size_t p = sortie.find(motif); p != std::string::npos; p = sortie.find(motif, p + 1))
+            n++;
+        return n;
+    }
+};
+}  // namespace
+
+TEST(EnvoiRS, a_damaged_image_stops_the_run_before_the_first_erase)
+{
+    sequence_complete s("korvex-app.elf", {});
+    EXPECT_FALSE(contient_ligne(s.lignes, "boot -e"));
+    EXPECT_TRUE(contient_ligne(s.lignes, "rm /etc/.prod"));   // the application is intact
+    EXPECT_EQ(s.fois("[ERROR] Preparing the update : the file is truncated (korvex-app.elf)\n "
+                     "Close the application.\n"),
+              1u)
+        << s.sortie;
+    EXPECT_EQ(s.fois("[ERROR]"), 1u) << s.sortie;
+    EXPECT_NE(test_read_file(TitreLog).find("the file is truncated on " + s.t.dir +
+                                            "/version/korvex-app.elf"),
+              std::string::npos);
+    EXPECT_EQ(finTrans, 1);
+    EXPECT_EQ(echec_run, 1);
+}
+
+TEST(EnvoiRS, a_failure_after_the_applications_erase_keeps_the_instrument_in_its_boot_firmware)
+{
+    // The erase goes; the receiver never starts.
+    auto effacement = [](const test_pty &p) {
+        p.write("erase device /dev/hd/hdc 4194304 bytes ....\r\n");
+        p.write("ok\r\n");
+    };
+    sequence_complete s(nullptr, {shell_rule("boot -e /dev/hd/hdc", "", false, effacement)});
+    EXPECT_TRUE(contient_ligne(s.lignes, "xmodem -r -k /dev/hd/hdc"));
+    EXPECT_FALSE(contient_ligne(s.lignes, "boot -e /dev/hd/hdd"));
+    EXPECT_FALSE(contient_ligne(s.lignes, "rm /etc/.prod"));
+    EXPECT_TRUE(contient_ligne(s.lignes, "shutdown -r"));
+    EXPECT_EQ(s.fois("[ERROR] Application : the instrument did not start receiving\n The "
+                     "instrument's application is erased: it starts into its boot firmware. Run "
+                     "the update again.\n"),
+              1u)
+        << s.sortie;
+    EXPECT_EQ(s.fois("[ERROR]"), 1u) << s.sortie;
+    EXPECT_EQ(s.sortie.find("Transfer interrupted"), std::string::npos) << s.sortie;
+}
