@@ -1,10 +1,9 @@
 # korvex_gtest(target [prefix]): registers a GoogleTest program with CTest, one process per
-# test. Discovery runs at test time (under the i386 runner it is slow to start). Each test takes
-# one slot of a resource that run-tests gives CTest: "cpu" (as many slots as the host has
-# cores), or the folder's KORVEX_TEST_RESOURCE where it sets one ("sim": the tests that drive
-# korvex-sim, which mostly wait on the instrument's clock and so run more at once, beside the
-# others instead of after them). Each test may run 300 s, or as long as
-# KORVEX_TEST_TIMEOUT says where it is set (a whole firmware update). A test's cost tells CTest
+# test. Discovery runs at test time (under the i386 runner it is slow to start). A folder that
+# sets KORVEX_TEST_LABEL gives its tests that label ("sim": the tests that drive korvex-sim in
+# real time, which run-tests runs beside the others and ahead of them for the CPU). Each test
+# may run 300 s, or as long as KORVEX_TEST_TIMEOUT says where it is set (a whole firmware
+# update). A test's cost tells CTest
 # which to start first (a new build tree has no measured times), so that the longest do not
 # come last and run alone: a third of its longer time-out where one is set, else
 # KORVEX_TEST_COST where the folder sets it (about how many seconds its tests take), else 0.
@@ -12,10 +11,6 @@ function(korvex_gtest target)
   set(timeout 300)
   if(KORVEX_TEST_TIMEOUT)
     set(timeout ${KORVEX_TEST_TIMEOUT})
-  endif()
-  set(resource cpu)
-  if(KORVEX_TEST_RESOURCE)
-    set(resource ${KORVEX_TEST_RESOURCE})
   endif()
   set(prefix "")
   if(ARGC GREATER 1)
@@ -29,9 +24,12 @@ function(korvex_gtest target)
   elseif(KORVEX_TEST_COST)
     set(cost ${KORVEX_TEST_COST})
   endif()
+  set(properties TIMEOUT ${timeout} COST ${cost})
+  if(KORVEX_TEST_LABEL)
+    list(APPEND properties LABELS ${KORVEX_TEST_LABEL})
+  endif()
   gtest_discover_tests(${target} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${timeout} COST ${cost}
-                       RESOURCE_GROUPS ${resource}:1)
+                       DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
 
 # korvex_test_pch(): the test framework's and the standard library's headers, compiled once
@@ -47,11 +45,3 @@ function(korvex_test_pch)
                             <vector>)
 endfunction()
 
-# korvex_test_resource(): the tests the calling folder registered with add_test (scripts and
-# tools) each take one "cpu" slot, as korvex_gtest's do by default.
-function(korvex_test_resource)
-  get_property(tests DIRECTORY PROPERTY TESTS)
-  if(tests)
-    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS cpu:1)
-  endif()
-endfunction()

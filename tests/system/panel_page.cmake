@@ -16,4 +16,4 @@ add_test(NAME panel_page_browser
          COMMAND ${KORVEX_DEBIAN_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/panel_browser_test.py
                  --sim $<TARGET_FILE:korvex-sim> --probe $<TARGET_FILE:probe_sim_image>
                  --boot $<TARGET_FILE:sim_test_boot> --runner=${KORVEX_I386_RUNNER})
-set_tests_properties(panel_page_browser PROPERTIES TIMEOUT 300)
+set_tests_properties(panel_page_browser PROPERTIES TIMEOUT 300 LABELS sim)
