@@ -25,14 +25,16 @@ long long now_ms() {
 // Waits until fd is readable or the deadline passes; true when readable.
 bool readable_by(int fd, long long deadline) {
     for (;;) {
+        // Looked at once more past the deadline: a test held off the CPU past a deadline
+        // close by still sees what has come.
         long long left = deadline - now_ms();
-        if (left <= 0)
-            return false;
         pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, (int)left);
+        int r = poll(&p, 1, left > 0 ? (int)left : 0);
         if (r > 0)
             return true;
         if (r < 0 && errno != EINTR)
+            return false;
+        if (r == 0 && left <= 0)
             return false;
     }
 }
