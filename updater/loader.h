@@ -170,6 +170,8 @@ int Lect_way(const char *nom);
 
 // ---- the version folder's images, checked before anything is erased (loader_images.cpp) ------
 enum class image_genre { programme, brut, volume, srec };
+// A hex digit's value (either case), or -1 (the S-record reader and the image check).
+int chiffre_hex(int c);
 image_genre genre_image(const char *fichier);   // by its name: ".elf", ".mot", "hddimg..."
 // Why the file at chemin is not a sound image of its kind (a text table), or nullptr. A raw
 // image is only read.

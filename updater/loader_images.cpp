@@ -114,17 +114,6 @@ const char *const *defaut_volume(const unsigned char *v, long taille)
     return nullptr;
 }
 
-int chiffre_hex(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Address bytes of a record type; 0 for the reserved S4 and for what is no type.
 int octets_adresse(unsigned char type)
 {

@@ -25,24 +25,13 @@ int car_suivant(FILE *f)
     return c;
 }
 
-int hex(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The next byte as two hex digits, or -1.
 int octet_suivant(FILE *f)
 {
-    int h = hex(car_suivant(f));
+    int h = chiffre_hex(car_suivant(f));
     if (h < 0)
         return -1;
-    int l = hex(car_suivant(f));
+    int l = chiffre_hex(car_suivant(f));
     return l < 0 ? -1 : h * 16 + l;
 }
 
@@ -100,6 +89,17 @@ int lire_enregistrement(FILE *f, unsigned long debut, unsigned long taille)
     return type >= '7' ? 1 : 0;
 }
 }  // namespace
+
+int chiffre_hex(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 int ReadHexFile(const char *chemin, int kind)
 {
