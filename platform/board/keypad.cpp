@@ -85,6 +85,9 @@ static void keypad_latch(void *, int, int, bool level) {
     keypad_signal();
 }
 
+// A timed press holds the time until it lets go: a host that holds the CPU thread for long
+// (a loaded machine) then does not make the time jump past the press, and the keypad driver's
+// scans see it for its whole time, as they see a finger on the part's keys.
 static void keypad_arm_release() {
     uint64_t next = 0;
     for (uint64_t t : s_kp.release_ns)
@@ -94,6 +97,7 @@ static void keypad_arm_release() {
         model_timer_at(&s_kp.release, next);
     else
         model_timer_stop(&s_kp.release);
+    model_timer_hold(&s_kp.release, next != 0);
 }
 
 static void keypad_release_due() {

@@ -1,4 +1,5 @@
 // The keypad and rotary switch: names, the latch on PB31, IRQ2 on PB29, and the timed press.
+#include <unistd.h>
 #include "display_test_util.h"
 
 using display_keypad = board_fixture;
@@ -106,6 +107,29 @@ TEST_F(display_keypad, a_press_lets_go_by_itself_after_the_press_time) {
     EXPECT_EQ(seen[1].second, 3) << "still held at " << seen[1].first << " ms";
     EXPECT_EQ(seen[2].second, 0) << "released at " << seen[2].first << " ms";
     EXPECT_EQ(key_held(), 0);
+}
+
+// In real time, the host holds the CPU thread longer than the time may fall behind the wall
+// clock (a loaded machine): the press still lasts its time on the part's clock, so that the
+// keypad driver's scans see it whatever the stall, as a finger on the part's keys.
+TEST_F(display_keypad, a_press_outlasts_a_host_stall_in_real_time) {
+    cpu_set_realtime(true);
+    uint64_t pressed = 0, latched = 0;
+    int during = -1, after = -1;
+    run([&] {
+        cyg_thread_delay(1);  // from a wait, which leaves the time at the wall clock
+        key_press(3);
+        pressed = cpu_now_ns();
+        usleep(400000);
+        keypad_latch_pulse();
+        latched = cpu_now_ns();
+        during = hw_read8(KEYPAD_KEY);
+        cyg_thread_delay(KEY_PRESS_MS + 1);
+        keypad_latch_pulse();
+        after = hw_read8(KEYPAD_KEY);
+    });
+    EXPECT_EQ(during, 3) << "latched " << (latched - pressed) / 1000000 << " ms after the press";
+    EXPECT_EQ(after, 0);
 }
 
 TEST_F(display_keypad, an_explicit_down_cancels_a_pending_release) {
