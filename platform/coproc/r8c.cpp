@@ -6,6 +6,12 @@
 // feeds the request parser (idle, then command, index, count, and for 'z' the data). A read
 // answer goes out R8C_ANSWER_NS after the request's last byte. At the board's power-on PC1
 // floats high (pull-up), so the R8C is running before any driver touches it.
+//
+// Events: register 2 latches each event raised. One that the mask (register 56) enables raises
+// IRQ0 as it comes; one the mask holds back waits unseen until a write of the mask enables it,
+// and IRQ0 rises then, as a pending interrupt source does when it is unmasked (an alarm
+// condition that lasts is still there when the instrument enables its alarm). A read covering
+// register 2 shows the enabled events only, and acknowledges what it showed.
 #include <algorithm>
 #include <cmath>
 #include "board.h"
@@ -87,16 +93,34 @@ static void r8c_reset_line(void *, int, int, bool level) {
     model_timer_at(&s_r8c.start_timer, cpu_now_ns() + R8C_START_NS);
 }
 
-// The answer to {'y', index, count}; a read that covers the interrupt register clears it.
+static uint8_t r8c_enabled_events() {
+    return s_r8c.regs[R8C_REG_INTERRUPT] & s_r8c.regs[R8C_REG_ENABLE_INTERRUPT];
+}
+
+// The answer to {'y', index, count}; a read that covers the interrupt register shows the enabled
+// events and acknowledges them, the others stay latched.
 static void r8c_answer_read(uint64_t at_ns) {
     int n = std::min((int)s_r8c.count, std::max(0, R8C_REGS - s_r8c.index));
     uint8_t reply[2 + 255];
     reply[0] = R8C_READ;
     reply[1] = (uint8_t)n;
     std::copy(s_r8c.regs + s_r8c.index, s_r8c.regs + s_r8c.index + n, reply + 2);
-    if (s_r8c.index <= R8C_REG_INTERRUPT && R8C_REG_INTERRUPT < s_r8c.index + n)
-        s_r8c.regs[R8C_REG_INTERRUPT] = 0;
+    if (s_r8c.index <= R8C_REG_INTERRUPT && R8C_REG_INTERRUPT < s_r8c.index + n) {
+        uint8_t shown = r8c_enabled_events();
+        reply[2 + R8C_REG_INTERRUPT - s_r8c.index] = shown;
+        s_r8c.regs[R8C_REG_INTERRUPT] &= (uint8_t)~shown;
+    }
     serial_send(serial_port::us2, reply, n + 2, at_ns + R8C_ANSWER_NS);
+}
+
+// A register written through the window; a mask that enables a latched event raises IRQ0.
+static void r8c_write_reg(int index, uint8_t value) {
+    if (index >= R8C_REGS)
+        return;
+    uint8_t before = r8c_enabled_events();
+    s_r8c.regs[index] = value;
+    if (r8c_enabled_events() & ~before)
+        r8c_pulse_irq();
 }
 
 static void r8c_parse_byte(uint8_t b, uint64_t at_ns) {
@@ -122,8 +146,7 @@ static void r8c_parse_byte(uint8_t b, uint64_t at_ns) {
         s_r8c.parse = s_r8c.cmd == R8C_WRITE && b ? r8c_parse::data : r8c_parse::idle;
         return;
     case r8c_parse::data:
-        if (s_r8c.index + s_r8c.got < R8C_REGS)
-            s_r8c.regs[s_r8c.index + s_r8c.got] = b;
+        r8c_write_reg(s_r8c.index + s_r8c.got, b);
         if (++s_r8c.got == s_r8c.count)
             s_r8c.parse = r8c_parse::idle;
         return;

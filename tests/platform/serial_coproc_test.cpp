@@ -208,7 +208,7 @@ TEST_F(serial_coproc, an_r8c_read_request_is_answered_with_the_registers_cut_at_
         for (int i = 0; i < c.n; i++)
             want += (char)(0x80 + c.index + i);
         if (c.index <= 2 && 2 < c.index + c.n)
-            want[2 + 2 - c.index] = (char)0x82;  // the interrupt register as it was
+            want[2 + 2 - c.index] = (char)(0x82 & 0xB8);  // its events register 56 enables
         EXPECT_EQ(answers[k], want) << "{'y', " << (int)c.index << ", " << (int)c.count << "}";
     }
 }
@@ -245,8 +245,9 @@ TEST_F(serial_coproc, the_r8c_toggles_pc6_once_per_byte_and_drops_a_request_left
 TEST_F(serial_coproc, an_enabled_r8c_event_raises_irq0_and_a_read_covering_register_2_clears_it) {
     edge_counter irq0;
     irq0.watch(PIO_C, 2);
-    std::string covering, other;
+    std::string covering, other, enabled;
     bool pending = false;
+    size_t rises_masked = 0, rises_enabled = 0;
     run([&] {
         serial_open(serial_port::us2, R8C_LINK_RATE);
         hw_write32(AIC_SMR + 4 * PID_IRQ0, 0x63);
@@ -259,13 +260,21 @@ TEST_F(serial_coproc, an_enabled_r8c_event_raises_irq0_and_a_read_covering_regis
         other = serial_get(serial_port::us2, 7, 2 * MS);
         serial_put(serial_port::us2, std::string("y\x00\x03", 3));
         covering = serial_get(serial_port::us2, 5, 2 * MS);
+        rises_masked = irq0.rises.size();
+        // the mask enables the event that waited: IRQ0 rises, and the next read shows it
+        send_and_drain(serial_port::us2, std::string("z\x38\x01\xC1", 4));
+        rises_enabled = irq0.rises.size();
+        serial_put(serial_port::us2, std::string("y\x02\x01", 3));
+        enabled = serial_get(serial_port::us2, 3, 2 * MS);
     });
-    EXPECT_EQ(irq0.rises.size(), 1u);
+    EXPECT_EQ(rises_masked, 1u);
     EXPECT_TRUE(pending);
     ASSERT_EQ(covering.size(), 5u);
-    EXPECT_EQ((uint8_t)covering[4], 0x41);
-    EXPECT_EQ(r8c_get_reg(R8C_REG_INTERRUPT), 0);
+    EXPECT_EQ((uint8_t)covering[4], 0x40) << "the masked event is not shown";
     EXPECT_EQ(other.size(), 7u);
+    EXPECT_EQ(rises_enabled, 2u) << "enabling a waiting event raises IRQ0";
+    EXPECT_EQ(enabled, std::string("y\x01\x01", 3));
+    EXPECT_EQ(r8c_get_reg(R8C_REG_INTERRUPT), 0) << "acknowledged by the read";
 }
 
 TEST_F(serial_coproc, a_reset_through_pc1_restarts_the_r8c_with_its_settings_and_start_flag) {
