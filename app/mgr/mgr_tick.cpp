@@ -95,14 +95,10 @@ static void r8c_alarm(gui_ctx *ctx, uint8_t irq) {
     remap_return(ctx, ALARM_RETURNS);
 }
 
-static void r8c_interrupt(gui_ctx *ctx) {
+// The register file just read (n bytes): the interrupt byte's events in their order, then a
+// rewrite when the R8C asks for one or restarted.
+static void r8c_take_events(gui_ctx *ctx, int n) {
     mgr_state *s = ctx->state;
-    lseek(s->r8c_rd_fd, 0, 0);
-    int n = read(s->r8c_rd_fd, s->r8c_regs, R8C_RES_COUNT);
-    if (n <= 0) {
-        mgr_r8c_init(ctx);
-        return;
-    }
     uint8_t irq = s->r8c_regs[R8C_INTERRUPT];
     mgr_log(s, "r8c interrupt %2X %d\r\n", irq, n);
     mgr_log_guard(s);
@@ -136,6 +132,17 @@ static void r8c_interrupt(gui_ctx *ctx) {
         mgr_log(s, "r8c restarted ... rewrite \r\n");
         mgr_r8c_init(ctx);
     }
+}
+
+static void r8c_interrupt(gui_ctx *ctx) {
+    mgr_state *s = ctx->state;
+    lseek(s->r8c_rd_fd, 0, 0);
+    int n = read(s->r8c_rd_fd, s->r8c_regs, R8C_RES_COUNT);
+    if (n <= 0) {
+        mgr_r8c_init(ctx);
+        return;
+    }
+    r8c_take_events(ctx, n);
 }
 
 // ---------------------------------------------------------------- the shared memory
@@ -273,13 +280,19 @@ static void r8c_poll(gui_ctx *ctx, uint32_t t) {
         return;
     lseek(s->r8c_rd_fd, 0, 0);
     int n = read(s->r8c_rd_fd, s->r8c_regs, R8C_RES_COUNT);
+    last_r8c_poll = t;
+    // The read acknowledges the R8C's events as the interrupt's does: one that came since the
+    // last read (its interrupt not yet taken) is handled here, or it would be lost.
+    if (n > 0 && s->r8c_regs[R8C_INTERRUPT]) {
+        r8c_take_events(ctx, n);
+        return;
+    }
     if (n > 0)
         s->data_fresh |= FRESH_R8C;
     if (n < 0 || (s->r8c_regs[R8C_FLG_START] & 1)) {
         mgr_log(s, "r8c restarted ... rewrite \r\n");
         mgr_r8c_init(ctx);
     }
-    last_r8c_poll = t;
 }
 
 static bool supervised(const gui_ctx *ctx, bool whole_range) {

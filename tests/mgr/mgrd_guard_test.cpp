@@ -18,6 +18,7 @@
 #include "gui_test_util.h"
 #include "mgr/mgr_blocks.h"
 #include "mgr/mgr_callbacks.h"
+#include "mgr/mgr_helpers.h"
 #include "mgr/mgr_power.h"
 #include "mgr/mgr_r8c.h"
 #include "mgr/mgr_seq.h"
@@ -158,6 +159,7 @@ TEST_F(mgrd_guard, the_r8c_alarm_and_stop_bits_open_the_error_page_with_the_fami
         for (auto &c : cases) {
             calm(c.shown, seq::measuring);
             g_ctx.modal_mode = c.modal;
+            r8c_set_reg(R8C_REG_ENABLE_INTERRUPT, 0xF9);  // every event enabled, as in a test
             world("r8c.event", c.bits);
             tick_on(g_st.r8c_rd_fd);
             std::string what = std::string(c.bits) + " on screen " + std::to_string(c.shown);
@@ -184,6 +186,49 @@ TEST_F(mgrd_guard, the_r8c_power_off_bit_switches_the_instrument_off) {
         EXPECT_EQ(g_shutdowns, 1);
         EXPECT_TRUE(pwr_requested(PWR_SET_EMPTY)) << "the battery monitor told it is empty";
         EXPECT_FALSE(pwr_requested(PWR_SAVE_CHARGE));
+        close_mgrd();
+    });
+}
+
+// The idle tick of the screen loop in a new second: the R8C poll reads the register file.
+void poll_tick() {
+    last_r8c_poll = 0;
+    g_ctx.cur_flags = GUI_EV_TICK;
+    g_ctx.working = 0;
+    mgr_tick(&g_ctx);
+}
+
+TEST_F(mgrd_guard, an_r8c_alarm_is_shown_whichever_read_acknowledges_it) {
+    gui_run(*this, [] {
+        open_mgrd();
+        constexpr uint8_t MASK_MONITOR = 0xC1;
+        struct {
+            const char *what;
+            bool masked;  // raised under the idle mask, then the monitor's mask is written
+            bool poll;    // the once-a-second poll reads the registers before the interrupt
+        } cases[] = {
+            {"taken by its interrupt", false, false},
+            {"acknowledged by the poll's read first", false, true},
+            {"raised under the idle mask, enabled later", true, false},
+            {"raised under the idle mask, a poll, enabled later", true, true},
+        };
+        for (auto &c : cases) {
+            calm(3, seq::monitoring);
+            mgr_r8c_set_mode(&g_ctx, c.masked ? R8C_MASK_IDLE : MASK_MONITOR, 0);
+            world("r8c.event", "0x01");
+            if (c.poll)
+                poll_tick();
+            if (c.masked) {
+                tick_on(g_st.r8c_rd_fd);
+                EXPECT_EQ(g_st.error_msg, 0) << c.what << ": held back by the mask";
+                EXPECT_EQ(gui_state.screen, 3) << c.what;
+                mgr_r8c_set_mode(&g_ctx, MASK_MONITOR, 0);
+            }
+            tick_on(g_st.r8c_rd_fd);
+            EXPECT_EQ(g_st.error_msg, 60) << c.what;
+            EXPECT_EQ(gui_state.screen, GUI_SCREEN_ERROR) << c.what;
+            EXPECT_EQ(r8c_get_reg(R8C_REG_INTERRUPT), 0) << c.what << ": acknowledged";
+        }
         close_mgrd();
     });
 }
