@@ -15,9 +15,14 @@
 // (a pseudo-terminal keeps 8 data bits, no parity; a rate without a standard code is set only
 // where the host supports arbitrary rates).
 //
-// Flow: the input buffer holds CONSOLE_IN_MAX bytes; while it is full the helper stops reading,
-// so a fast writer on the PC side waits, as behind a real adapter pacing at the line rate. The
-// output buffer holds CONSOLE_OUT_MAX bytes; beyond that, bytes nobody reads on the PC side
+// Flow: the helper takes what the PC side writes at once, into an input buffer of
+// CONSOLE_IN_MAX bytes, and the line paces it from there. A PC program may flush its side of
+// the pseudo-terminal right after its last write (lrzsz's rx does as it ends), and Linux then
+// discards whatever the pseudo-terminal still holds for korvex-sim: what the helper has taken
+// is safe, so it never leaves bytes waiting in the kernel while the line is behind. (A byte the
+// kernel has not handed over yet, a few microseconds after the write on a quiet host, is out
+// of any reader's reach.) Only a writer more than CONSOLE_IN_MAX ahead of the line waits, as
+// behind a real adapter pacing at the line rate. The output buffer holds CONSOLE_OUT_MAX bytes; beyond that, bytes nobody reads on the PC side
 // are dropped (reported once), since a serial line has no flow control here and the CPU must
 // never wait for the host. The descriptor is switched to non-blocking for this; korvex-sim
 // holds the master without reading or writing it.
@@ -44,7 +49,7 @@
 #include "host_io.h"
 #include "serial.h"
 
-constexpr size_t CONSOLE_IN_MAX = 4096;
+constexpr size_t CONSOLE_IN_MAX = 1024 * 1024;
 constexpr size_t CONSOLE_OUT_MAX = 64 * 1024;
 constexpr size_t CONSOLE_CHUNK = 512;
 constexpr int CONSOLE_RETRY_MS = 20;  // pause while no terminal holds the other side
@@ -68,7 +73,6 @@ static struct {
     int wake[2] = {-1, -1};  // CPU thread -> helper: output waiting, input room, stop
     pthread_t helper{};
     bool running = false;
-    bool registered = false;  // console_feed is the doorbell's handler (once per image run)
     bool feeding = false;  // CPU thread: console_feed is moving bytes (no re-entry)
 } s_con;
 
@@ -321,11 +325,10 @@ int console_attach(int fd) {
         perror("console: cannot use the console descriptor");
         return -1;
     }
-    if (!s_con.registered && host_io_register(console_feed, nullptr) < 0) {
+    if (host_io_register(console_feed, nullptr) < 0) {
         fprintf(stderr, "console: the host I/O handler table is full\n");
         return -1;
     }
-    s_con.registered = true;
     if (pipe2(s_con.wake, O_NONBLOCK | O_CLOEXEC) < 0) {
         perror("console: wake pipe");
         return -1;

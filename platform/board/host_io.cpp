@@ -30,6 +30,9 @@ int host_io_attach() {
 }
 
 int host_io_register(host_io_fn *fn, void *ctx) {
+    for (int i = 0; i < s_handler_count; i++)
+        if (s_handlers[i].fn == fn && s_handlers[i].ctx == ctx)
+            return 0;
     if (s_handler_count == HOST_IO_HANDLERS_MAX)
         return -1;
     s_handlers[s_handler_count++] = {fn, ctx};

@@ -15,7 +15,8 @@ constexpr int HOST_IO_HANDLERS_MAX = 4;
 // From board_init, after every other model: attaches the routine and unmasks the source, with
 // no handler registered yet. Returns 0.
 int host_io_attach();
-// Registers a handler (CPU thread, after host_io_attach). Returns 0, or -1 when the table is full.
+// Registers a handler (CPU thread, after host_io_attach); one already registered stays once.
+// Returns 0, or -1 when the table is full.
 typedef void host_io_fn(void *ctx);
 int host_io_register(host_io_fn *fn, void *ctx);
 // Any thread: asks for the handlers to run at the CPU's next preemption point.

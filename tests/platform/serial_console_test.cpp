@@ -3,6 +3,7 @@
 // speed reaches the terminal's settings.
 #include <fcntl.h>
 #include <poll.h>
+#include <atomic>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +127,59 @@ TEST_F(serial_console, a_long_paste_arrives_whole_and_in_order) {
     typist.join();
     EXPECT_TRUE(std::string((char *)buf, sizeof buf) == typed);
     EXPECT_GE(cpu_now_ns(), sizeof buf * frame_ns(115200));
+}
+
+// A PC program may write far ahead of the line and flush its side of the pseudo-terminal
+// right after (lrzsz's rx does as it ends): Linux then discards what the pseudo-terminal still
+// holds, so korvex-sim must have taken every byte at once. In real time, the writer flushes
+// once the line has moved a fifth of each burst; every burst is whole at the instrument.
+TEST_F(serial_console, a_burst_its_writer_flushes_while_the_line_is_behind_arrives_whole) {
+    constexpr uint32_t BURST = 20000, MOVED_BEFORE_FLUSH = BURST / 5, ROUNDS = 3;
+    static uint8_t buf[BURST];
+    std::string typed;
+    for (uint32_t i = 0; i < BURST; i++)
+        typed += (char)(i * 13 + i / 241);
+    bool whole[ROUNDS] = {};
+    std::string got[ROUNDS];
+    run([&] {
+        cpu_set_realtime(true);
+        receive_into(buf, sizeof buf, 115200);
+        for (uint32_t r = 0; r < ROUNDS; r++) {
+            if (r > 0) {  // the same transfer again
+                memset(buf, 0, sizeof buf);
+                hw_write32(US0 + PDC_RPR, (uint32_t)(uintptr_t)buf);
+                hw_write32(US0 + PDC_RCR, BURST);
+                hw_write32(US0 + US_IER, CSR_ENDRX);
+                cyg_interrupt_unmask(PID_US0);
+            }
+            std::atomic<bool> written{false};
+            std::thread writer([&] {  // a write that waits while the far end holds back
+                size_t done = 0;
+                while (done < typed.size()) {
+                    ssize_t k = write(slave, typed.data() + done, typed.size() - done);
+                    if (k <= 0)
+                        break;
+                    done += (size_t)k;
+                }
+                tcdrain(slave);
+                written = true;
+            });
+            while (!written || hw_read32(US0 + PDC_RCR) > BURST - MOVED_BEFORE_FLUSH)
+                cyg_thread_delay(1);
+            writer.join();
+            tcflush(slave, TCIOFLUSH);
+            // the rest takes 1.4 s at the line's rate; 10 s bounds a burst cut short
+            whole[r] = cyg_semaphore_timed_wait(&s_us0_irq, cyg_current_time() + 10000);
+            got[r].assign((char *)buf, sizeof buf);
+            if (!whole[r])
+                break;
+        }
+        cpu_set_realtime(false);
+    });
+    for (uint32_t r = 0; r < ROUNDS; r++) {
+        EXPECT_TRUE(whole[r]) << "burst " << r << ": its end never came";
+        EXPECT_TRUE(got[r] == typed) << "burst " << r;
+    }
 }
 
 TEST_F(serial_console, bytes_the_usart_sends_appear_on_the_terminal) {
