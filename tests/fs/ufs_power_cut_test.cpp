@@ -209,15 +209,18 @@ std::string compare(const tree_state &now, const std::vector<tree_state> &steps)
 // Mounts what the cut left and checks it as the opening comment says. Empty when it held.
 std::string check_after_cut(const std::vector<uint8_t> &image,
                             const std::vector<tree_state> &steps) {
-    rig r(image);
-    if (r.mounted < 0)
-        return "the volume does not mount";
     std::string bad;
-    if (int c = ufs_check(&r.vol); c != 0)
-        bad += "check " + std::to_string(c) + " after the cut; ";
+    {
+        rig checked(image);
+        if (checked.mounted < 0)
+            return "the volume does not mount";
+        if (int c = ufs_check(&checked.vol); c != 0)
+            bad += "check " + std::to_string(c) + " after the cut; ";
+    }
+    // The instrument goes on without a check: the next file takes the lowest free numbers.
+    rig r(image);
     tree_state now = state_of(&r.vol);
     bad += compare(now, steps);
-    // The next file takes the lowest free numbers.
     int32_t z = ufs_create(&r.vol, r.vol.first, "z", UFS_KIND_FILE);
     write_at(&r.vol, z, 0, 640, 99);
     tree_state later = state_of(&r.vol);
@@ -229,9 +232,13 @@ std::string check_after_cut(const std::vector<uint8_t> &image,
             bad += "inode " + std::to_string(c.first) + " changed under the next file; ";
     if (int c = ufs_check(&r.vol); c != 0)
         bad += "check " + std::to_string(c) + " after the next file; ";
-    // Every name removed, deepest first.
-    for (auto n = later.names.rbegin(); n != later.names.rend(); ++n)
-        rm(&r.vol, n->first.c_str());
+    // Every name removed once, deepest first: a name a cut left twice goes with the first.
+    std::vector<std::string> gone;
+    for (auto n = later.names.rbegin(); n != later.names.rend(); ++n) {
+        if (std::find(gone.begin(), gone.end(), n->first) == gone.end())
+            rm(&r.vol, n->first.c_str());
+        gone.push_back(n->first);
+    }
     if (int c = ufs_check(&r.vol); c != 0)
         bad += "check " + std::to_string(c) + " after removing every name; ";
     if (!state_of(&r.vol).names.empty())
