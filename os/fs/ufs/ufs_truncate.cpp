@@ -4,6 +4,9 @@
 // when it no longer lists a block still in use; the first block only at length 0. Pointers of
 // the inode record to released blocks become 0xFFFF. Index blocks themselves are not rewritten:
 // their entries past the size carry no meaning, and writers overwrite them when the file grows.
+// Example, block size 256: a 600-byte file truncated to 256 keeps its first block and releases
+// the two single-indirect data blocks and the single-indirect block; to 257 it keeps the first
+// single-indirect data block; to 0 it releases every block.
 //
 // Order on the device, so that a power cut at any write leaves at worst blocks marked used that
 // nothing names (never a block free in the bitmap that the inode still reaches, which the next
@@ -11,9 +14,6 @@
 // written first; only then are the bits of the released blocks cleared, found through the old
 // record and the index blocks, which still hold their content. When the record cannot be
 // written, nothing is released.
-// Example, block size 256: a 600-byte file truncated to 256 keeps its first block and releases
-// the two single-indirect data blocks and the single-indirect block; to 257 it keeps the first
-// single-indirect data block; to 0 it releases every block.
 #include "fs/ufs/ufs_internal.h"
 
 namespace korvex {
