@@ -102,9 +102,11 @@ int dir_drop(ufs_volume *vol, ufs_file *d, uint32_t at) {
 }
 
 // Gives a directory back the size it had (dropping records appended to it) and stores it.
-void dir_restore(ufs_volume *vol, ufs_file *d, uint32_t size) {
-    ufs_truncate(vol, d, size);
+// 0, or negative when the shorter size may not have reached the device.
+int dir_restore(ufs_volume *vol, ufs_file *d, uint32_t size) {
+    int r = ufs_truncate(vol, d, size);
     ufs_store_inode(vol, d);
+    return r;
 }
 
 int check_new_name(const char *name) {
@@ -165,8 +167,8 @@ int32_t ufs_create(ufs_volume *vol, uint32_t dir, const char *name, uint32_t kin
     uint32_t old_size = parent.size;
     if ((r = dir_append(vol, &parent, uint32_t(ino) - vol->first, name)) < 0 ||
         ((kind & UFS_KIND_DIR) && (r = fill_new_dir(vol, uint32_t(ino), dir)) < 0)) {
-        dir_restore(vol, &parent, old_size);
-        ufs_inode_free(vol, uint32_t(ino));
+        if (dir_restore(vol, &parent, old_size) == 0)   // else a record may still name it
+            ufs_inode_free(vol, uint32_t(ino));
         return r;
     }
     r = ufs_store_inode(vol, &parent);
