@@ -113,6 +113,40 @@ TEST(UfsCheck, damaged_numbers_are_damage_and_touch_nothing_outside_the_bitmaps)
     }
 }
 
+// Two files holding one block, as a number released too early and handed out again leaves
+// them, or one file reaching a block from two places: damage the check reports and leaves.
+TEST(UfsCheck, block_reached_from_two_places_is_damage_and_nothing_is_written) {
+    struct { const char *what; void (*share)(tree &, int32_t other); } cases[] = {
+        {"two files' first blocks", [](tree &t, int32_t other) {
+             uint8_t *p = t.mem.bytes.data() + t.vol.super.inode_table_offset +
+                          (uint32_t(other) - t.vol.first) * UFS_INODE_SIZE + 12;
+             uint16_t no = t.first_block(uint32_t(t.file));
+             p[0] = uint8_t(no); p[1] = uint8_t(no >> 8);
+         }},
+        {"a directory's block as a file's data", [](tree &t, int32_t) {
+             uint16_t si = t.single_block(uint32_t(t.file));
+             uint8_t *p = t.mem.bytes.data() + t.vol.super.data_offset + si * 16 + 4;
+             uint16_t no = t.first_block(uint32_t(t.dir));
+             p[0] = uint8_t(no); p[1] = uint8_t(no >> 8);
+         }},
+        {"one file's first block listed again", [](tree &t, int32_t) {
+             uint16_t si = t.single_block(uint32_t(t.file));
+             uint8_t *p = t.mem.bytes.data() + t.vol.super.data_offset + si * 16 + 2;
+             uint16_t no = t.first_block(uint32_t(t.file));
+             p[0] = uint8_t(no); p[1] = uint8_t(no >> 8);
+         }},
+    };
+    for (auto &c : cases) {
+        tree t;
+        int32_t other = t.make_file(t.root(), "other", pattern(10, 2));
+        ASSERT_GE(other, 0) << c.what;
+        c.share(t, other);
+        std::vector<uint8_t> shared(t.mem.bytes);
+        EXPECT_EQ(ufs_check(&t.vol), -1) << c.what;
+        EXPECT_EQ(t.mem.bytes, shared) << c.what << ": nothing written";
+    }
+}
+
 TEST(UfsCheck, unreadable_inode_record_ends_the_check_without_writing) {
     tree t;
     t.mem.fail_reads = true;

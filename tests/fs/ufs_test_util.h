@@ -15,12 +15,15 @@ inline uint32_t test_clock = TEST_TIME;
 inline uint32_t test_now() { return test_clock; }
 
 // The device: reads and writes stop at its end; a write at or after write call number
-// fail_writes_from (counted from 0) fails, as does every read while fail_reads is set.
+// fail_writes_from (counted from 0) fails, as does every read while fail_reads is set. With a
+// page size set, a write call moves at most up to the next page boundary, as the EEPROM takes a
+// page at a time: the layer's write then takes one call per page touched.
 struct mem_device {
     std::vector<uint8_t> bytes;
     long writes = 0;
     long fail_writes_from = -1;
     bool fail_reads = false;
+    uint32_t page = 0;
     ufs_device dev{};
 
     explicit mem_device(size_t size) : bytes(size, 0) {
@@ -46,6 +49,8 @@ struct mem_device {
         if ((d->fail_writes_from >= 0 && call >= d->fail_writes_from) || off >= d->bytes.size())
             return -1;
         uint32_t n = std::min<uint32_t>(count, uint32_t(d->bytes.size() - off));
+        if (d->page)
+            n = std::min<uint32_t>(n, d->page - off % d->page);
         memcpy(d->bytes.data() + off, buf, n);
         return n;
     }

@@ -15,7 +15,8 @@
 // given (device-size is the bound it must fit, and the build fails past it): a flash partition
 // is programmed only as far as its volume goes, and every inode of a mounted volume takes a
 // global inode number. check adds missing bitmap
-// marks: status 0 when nothing was missing, 2 after a repair, 1 on errors.
+// marks and reports blocks reached from two places (which it leaves as they are): status 0 when
+// the volume is sound, 2 after a repair or on such damage, 1 on errors.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -182,7 +183,8 @@ int check(char **argv) {
         if (r == 0)
             return 0;
         if (r == -1) {
-            printf("%s: missing marks added\n", argv[2]);
+            printf("%s: damaged: missing marks added, or a block reached from two places\n",
+                   argv[2]);
             return 2;
         }
         return error(std::string(argv[2]) + ": an inode record cannot be read");

@@ -14,6 +14,12 @@
 // error number (-29 device transfer failed, -37 name too long, -51 no space, -44 no such name,
 // -28 invalid argument). A failed device transfer is always reported, never counted as done.
 //
+// Power cuts: every update orders its device writes so that a cut at any one of them leaves at
+// worst blocks or inodes marked used that nothing names: a number is marked in the bitmap before
+// anything names it, and released only after the inode and the directory record that named it
+// have been written without it. A record that the cut leaves in the middle of a directory
+// removal can be there twice; ufs_remove drops every record naming the node.
+//
 // Concurrency: the layer keeps shared block buffers and a pool of bitmap copies. Callers
 // serialise every call (the kernel lock in the firmware; one thread in the host tool).
 #pragma once

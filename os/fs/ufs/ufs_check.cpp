@@ -6,6 +6,9 @@
 // written back by unmounting and mounting the volume again. The check only adds marks: a block or
 // inode marked but referenced by nothing stays marked, and no record is rewritten.
 //
+// A block that the walk enters twice (two files, or two places of one file, sharing it) is damage
+// the check cannot repair: it is reported, and nothing is changed for it.
+//
 // The inode bitmap is scanned one byte at a time, each byte taken once when the scan reaches it,
 // so an inode marked during the pass is walked only when its byte lies after the current one.
 // Numbers that lie outside the bitmaps (a damaged index block or record) count as damage and
@@ -22,6 +25,7 @@ struct check_state {
     bool damaged;
     ufs_index_cache cache;
     uint8_t block[UFS_BLOCK_SIZE_MAX];
+    uint8_t entered[UFS_BLOCKS_MAX / 8 + 1];   // blocks the walk has entered in this check
 };
 
 check_state state;
@@ -32,6 +36,11 @@ void mark_block(check_state *cs, uint16_t no) {
         cs->damaged = true;
         return;
     }
+    if (ufs_bit_is_set(cs->entered, no)) {
+        cs->damaged = true;   // shared
+        return;
+    }
+    cs->entered[no / 8] |= uint8_t(1u << (no % 8));
     uint8_t *map = ufs_block_bitmap(vol);
     if (!ufs_bit_is_set(map, no)) {
         map[no / 8] |= uint8_t(1u << (no % 8));
@@ -107,6 +116,7 @@ int ufs_check(ufs_volume *vol) {
     check_state *cs = &state;
     cs->vol = vol;
     cs->damaged = false;
+    memset(cs->entered, 0, sizeof cs->entered);
     const uint8_t *inodes = ufs_inode_bitmap(vol);
     for (uint32_t i = 0; i * 8 < vol->inode_count; i++) {
         uint8_t byte = inodes[i];

@@ -41,12 +41,12 @@ bool inode_equals(const ufs_dirent *rec, const void *key, const ufs_volume *vol)
     return ufs_global(vol, rec->ino) == *static_cast<const uint32_t *>(key);
 }
 
-// The byte position of the first record of d that matches key (the record copied to *out),
-// -44 when none does, or negative when the directory cannot be read.
-long dir_find(ufs_volume *vol, ufs_file *d,
+// The byte position of the first record of d at or after byte position from that matches key
+// (the record copied to *out), -44 when none does, or negative when the directory cannot be read.
+long dir_find(ufs_volume *vol, ufs_file *d, uint32_t from,
               bool (*match)(const ufs_dirent *, const void *, const ufs_volume *),
               const void *key, ufs_dirent *out) {
-    d->position = 0;
+    d->position = from;
     for (;;) {
         uint32_t at = d->position;
         long n = ufs_read(vol, d, record_buf, sizeof record_buf);
@@ -83,10 +83,30 @@ int dir_append(ufs_volume *vol, ufs_file *d, uint32_t local, const char *name) {
     return dir_put(vol, d, d->size, &rec);
 }
 
+// Drops the record at byte position at of d: the last record is written over it (unless it is
+// the last), then the directory shrinks by one record. 0, or negative with the directory's size
+// unchanged or its shrink not known to be on the device.
+int dir_drop(ufs_volume *vol, ufs_file *d, uint32_t at) {
+    uint32_t last = d->size - UFS_DIRENT_SIZE;
+    if (at != last) {
+        ufs_dirent rec;
+        d->position = last;
+        long n = ufs_read(vol, d, &rec, UFS_DIRENT_SIZE);
+        if (n != long(UFS_DIRENT_SIZE))
+            return n < 0 ? int(n) : -UFS_ERR_IO;
+        int r = dir_put(vol, d, at, &rec);
+        if (r < 0)
+            return r;
+    }
+    return ufs_truncate(vol, d, last);
+}
+
 // Gives a directory back the size it had (dropping records appended to it) and stores it.
-void dir_restore(ufs_volume *vol, ufs_file *d, uint32_t size) {
-    ufs_truncate(vol, d, size);
+// 0, or negative when the shorter size may not have reached the device.
+int dir_restore(ufs_volume *vol, ufs_file *d, uint32_t size) {
+    int r = ufs_truncate(vol, d, size);
     ufs_store_inode(vol, d);
+    return r;
 }
 
 int check_new_name(const char *name) {
@@ -121,7 +141,7 @@ int32_t ufs_lookup(ufs_volume *vol, uint32_t dir, const char *name) {
     if (r < 0)
         return r;
     ufs_dirent rec;
-    long at = dir_find(vol, &d, name_equals, name, &rec);
+    long at = dir_find(vol, &d, 0, name_equals, name, &rec);
     return at < 0 ? int32_t(at) : int32_t(ufs_global(vol, rec.ino));
 }
 
@@ -147,8 +167,8 @@ int32_t ufs_create(ufs_volume *vol, uint32_t dir, const char *name, uint32_t kin
     uint32_t old_size = parent.size;
     if ((r = dir_append(vol, &parent, uint32_t(ino) - vol->first, name)) < 0 ||
         ((kind & UFS_KIND_DIR) && (r = fill_new_dir(vol, uint32_t(ino), dir)) < 0)) {
-        dir_restore(vol, &parent, old_size);
-        ufs_inode_free(vol, uint32_t(ino));
+        if (dir_restore(vol, &parent, old_size) == 0)   // else a record may still name it
+            ufs_inode_free(vol, uint32_t(ino));
         return r;
     }
     r = ufs_store_inode(vol, &parent);
@@ -157,6 +177,14 @@ int32_t ufs_create(ufs_volume *vol, uint32_t dir, const char *name, uint32_t kin
 
 // Removes the entry naming inode from dir and releases the node's blocks and inode. The last
 // record of the directory takes the removed record's place.
+//
+// Order on the device, so that a power cut at any write leaves at worst blocks or an inode marked
+// used that nothing names: the record goes first (the last record is written over it, then the
+// directory shrinks by one record), then the node is emptied (its record without blocks, then
+// its blocks released), and its inode is released last. A cut between the move and the shrink
+// leaves the moved record twice; every record naming the node is therefore dropped before the
+// node goes, so that a name left twice by such a cut never outlives its node. While a record may
+// still name the node (a failed transfer), nothing of the node is released.
 int ufs_remove(ufs_volume *vol, uint32_t dir, uint32_t inode) {
     if (ufs_local(vol, inode) <= 0)
         return -UFS_ERR_INVALID;
@@ -165,27 +193,24 @@ int ufs_remove(ufs_volume *vol, uint32_t dir, uint32_t inode) {
     if (r < 0)
         return r;
     ufs_dirent rec;
-    long at = dir_find(vol, &d, inode_equals, &inode, &rec);
+    long at = dir_find(vol, &d, 0, inode_equals, &inode, &rec);
     if (at < 0)
         return int(at);
-    uint32_t last = d.size - UFS_DIRENT_SIZE;
-    d.position = last;
-    long n = ufs_read(vol, &d, &rec, UFS_DIRENT_SIZE);
-    if (n != long(UFS_DIRENT_SIZE))
-        return n < 0 ? int(n) : -UFS_ERR_IO;
-    if ((r = dir_put(vol, &d, uint32_t(at), &rec)) < 0)
-        return r;
+    while (at >= 0) {
+        if ((r = dir_drop(vol, &d, uint32_t(at))) < 0)
+            return r;
+        at = dir_find(vol, &d, uint32_t(at), inode_equals, &inode, &rec);
+    }
+    if (at != -UFS_ERR_NOT_FOUND)
+        return int(at);
+    d.modified = true;
+    int err = ufs_store_inode(vol, &d);
     ufs_file node{};
     node.inode = inode;
     node.device = -1;
-    int err = ufs_load_inode(vol, &node);
-    if (err == 0)
-        err = ufs_truncate(vol, &node, 0);
+    if ((r = ufs_load_inode(vol, &node)) < 0 || (r = ufs_truncate(vol, &node, 0)) < 0)
+        return r;   // the node may still reach its blocks: it keeps them and its inode
     r = ufs_inode_free(vol, inode);
-    err = err < 0 ? err : r;
-    r = ufs_truncate(vol, &d, last);
-    err = err < 0 ? err : r;
-    r = ufs_store_inode(vol, &d);
     return err < 0 ? err : r;
 }
 
@@ -197,7 +222,7 @@ int ufs_rename(ufs_volume *vol, uint32_t dir, const char *old_name, const char *
     if ((r = dir_open(vol, dir, &d)) < 0)
         return r;
     ufs_dirent rec;
-    long at = dir_find(vol, &d, name_equals, old_name, &rec);
+    long at = dir_find(vol, &d, 0, name_equals, old_name, &rec);
     if (at < 0)
         return int(at);
     make_record(&rec, rec.ino, new_name);
@@ -214,7 +239,7 @@ int ufs_replace_inode(ufs_volume *vol, uint32_t dir, uint32_t old_inode, uint32_
     if (r < 0)
         return r;
     ufs_dirent rec;
-    long at = dir_find(vol, &d, inode_equals, &old_inode, &rec);
+    long at = dir_find(vol, &d, 0, inode_equals, &old_inode, &rec);
     if (at < 0)
         return int(at);
     rec.ino = uint16_t(new_inode - vol->first);

@@ -6,7 +6,9 @@
 // linked into the inode or its index block, which is written at once with 0xFFFF after the new
 // entry (unless it is the last of the block); a write inside the size allocates nothing and leaves
 // the inode record untouched. Data blocks are written whole, read first when only part of them
-// changes. The new size and any new block pointers reach the inode record at the end of the call.
+// changes. The new size and any new block pointers reach the inode record at the end of the call,
+// the pointers first. So a power cut at any write leaves the record naming only blocks already
+// marked used, and its size reaching only blocks already linked.
 //
 // Writes start at or below the size: the VFS fills a gap with zeros before it writes past the end.
 #include <cstring>
@@ -137,6 +139,27 @@ int32_t write_slot(ufs_volume *vol, ufs_inode *w, uint32_t pos, bool fresh) {
     return new_double_slot(vol, w, m, second_start >= w->size);
 }
 
+// Writes the record of a write that grew the file or gave it blocks. New block pointers go out
+// with the old size first, then the new size: the EEPROM takes a page at a time, and a record
+// that straddles two pages and is cut between them must never have a size that reaches past
+// the blocks it names. (A size cut in its middle keeps its low bytes new and its high bytes old,
+// which is never above the new size.) 0, or negative when a write failed.
+int write_grown_inode(ufs_volume *vol, uint32_t inode, const ufs_inode *before,
+                      const ufs_inode *w) {
+    bool linked = w->first != before->first || w->single != before->single ||
+                  w->dbl != before->dbl;
+    if (!linked && w->size == before->size)
+        return 0;
+    if (linked && w->size != before->size) {
+        ufs_inode first = *w;
+        first.size = before->size;
+        int r = ufs_write_inode(vol, inode, &first);
+        if (r < 0)
+            return r;
+    }
+    return ufs_write_inode(vol, inode, w);
+}
+
 }  // namespace
 
 int ufs_load_inode(ufs_volume *vol, ufs_file *f) {
@@ -242,12 +265,8 @@ long ufs_write(ufs_volume *vol, ufs_file *f, const void *buf, uint32_t count) {
         if (f->position > w.size)
             w.size = f->position;
     }
-    if (w.size != before.size || w.first != before.first || w.single != before.single ||
-        w.dbl != before.dbl) {
-        r = ufs_write_inode(vol, f->inode, &w);
-        if (r < 0 && err == 0)
-            err = r;
-    }
+    if ((r = write_grown_inode(vol, f->inode, &before, &w)) < 0 && err == 0)
+        err = r;
     if (w.size > f->size)
         f->size = w.size;
     f->modified = true;
