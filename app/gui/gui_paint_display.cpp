@@ -4,7 +4,8 @@
 //
 // Rectangles are given by their corners, both included. Labels in the status bars (y up to 20
 // or from 200) and at x up to 16 are drawn over what is there; elsewhere the extent of their
-// text is cleared white first.
+// text is cleared white first, and gui_set_text clears the text it replaces as well
+// (gui_erase_label), so that nothing of a longer text stays beside a shorter one.
 #include "gui/gui_pictures.h"
 #include "gui/gui_widget.h"
 
@@ -13,13 +14,25 @@ namespace korvex {
 constexpr int GUI_LABEL_ERASE_X = 16, GUI_LABEL_ERASE_TOP = 20, GUI_LABEL_ERASE_BOTTOM = 200;
 constexpr int GUI_ERASE_CHARS = 4;  // width of an erased text, in characters
 
+static bool gui_label_in_erased_area(const gui_widget &h) {
+    return h.x > GUI_LABEL_ERASE_X && h.y > GUI_LABEL_ERASE_TOP && h.y < GUI_LABEL_ERASE_BOTTOM;
+}
+
+void gui_erase_label(const gui_label *w, int index) {
+    if (!gui_is_visible(index) || gui_is_blinking(index) || !gui_label_in_erased_area(w->head))
+        return;
+    gui_set_font(w->font);
+    gui_erase_text(w->text, w->head.x, w->head.y);
+    gui_set_font(nullptr);
+}
+
 void gui_paint_label(const gui_label *w, int index) {
     if (!gui_is_visible(index))
         return;
     const gui_widget &h = w->head;
     gui_set_font(w->font);
     if (!gui_is_blinking(index)) {
-        if (h.x > GUI_LABEL_ERASE_X && h.y > GUI_LABEL_ERASE_TOP && h.y < GUI_LABEL_ERASE_BOTTOM)
+        if (gui_label_in_erased_area(h))
             gui_erase_text(w->text, h.x, h.y);
         gui_draw_text(w->text, h.x, h.y);
     } else if (w->phase) {

@@ -320,6 +320,10 @@ int gui_widget_key(int32_t code, gui_screen_state *state, gui_edit_state *es);
 
 // Type painters; index is the widget's list index for its bits (-1: always visible, steady).
 void gui_paint_label(const gui_label *w, int index);
+// Clears the extent of the label's present text where its painter clears before drawing
+// (visible, steady, outside the status bars and the left edge), so that a shorter text drawn
+// next leaves nothing of it; nothing elsewhere.
+void gui_erase_label(const gui_label *w, int index);
 void gui_paint_bitmap(const gui_bitmap *w, int index);
 void gui_paint_icon(const gui_icon *w, int index);
 void gui_paint_icon_button(const gui_icon_button *w, int32_t event);

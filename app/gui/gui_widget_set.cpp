@@ -3,7 +3,9 @@
 //
 // Each finds the widget by its id on the current screen and checks its type first: an id not
 // in the list, or a widget of another type, gives -1 and changes nothing. Texts are copied
-// into the widget's own buffer, cut to its size; images are kept by reference.
+// into the widget's own buffer, cut to its size, a label's old text cleared first where its
+// painter clears; images are kept by reference.
+#include <cstring>
 #include "gui/gui_screen.h"
 
 namespace korvex {
@@ -23,6 +25,8 @@ int gui_set_text(int32_t id, const char *text) {
     gui_label *w = gui_widget_as<gui_label>(gui_find(id, gui_widget_type::label, &i));
     if (!w)
         return -1;
+    if (w->text && text != w->text && strcmp(w->text, text ? text : "") != 0)
+        gui_erase_label(w, i);  // the painter clears only the new text's extent
     gui_copy_text(w->text, w->text_size, text);
     gui_paint_label(w, i);
     return 0;

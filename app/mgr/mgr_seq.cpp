@@ -5,7 +5,11 @@
 // 8 monitoring started (waiting for busy), 9 monitoring; 4 does nothing. States 3 and 7 send
 // the stop again at every step while the co-processor stays busy; states 5 and 8 wait for a
 // status of exactly 1, states 6 and 9 for 0. msr_deadline only moves later while a sequence
-// runs; the idle state clears it.
+// runs; the idle state clears it. A stop or a start a step sends gives the deadline its wait
+// only when something came back from the co-processor since the step's last send (or no
+// deadline runs): the stop that states 3 and 7 repeat at tick rate, or a start a page repeats,
+// keeps the deadline of the first, so a co-processor gone silent still times out. Data
+// arriving moves the deadline on (mgr_tick).
 #include <cstring>
 #include "mgr/mgr_seq.h"
 #include "ulib/syscalls.h"
@@ -14,6 +18,8 @@ namespace korvex {
 
 char seq_debug_text[SEQ_DEBUG_TEXT_SIZE] = "   ";
 uint32_t last_stop_time;
+// msrd_reads (the arrivals mgr_tick counts) when a step last sent a stop or a start.
+static uint32_t seq_reads_at_send;
 
 constexpr uint32_t SEQ_STOP_WAIT_S = 5;      // for a stop to be answered
 constexpr long SEQ_MONITOR_PAUSE_US = 5000;  // between prm_acq and its start
@@ -37,6 +43,20 @@ static void seq_deadline_at_least(mgr_state *s, uint32_t seconds) {
     uint32_t at = seq_now() + seconds;
     if (s->msr_deadline < at)
         s->msr_deadline = at;
+}
+
+// The deadline of a stop (stop true) or a start a step has just sent: at least the stop's
+// wait, or the running type's allowance, unless nothing came back since the step's last send
+// while a deadline runs; then it stays as it was.
+static void seq_sent(mgr_state *s, bool stop) {
+    bool heard = s->msrd_reads != seq_reads_at_send || s->msr_deadline == 0;
+    seq_reads_at_send = s->msrd_reads;
+    if (!heard)
+        return;
+    if (stop)
+        seq_deadline_at_least(s, SEQ_STOP_WAIT_S);
+    else
+        mgr_set_deadline(s);
 }
 
 static void seq_write_msrd(mgr_state *s) {
@@ -156,10 +176,10 @@ static void seq_restart_monitor(gui_ctx *ctx) {
     int r = mgr_start_monitor(ctx);
     if (r == SEQ_STOP_SENT) {
         s->seq_state = seq::stop_then_monitor;
-        seq_deadline_at_least(s, SEQ_STOP_WAIT_S);
+        seq_sent(s, true);
     } else if (r == SEQ_STARTED) {
         s->seq_state = seq::monitor_started;
-        mgr_set_deadline(s);
+        seq_sent(s, false);
     }
 }
 
@@ -194,22 +214,22 @@ int mgr_msr_step(gui_ctx *ctx) {
         r = mgr_start_measurement(ctx);
         if (r == SEQ_STOP_SENT) {
             s->seq_state = seq::stop_then_measure;
-            seq_deadline_at_least(s, SEQ_STOP_WAIT_S);
+            seq_sent(s, true);
         } else if (r == SEQ_STARTED) {
             s->seq_state = seq::measure_started;
-            mgr_set_deadline(s);
+            seq_sent(s, false);
         }
         break;
     case seq::stop_then_measure:
         if (!busy) {
             if (mgr_start_measurement(ctx) == SEQ_STARTED) {
                 s->seq_state = seq::measure_started;
-                mgr_set_deadline(s);
+                seq_sent(s, false);
             }
         } else {
             s->prm_msrd.startstop = 0;
             if (mgr_start_measurement(ctx) == SEQ_STOP_SENT)
-                seq_deadline_at_least(s, SEQ_STOP_WAIT_S);
+                seq_sent(s, true);
         }
         break;
     case seq::measure_started:
@@ -228,7 +248,7 @@ int mgr_msr_step(gui_ctx *ctx) {
             s->msr_deadline += SEQ_STOP_WAIT_S;
         } else if (r == SEQ_STARTED) {
             s->seq_state = seq::monitor_started;
-            mgr_set_deadline(s);
+            seq_sent(s, false);
         }
         break;
     case seq::stop_then_monitor:
@@ -238,7 +258,7 @@ int mgr_msr_step(gui_ctx *ctx) {
         }
         if (mgr_start_monitor(ctx) == SEQ_STARTED) {
             s->seq_state = seq::monitor_started;
-            mgr_set_deadline(s);
+            seq_sent(s, false);
         }
         result = 1;
         break;

@@ -158,6 +158,16 @@ static void control_writes(const control_words &w, char *answer) {
                  (unsigned)power_cut_writes(cut_part::card));
 }
 
+// "starts": how often each co-processor has started since the board's power-on (that start not
+// counted), so that a test sees the resets the instrument makes.
+static void control_starts(const control_words &w, char *answer) {
+    if (w.count != 1)
+        snprintf(answer, CONTROL_ANSWER_MAX, "error: usage: starts");
+    else
+        snprintf(answer, CONTROL_ANSWER_MAX, "ok m16c %d r8c %d", m16c_get_state().starts,
+                 r8c_get_state().starts);
+}
+
 // "set KEY VALUE", "get KEY", "scenario reload": the installation the co-processors measure.
 static void control_set(const control_words &w, char *answer) {
     char err[CONTROL_ANSWER_MAX - 8];
@@ -266,6 +276,8 @@ void control_run(const char *line, char *answer) {
         control_power_cut(w, answer);
     else if (!strcmp(cmd, "writes"))
         control_writes(w, answer);
+    else if (!strcmp(cmd, "starts"))
+        control_starts(w, answer);
     else if (!strcmp(cmd, "cable"))
         control_cable(w, answer);
     else if (!strcmp(cmd, "film"))

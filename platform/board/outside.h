@@ -100,6 +100,6 @@ constexpr size_t CONTROL_ANSWER_MAX = 320;
 // Runs one command line (without its newline) and writes its one-line answer, "ok" or
 // "error: ..." (no newline), into answer (CONTROL_ANSWER_MAX bytes):
 //     screenshot FILE | key NAME down|up|press | switch N | supply on|off | battery PERCENT |
-//     power cut at eeprom-write|card-write N | writes | set KEY VALUE | get KEY |
+//     power cut at eeprom-write|card-write N | writes | starts | set KEY VALUE | get KEY |
 //     scenario reload | frame | film on PREFIX | film off | film
 void control_run(const char *line, char *answer);

@@ -1,5 +1,6 @@
-// The continuity position's pages: the thresholds clamped by the main screen, the pre-test of
-// TEST, the result page's keys, the threshold page's steps and the lead compensation.
+// The continuity position's pages: the thresholds clamped by the main screen, its rows redrawn
+// whole as voltages change, the pre-test of TEST, the result page's keys, the threshold page's
+// steps and the lead compensation.
 #include <cstring>
 #include "gui/gui_screen.h"
 #include "measure/cont/cont.h"
@@ -65,6 +66,51 @@ TEST_F(cont_pages_test, test_is_refused_only_above_12_5_volts_and_with_warning_b
             } else {
                 EXPECT_EQ(p_state.cur_record->label, -1) << "the result page prepares a new record";
             }
+        }
+    });
+}
+
+// The value column of the main screen (slot A and the three rows, units excluded), as shown.
+std::string value_column() {
+    gui_probe_picture shot = tk_shot();
+    std::string column;
+    for (int y = 28; y < 200; y++)
+        column.append((const char *)shot.rgb + (y * shot.width + 100) * 3, 125 * 3);
+    return column;
+}
+
+// The terminal voltages a dead circuit or the supply gives, with or without the N lead.
+void terminals(bool live, bool n_lead) {
+    if (live)
+        pages_healthy_supply(&p_state);
+    else
+        p_state.res_volt = res_volt{};
+    p_state.res_volt.warning = n_lead ? 0 : (int32_t)VOLT_WARN_N;
+}
+
+// Voltages as they come while the leads are moved: every row shows what a freshly opened
+// page shows for the same voltages, with nothing left of a longer text it replaced (the
+// out-of-range text of a terminal without its lead is wider than a value).
+TEST_F(cont_pages_test, the_rows_are_redrawn_whole_when_a_value_gets_shorter) {
+    pages_run(*this, [] {
+        p_state.prm_cont.iv_curent = 200;
+        struct { bool live, n_lead; } steps[] = {
+            {false, true}, {false, false}, {true, false}, {true, true}, {false, false},
+            {false, true}};
+        std::string shown[2][2];
+        for (auto &c : steps) {
+            terminals(c.live, c.n_lead);
+            gui_switch_screen(&p_ctx, CONT_SCREEN_MAIN);
+            shown[c.live][c.n_lead] = value_column();
+        }
+        EXPECT_NE(shown[1][0], shown[1][1]) << "the rows without the N lead differ";
+        terminals(false, true);
+        gui_switch_screen(&p_ctx, CONT_SCREEN_MAIN);
+        for (auto &c : steps) {
+            terminals(c.live, c.n_lead);
+            cont_voltage_monitor(&p_ctx, 1);
+            EXPECT_TRUE(value_column() == shown[c.live][c.n_lead])
+                << "live " << c.live << ", N lead " << c.n_lead;
         }
     });
 }

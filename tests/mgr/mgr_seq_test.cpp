@@ -1,6 +1,7 @@
 // Measurement sequencing with memd and the measurement engine as at boot: the start-up's way
 // into monitoring, a loop measurement and back, the stop repeated once a second to a
-// co-processor stuck busy, the blocks each position sends, the deadlines by type and supply.
+// co-processor stuck busy, a deadline that repeated steps cannot push away from a silent one,
+// the blocks each position sends, the deadlines by type and supply.
 #include <cstring>
 #include <map>
 #include "mgr_test_util.h"
@@ -72,6 +73,71 @@ TEST_F(mgr_seq_test, idle_with_a_co_processor_stuck_busy_sends_one_stop_a_second
         EXPECT_GE(stops, 5);
         EXPECT_EQ(g_state.msr_deadline, 0u) << "the idle state clears the deadline";
         EXPECT_NE(g_state.res_msrd.msr_status, 0) << "still busy";
+    });
+}
+
+// The stop that states 3 and 7 send again at every step (as the result pages step them at
+// tick rate), and a start that a page sends again every second while monitoring does not
+// begin: with the co-processor silent the deadline stays where the first send put it and the
+// time passes it, whatever the steps send; a co-processor stuck busy that answers every stop
+// keeps delivering data, and that moves it on.
+TEST_F(mgr_seq_test, repeated_steps_cannot_push_the_deadline_of_a_silent_co_processor_away) {
+    mgr_run(*this, [] {
+        struct {
+            const char *what;
+            const char *fault;        // the scenario key set to 1 as the screen asks
+            seq request;
+            bool restart_each_second; // the page asks for state 7 every second, idle copy
+            seq stays;
+            bool times_out;
+        } cases[] = {
+            {"TEST as it falls silent", "m16c.silent", seq::start_measure, false,
+             seq::stop_then_measure, true},
+            {"monitoring asked for as it falls silent", "m16c.silent", seq::start_monitor, false,
+             seq::stop_then_monitor, true},
+            {"monitoring restarted every second, never answered", "m16c.silent",
+             seq::start_monitor, true, seq::monitor_started, true},
+            {"stuck busy, every stop answered", "m16c.busy", seq::start_measure, false,
+             seq::stop_then_measure, false},
+        };
+        as_after_init();
+        mgr_log_link();
+        char err[100];
+        for (auto &c : cases) {
+            ASSERT_EQ(scenario_set("m16c.silent", "0", err, sizeof err), 0) << err;
+            ASSERT_EQ(scenario_set("m16c.busy", "0", err, sizeof err), 0) << err;
+            g_state.res_msrd.msr_status = 1;  // a stop first, for whatever job stands still
+            g_state.seq_state = seq::start_monitor;
+            mgr_pump(3000, 9);
+            mgr_pump(500);
+            ASSERT_EQ(g_state.seq_state, seq::monitoring) << c.what;
+
+            ASSERT_EQ(scenario_set(c.fault, "1", err, sizeof err), 0) << err;
+            if (c.restart_each_second)
+                g_state.res_msrd.msr_status = 0;  // the last status said idle
+            g_state.seq_state = c.request;
+            mgr_msr_step(&g_ctx);
+            uint32_t first = g_state.msr_deadline, start = now_s();
+            ASSERT_GT(first, start) << c.what;
+            g_link_log.clear();
+            for (uint32_t ms = 10; now_s() <= first + 1 && ms < 40000; ms += 10) {
+                if (c.restart_each_second && ms % 1000 == 0)
+                    g_state.seq_state = seq::stop_then_monitor;
+                mgr_pump(10);
+            }
+            int sent = 0;
+            for (auto &f : g_link_log)
+                sent += f.addr == MGR_ADDR_PRM_MSRD;
+            EXPECT_GE(sent, 3) << c.what << ": sent again and again";
+            EXPECT_EQ(g_state.seq_state, c.stays) << c.what;
+            if (c.times_out) {
+                EXPECT_EQ(g_state.msr_deadline, first) << c.what << ": kept";
+                EXPECT_GT(now_s(), g_state.msr_deadline) << c.what << ": the time passed it";
+            } else {
+                EXPECT_GT(g_state.msr_deadline, first) << c.what << ": moved on";
+                EXPECT_GE(g_state.msr_deadline, now_s()) << c.what << ": still ahead";
+            }
+        }
     });
 }
 

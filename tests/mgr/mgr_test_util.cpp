@@ -153,6 +153,11 @@ int mgr_take_blocks() {
     case msr_type::rcd: n += take(MGR_ADDR_RES_RCD, (res_rcd *)r); break;
     default: break;
     }
+    if (n) {  // an arrival, counted and moving the deadline on
+        s.msrd_reads++;
+        if (s.seq_state != seq::idle)
+            mgr_set_deadline(&s);
+    }
     return n;
 }
 

@@ -45,7 +45,8 @@ extern gui_ctx g_ctx;
 void mgr_open();
 
 // What mgr_tick does with the shared memory, for the tests: the status block into the
-// res_msrd copy and the running type's result block into the record when they changed.
+// res_msrd copy and the running type's result block into the record when they changed, and
+// when any did, msrd_reads counted up and the deadline of a running sequence moved on.
 // Returns how many blocks it took.
 int mgr_take_blocks();
 // Steps the sequencing as the screen loop does, every 10 ms for ms of virtual time (or until

@@ -41,6 +41,8 @@ TEST_F(display_control, each_command_answers_one_line_and_acts) {
         {"screenshot", "error: usage: screenshot FILE"},
         {"writes", "ok eeprom-write 0 card-write 0"},
         {"writes card", "error: usage: writes"},
+        {"starts", "ok m16c 0 r8c 0"},
+        {"starts m16c", "error: usage: starts"},
         {"dance now", "error: unknown command 'dance'"},
         {"", "error: unknown command ''"},
         {std::string(300, 'k'), "error: line too long"},
