@@ -260,8 +260,8 @@ void tell_console_kept(const char *console) {
     bool shell = strcmp(console, "shell") == 0;
     sim_say("--console %s applies only to a new state folder: this one keeps its /etc as it is "
             "(%s)", console,
-            shell ? "for the shell on it: \"power on boot\", then at the prompt \"touch "
-                    "/etc/.no_mdbfsd\" and \"rm /etc/.prod; shutdown -r\""
+            shell ? "for the shell on it: \"power on boot\", then at its prompt \"touch "
+                    "/etc/.no_mdbfsd; shutdown -r\""
                   : "for the PC link on it: at the shell's prompt \"rm /etc/.no_mdbfsd; "
                     "shutdown -r\"");
 }

@@ -326,8 +326,8 @@ TEST_F(sim_run, console_on_a_folder_that_has_its_eeprom_says_it_changes_nothing_
     sim.stop();
     struct { const char *console, *told; } cases[] = {
         {"shell", "--console shell applies only to a new state folder: this one keeps its /etc "
-                  "as it is (for the shell on it: \"power on boot\", then at the prompt \"touch "
-                  "/etc/.no_mdbfsd\" and \"rm /etc/.prod; shutdown -r\")"},
+                  "as it is (for the shell on it: \"power on boot\", then at its prompt \"touch "
+                  "/etc/.no_mdbfsd; shutdown -r\")"},
         {"pclink", "--console pclink applies only to a new state folder: this one keeps its "
                    "/etc as it is (for the PC link on it: at the shell's prompt \"rm "
                    "/etc/.no_mdbfsd; shutdown -r\")"}};
