@@ -1,14 +1,14 @@
-// png.h - a PNG writer for the board's screenshots: 8-bit RGB, no filter, the image data in
-// stored (uncompressed) deflate blocks, so that no compression library is needed.
+// png.h - the PNG writer of the LCD's pictures: the control socket's screenshots and film, and
+// the panel page's pictures. 8-bit RGB, each line with filter 0, the image data deflated by
+// zlib: the LCD is mostly large areas of a few colours, so a picture is a few KiB.
 #pragma once
-#include <cstddef>
 #include <cstdint>
+#include <string>
 
-// CRC-32 (the PNG and zlib polynomial 0xEDB88320) of len bytes, continuing from crc (0 to
-// start), and the zlib Adler-32 sum, continuing from adler (1 to start).
-uint32_t png_crc32(uint32_t crc, const uint8_t *p, size_t len);
-uint32_t png_adler32(uint32_t adler, const uint8_t *p, size_t len);
+// width x height pixels of red, green, blue bytes, line by line, as a PNG file's bytes; empty
+// when the size is not a picture's or zlib fails.
+std::string png_encode_rgb(int width, int height, const uint8_t *rgb);
 
-// Writes width x height pixels of red, green, blue bytes, line by line, to path (replacing
-// it). 0, or -1 with errno set.
+// The same written to path, replacing it whole: written to a temporary name beside it and
+// renamed over it, so a reader never sees half a picture. 0, or -1 with errno set.
 int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb);

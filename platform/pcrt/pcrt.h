@@ -30,7 +30,8 @@
 //                       questions without an answer left take their Enter button
 //   --popup-run WORD    (batch) the command run before a pop-up's button is pressed, as the
 //                       user's hands would act on the instrument (several options make its
-//                       argument vector; no shell; it gets 60 s, then it is ended)
+//                       argument vector; no shell; it gets 60 s, then it is ended), in the
+//                       folder korvex-loader was started in
 //   --dir FOLDER        take FOLDER as the program folder (default: the executable's folder)
 // Returns 0, or -1 with a message on standard error for an unusable command line.
 int pcrt_init(int argc, char *argv[]);
@@ -71,7 +72,9 @@ void pcrt_account_bytes(long long written, long long received);
 void pcrt_account_pause(double seconds);
 void pcrt_account_timeout(double seconds);
 pcrt_line_account pcrt_line_account_get();
-void pcrt_line_account_to(const char *path);   // written to path when the program exits
+// Written to path when the program exits; a relative path is taken from the current folder at
+// the call.
+void pcrt_line_account_to(const char *path);
 // Wall clock: DateStr "MM-DD-YYYY" and TimeStr "HH:MM:SS" of the current local time, in a
 // buffer of the calling thread that the next call overwrites.
 const char *DateStr();
@@ -152,7 +155,12 @@ int MakeDir(const char *path);                        // 0, or < 0 (also when it
 int SetDir(const char *path);
 // The program folder: the executable's (or --dir's), without a trailing separator.
 int GetProjectDir(char *folder);                      // fills at most MAX_PATHNAME_LEN bytes
+// A relative folder is taken from the current folder at the call (the folder korvex-loader was
+// started in, for --dir): the updater makes the program folder the current one later.
 void pcrt_set_project_dir(const char *folder);
+// path made absolute against the current folder (an absolute one as it is): 0, or -1 when
+// the current folder cannot be read or the result does not fit size bytes.
+int pcrt_path_absolute(const char *path, char *out, size_t size);
 // The folder that stands for the root of a Windows drive: KORVEX_DRIVE_C for 'C', else the
 // user's home folder.
 int pcrt_drive_root(char drive, char *folder, size_t size);

@@ -59,7 +59,8 @@ pcrt_line_account pcrt_line_account_get()
 void pcrt_line_account_to(const char *path)
 {
     bool first = account_path.empty();
-    account_path = path;
+    char absolute[MAX_PATHNAME_LEN];
+    account_path = pcrt_path_absolute(path, absolute, sizeof absolute) == 0 ? absolute : path;
     if (first)
         atexit(account_write);
 }

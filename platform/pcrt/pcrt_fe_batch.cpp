@@ -4,7 +4,8 @@
 // message pop-ups are printed there as "[title] text". The run is scripted:
 //   - --press keys are pressed in order once the event loop runs;
 //   - a modal pop-up is answered by pressing its first button, after the --popup-run command
-//     (the user's hands on the instrument) has run, once per pop-up shown;
+//     (the user's hands on the instrument) has run, once per pop-up shown, in the folder the
+//     program was started in (the updater makes its own folder the current one);
 //   - two-button questions take the --answer values in order, then their Enter button;
 //   - when nothing is left to press and no pool function runs, the main panel is closed, as a
 //     user closing the window; if the program still runs after that, the loop ends.
@@ -27,6 +28,7 @@ std::deque<int> answers;
 bool closed = false;
 std::mutex out_lock;
 std::vector<std::string> popup_command;
+char start_dir[MAX_PATHNAME_LEN];   // where the program was started: the pop-up command runs there
 constexpr double POPUP_COMMAND_MAX = 60.0;   // real seconds a pop-up command may take
 
 void out(const char *s)
@@ -77,6 +79,8 @@ void run_popup_command()
     if (pid < 0)
         return;
     if (pid == 0) {
+        if (start_dir[0] && chdir(start_dir) != 0)
+            _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -94,6 +98,8 @@ void run_popup_command()
 int batch_start()
 {
     closed = false;
+    if (!getcwd(start_dir, sizeof start_dir))
+        start_dir[0] = 0;
     return 0;
 }
 

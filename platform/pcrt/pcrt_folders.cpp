@@ -34,10 +34,24 @@ void project_dir_from_exe()
 }
 }  // namespace
 
+int pcrt_path_absolute(const char *path, char *out, size_t size)
+{
+    if (path[0] == '/') {
+        int n = snprintf(out, size, "%s", path);
+        return n < 0 || (size_t)n >= size ? -1 : 0;
+    }
+    char here[MAX_PATHNAME_LEN];
+    if (!getcwd(here, sizeof here))
+        return -1;
+    int n = snprintf(out, size, "%s/%s", here, path);
+    return n < 0 || (size_t)n >= size ? -1 : 0;
+}
+
 void pcrt_set_project_dir(const char *folder)
 {
     std::lock_guard<std::mutex> g(dir_lock);
-    snprintf(project_dir, sizeof project_dir, "%s", folder);
+    if (pcrt_path_absolute(folder, project_dir, sizeof project_dir) < 0)
+        snprintf(project_dir, sizeof project_dir, "%s", folder);
     size_t n = strlen(project_dir);
     while (n > 1 && project_dir[n - 1] == '/')
         project_dir[--n] = 0;

@@ -83,7 +83,8 @@ void usage(FILE *f) {
           "  --etc PATH    the /etc volume a new EEPROM gets (default: next to korvex-sim)\n"
           "  --console shell  a new EEPROM's /etc holds /etc/.no_mdbfsd, so korvex-app's console\n"
           "                stays the shell; pclink (the default, as at the factory): the console\n"
-          "                becomes the PC link once the start-up script starts mdbfsd\n"
+          "                becomes the PC link once the start-up script starts mdbfsd (a state\n"
+          "                folder that has its EEPROM keeps its /etc, and is told how to change it)\n"
           "  --mem PATH    the results memory a new card gets in its bank 0 (default: next to\n"
           "                korvex-sim); none leaves a new card blank\n"
           "  --card KIND   the card in the slot from now on: sdhc (a new folder's), sdsc, sdv1,\n"
@@ -160,7 +161,7 @@ bool copy_path(char *dst, const char *src, const char *what) {
 
 // Parses the command line into w; -1: stop with status 2, 0: go on, 1: stop with status 0.
 int options_parse(int argc, char **argv, sim_world *w, const char **state, const char **card,
-                  int *panel, bool *off) {
+                  const char **console, int *panel, bool *off) {
     static const option longs[] = {{"state", required_argument, nullptr, 's'},
                                    {"app", required_argument, nullptr, 'a'},
                                    {"boot", required_argument, nullptr, 'b'},
@@ -201,6 +202,7 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
                 return -1;
             }
             shell_console = strcmp(optarg, "shell") == 0;
+            *console = optarg;
             break;
         case 'm':
             if (strcmp(optarg, "none") == 0)
@@ -251,6 +253,19 @@ void tell_where(const sim_world *w, int panel_port) {
                     w->images[i][0] ? w->images[i] : "no path");
 }
 
+// --console chooses what a new EEPROM's /etc gets: on a state folder that has its EEPROM
+// already it changes nothing, which the user is told with the steps that make the change on
+// the instrument itself.
+void tell_console_kept(const char *console) {
+    bool shell = strcmp(console, "shell") == 0;
+    sim_say("--console %s applies only to a new state folder: this one keeps its /etc as it is "
+            "(%s)", console,
+            shell ? "for the shell on it: \"power on boot\", then at its prompt \"touch "
+                    "/etc/.no_mdbfsd; shutdown -r\""
+                  : "for the PC link on it: at the shell's prompt \"rm /etc/.no_mdbfsd; "
+                    "shutdown -r\"");
+}
+
 // One round of the loop; false when korvex-sim is to stop.
 bool loop_once(sim_world *w) {
     pollfd fds[3 + SIM_CLIENT_MAX];
@@ -288,7 +303,7 @@ bool loop_once(sim_world *w) {
 int main(int argc, char **argv) {
     static sim_world w;   // large; one for the program's life
     const char *state = "korvex-state";
-    const char *card = nullptr;
+    const char *card = nullptr, *console = nullptr;
     bool off = false;
     int panel = SIM_PANEL_PORT;
     images_default(&w);
@@ -296,7 +311,7 @@ int main(int argc, char **argv) {
     w.grace_ms = POWER_OFF_GRACE_MS;
     w.panel_fd = -1;
     w.cable_out = false;
-    int rc = options_parse(argc, argv, &w, &state, &card, &panel, &off);
+    int rc = options_parse(argc, argv, &w, &state, &card, &console, &panel, &off);
     if (rc != 0)
         return rc < 0 ? 2 : 0;
     if (!time_scale_ok() || !signals_init())
@@ -312,6 +327,8 @@ int main(int argc, char **argv) {
     sim_factory_program(&w, chip0, chip1);
     if (eeprom)
         sim_factory_eeprom(&w);
+    else if (console)
+        tell_console_kept(console);
     if (new_card)
         sim_factory_card(&w);
     if (sim_console_open(&w.console, w.abs) < 0)

@@ -81,9 +81,6 @@ int panel_view_wait(uint32_t after, int wait_ms, const std::function<bool()> &go
                     panel_view *out);
 // The picture of the newest view as a PNG file's bytes, and its frame number.
 std::shared_ptr<const std::string> panel_view_png(uint32_t *frame);
-// width x height pixels of red, green, blue bytes as a compressed PNG file's bytes
-// (sim_panel_png.cpp); empty when zlib fails.
-std::string panel_png(int width, int height, const uint8_t *rgb);
 // Runs a control line of the page through the command link: the answer line.
 std::string panel_view_command(const std::string &line);
 

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 #include "board_link.h"
+#include "png.h"
 #include "sim.h"
 #include "sim_panel.h"
 
@@ -73,7 +74,7 @@ long long now_ms() {
 
 std::shared_ptr<const std::string> png_of(const std::vector<uint8_t> &rgb) {
     return std::make_shared<const std::string>(
-        panel_png(PANEL_SHARE_WIDTH, PANEL_SHARE_HEIGHT, rgb.data()));
+        png_encode_rgb(PANEL_SHARE_WIDTH, PANEL_SHARE_HEIGHT, rgb.data()));
 }
 
 // Copies the shared picture whole into dst with its frame count. false when the image kept

@@ -100,6 +100,8 @@ TEST_F(display_lcdc, a_screenshot_is_a_png_of_the_panel_and_dark_when_the_panel_
     EXPECT_EQ(lit.pixel(319, 239), 0xFFFFFFu);
     EXPECT_EQ(off.pixel(160, 120), 0x000000u);
     EXPECT_EQ(off.pixel(319, 239), 0x000000u);
+    // Deflated: a panel of one colour is a few hundred bytes, not the 230 KB of its pixels.
+    EXPECT_LT(read_file(path("lit.png")).size(), 2048u);
 }
 
 TEST_F(display_lcdc, a_frame_the_panel_cannot_show_gives_an_error_not_a_picture) {

@@ -2,47 +2,14 @@
 #include "png_read.h"
 #include <zlib.h>
 #include <cstring>
-#include "png.h"
 
 static uint32_t be32(const uint8_t *p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
-// The zlib stream of stored blocks, inflated; false with why on anything else.
-static bool png_inflate_stored(const std::vector<uint8_t> &z, std::vector<uint8_t> &out,
-                               std::string &why) {
-    if (z.size() < 6 || (z[0] & 0x0F) != 8 || ((z[0] << 8) | z[1]) % 31) {
-        why = "bad zlib header";
-        return false;
-    }
-    size_t at = 2;
-    for (bool last = false; !last;) {
-        if (at + 5 > z.size() || (z[at] & 6) != 0) {
-            why = "not a stored block";
-            return false;
-        }
-        last = z[at] & 1;
-        uint32_t len = z[at + 1] | z[at + 2] << 8, nlen = z[at + 3] | z[at + 4] << 8;
-        if ((len ^ 0xFFFF) != nlen || at + 5 + len > z.size()) {
-            why = "bad stored block length";
-            return false;
-        }
-        out.insert(out.end(), z.begin() + at + 5, z.begin() + at + 5 + len);
-        at += 5 + len;
-    }
-    if (at + 4 != z.size() || be32(&z[at]) != png_adler32(1, out.data(), out.size())) {
-        why = "bad Adler-32";
-        return false;
-    }
-    return true;
-}
-
-// The zlib stream inflated: stored blocks by the reader above, compressed ones (the panel
-// page's) by zlib, which checks the Adler-32 itself. False with why on anything else.
+// The zlib stream inflated (zlib checks its Adler-32). False with why on anything else.
 static bool png_inflate(const std::vector<uint8_t> &z, size_t line, int height,
                         std::vector<uint8_t> &out, std::string &why) {
-    if (z.size() > 2 && (z[2] & 6) == 0)
-        return png_inflate_stored(z, out, why);
     uLongf len = (uLongf)(line * (size_t)(height > 0 ? height : 0));
     out.resize(len + 1);   // one byte more: a stream longer than the picture shows
     if (uncompress(out.data(), &len, z.data(), (uLong)z.size()) != Z_OK) {
@@ -71,7 +38,7 @@ png_image png_read(const std::string &bytes) {
         uint32_t len = be32(p + at);
         std::string type(bytes, at + 4, 4);
         if (at + 12 + len > bytes.size() ||
-            png_crc32(0, p + at + 4, len + 4) != be32(p + at + 8 + len)) {
+            crc32(0, (const Bytef *)p + at + 4, len + 4) != be32(p + at + 8 + len)) {
             img.error = "bad chunk " + type;
             return img;
         }

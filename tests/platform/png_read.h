@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// A decoded PNG: 8-bit RGB pixels, or the reason it could not be read. Reads what
-// png_write_rgb writes (stored deflate blocks, filter 0) and the panel page's pictures
-// (compressed, filter 0), and checks every CRC and the Adler-32.
+// A decoded PNG: 8-bit RGB pixels, or the reason it could not be read. Reads what the LCD's
+// PNG writer makes (png.h: 8-bit RGB, filter 0, deflated) with zlib, and checks every CRC and
+// the Adler-32.
 struct png_image {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;

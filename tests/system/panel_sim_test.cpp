@@ -3,6 +3,7 @@
 // image that draws (probe_image.cpp); and a program's BOARD_RESET on /dev/board ends the
 // power-on as a restart, after which korvex-sim starts the image again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -80,6 +81,36 @@ TEST_F(panel_sim, a_screenshot_shows_what_a_program_drew_on_lcd0_through_its_pal
             colours[shot.pixel(x, y)]++;
     EXPECT_EQ(colours, (std::map<uint32_t, int>{{RED, 160 * 120}, {GREEN, 160 * 120},
                                                  {BLUE, 320 * 120}}));
+}
+
+// The paths of "screenshot FILE" and "film on PREFIX" are taken from the folder korvex-sim was
+// started in, as --state is, and the pictures are deflated: a few KiB, not the 230 KB of the
+// panel's pixels.
+TEST_F(panel_sim, screenshot_and_film_write_small_pngs_in_the_folder_korvex_sim_started_in) {
+    std::string user = tmp.path + "/user";
+    ASSERT_EQ(mkdir(user.c_str(), 0777), 0);
+    state = user + "/state";
+    sim.dir = user;
+    sim.start({"--state", "state", "--app", PROBE_IMAGE, "--boot", SIM_TEST_BOOT});
+    ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
+    ASSERT_TRUE(con.wait_for(PROMPT)) << con.transcript << sim.said;
+    std::string out;
+    ASSERT_TRUE(con.command("draw", PROMPT, &out)) << out;
+    ASSERT_EQ(out, "draw\r\ndrawn\r\n");
+    sim_control_conn ctl(state);
+    ASSERT_EQ(ctl.ask("screenshot shot.png"), "ok");
+    ASSERT_EQ(ctl.ask("film on clip"), "ok");
+    ASSERT_EQ(ctl.ask("film off"), "ok film 1");
+    for (const char *name : {"shot.png", "clip1.png"}) {
+        std::string bytes = sim_file_read(user + "/" + name);
+        png_image img = png_read(bytes);
+        ASSERT_EQ(img.error, "") << name;
+        EXPECT_EQ(img.width, 320) << name;
+        EXPECT_EQ(img.pixel(0, 0), 0xFF0000u) << name;
+        EXPECT_EQ(img.pixel(319, 239), 0x0000FFu) << name;
+        EXPECT_LT(bytes.size(), 4096u) << name;
+    }
 }
 
 TEST_F(panel_sim, board_reset_from_a_program_restarts_the_instrument_and_the_image_starts_again) {

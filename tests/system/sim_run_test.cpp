@@ -316,6 +316,30 @@ TEST_F(sim_run, a_control_line_that_is_not_a_command_gets_an_error_line_and_chan
     EXPECT_EQ(ctl.ask("who"), "error: no image is running");
 }
 
+// --console chooses a new EEPROM's /etc: on a folder that has its EEPROM it changes nothing,
+// and korvex-sim says so with the steps that make the change on the instrument.
+TEST_F(sim_run, console_on_a_folder_that_has_its_eeprom_says_it_changes_nothing_and_how_to) {
+    const std::string kept = "applies only to a new state folder";
+    ASSERT_NO_FATAL_FAILURE(start({"--off", "--console", "pclink"}));
+    EXPECT_EQ(sim.said.find(kept), std::string::npos) << "a new folder gets it:\n" << sim.said;
+    std::string eeprom = sim_file_read(state + "/eeprom.bin");
+    sim.stop();
+    struct { const char *console, *told; } cases[] = {
+        {"shell", "--console shell applies only to a new state folder: this one keeps its /etc "
+                  "as it is (for the shell on it: \"power on boot\", then at its prompt \"touch "
+                  "/etc/.no_mdbfsd; shutdown -r\")"},
+        {"pclink", "--console pclink applies only to a new state folder: this one keeps its "
+                   "/etc as it is (for the PC link on it: at the shell's prompt \"rm "
+                   "/etc/.no_mdbfsd; shutdown -r\")"}};
+    for (auto &c : cases) {
+        sim.said.clear();
+        ASSERT_NO_FATAL_FAILURE(start({"--off", "--console", c.console}));
+        EXPECT_NE(sim.said.find(c.told), std::string::npos) << sim.said;
+        sim.stop();
+        EXPECT_EQ(sim_file_read(state + "/eeprom.bin"), eeprom) << c.console;
+    }
+}
+
 TEST_F(sim_run, without_images_it_says_none_is_installed_and_keeps_serving) {
     sim_process bare;
     bare.start({"--state", state, "--app", tmp.path + "/none-app", "--boot",

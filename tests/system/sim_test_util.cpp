@@ -110,6 +110,8 @@ void sim_process::start(const std::vector<std::string> &args) {
     if (pid == 0) {
         dup2(p[1], 1);
         dup2(p[1], 2);
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
+            _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }

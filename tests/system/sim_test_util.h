@@ -21,6 +21,7 @@ struct sim_process {
     pid_t pid = 0;
     int out = -1;        // the program's stdout and stderr
     std::string said;    // everything it printed so far
+    std::string dir;     // the folder it is started in ("": the test's own), set before start
 
     // Starts korvex-sim with args (after the program's name); with "--panel off" unless args
     // name a --panel.

@@ -246,6 +246,39 @@ TEST(PopUps, batch_answers_pop_ups_questions_and_user_events)
     EXPECT_NE(sortie.find("[ERROR] Cannot find file.\n"), std::string::npos);
 }
 
+// The updater makes its program folder the current one; a relative --dir and the pop-up
+// command (the user's hands, a command line typed with the user's paths) still belong to the
+// folder korvex-loader was started in.
+TEST(PopUps, a_relative_dir_and_the_pop_up_command_are_taken_from_the_folder_started_in)
+{
+    test_loader t;
+    char before[MAX_PATHNAME_LEN];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(t.dir.c_str()), 0);
+    ASSERT_EQ(mkdir("prog", 0755), 0);
+    char a0[] = "t", a1[] = "--batch", a2[] = "--dir", a3[] = "prog", a4[] = "--popup-run",
+         a5[] = "sh", a6[] = "--popup-run", a7[] = "-c", a8[] = "--popup-run",
+         a9[] = "pwd > hands-ran-in";
+    char *argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, nullptr};
+    ASSERT_EQ(pcrt_init(10, argv), 0);
+    char folder[MAX_PATHNAME_LEN];
+    GetProjectDir(folder);
+    EXPECT_EQ(std::string(folder), t.dir + "/prog");
+    ASSERT_EQ(SetDir(folder), 0);   // as the updater does once started
+    testing::internal::CaptureStdout();
+    int p2 = LoadPanel(0, LOADER_UIR_PATH, RES_PANEL2);
+    ASSERT_GT(p2, 0);
+    InstallPopup(p2);
+    int panel = 0, control = 0;
+    EXPECT_EQ(GetUserEvent(1, &panel, &control), EVENT_COMMIT);
+    RemovePopup(0);
+    DiscardPanel(p2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(test_read_file(t.dir + "/hands-ran-in"), t.dir + "\n");
+    EXPECT_EQ(test_read_file(t.dir + "/prog/hands-ran-in"), "");
+    ASSERT_EQ(chdir(before), 0);
+}
+
 TEST(PopUps, a_text_box_keeps_what_is_appended_and_timers_restart_together)
 {
     test_loader t;
