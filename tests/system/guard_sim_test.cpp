@@ -79,4 +79,34 @@ TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_
     EXPECT_TRUE(in.sim.wait_said("korvex-app switched off")) << in.sim.said;
 }
 
+// The supervisor's L-PE alarm raised once is shown every time, also when it comes as a main
+// screen reopens after the error page, before the screen's monitor has enabled the alarm in the
+// R8C's mask (the page leaves the idle mask): it waits in the R8C until the mask enables it.
+// At the loop, RCD trip-time and clamp positions, several times each.
+TEST(guard_sim, an_alarm_raised_once_as_a_main_screen_reopens_is_shown_every_time) {
+    instrument in;
+    in.sim.start({"--state", in.state});
+    ASSERT_TRUE(in.sim.wait_said("korvex-app starts")) << in.sim.said;
+    sim_control_conn ctl(in.state);
+    auto alarm = [](const png_image &p) { return shows(p, "Arial", "Voltage alarm"); };
+    const char *positions[] = {"5", "8", "9"};  // loop, RCD trip time, clamp
+    constexpr int ROUNDS = 4;
+    for (const char *sw : positions) {
+        ASSERT_EQ(ctl.ask(std::string("switch ") + sw), "ok");
+        ASSERT_TRUE(in.screen.until(ctl, loop_screen_at_230))
+            << "switch " << sw << ": its main screen\n" << in.sim.said;
+        for (int round = 0; round < ROUNDS; round++) {
+            ASSERT_EQ(ctl.ask("set r8c.event 0x01"), "ok");
+            ASSERT_TRUE(in.screen.until(ctl, alarm))
+                << "switch " << sw << ", round " << round << ": message 60\n" << in.sim.said;
+            ASSERT_EQ(ctl.ask("key left press"), "ok");
+            // the next alarm as soon as the page is gone, the main screen drawn again with the
+            // idle mask the page left
+            ASSERT_TRUE(in.screen.until(ctl, [&](const png_image &p) {
+                return p.error.empty() && !alarm(p);
+            })) << "switch " << sw << ", round " << round << ": the page closed\n" << in.sim.said;
+        }
+    }
+}
+
 }  // namespace
