@@ -25,7 +25,7 @@ void chemin_image(char *chemin, size_t taille, const char *nom)
 // message, and one log entry that adds the folder's full path.
 void signaler_manque(const char *dossier, const char *noms)
 {
-    char texte[LOG_MAX];
+    char texte[LOG_MAX / 2];   // leaves the log entry room for the folder
     if (noms)
         snprintf(texte, sizeof texte, "%s %s", Texte(MsgErreurOuvertureFichier), noms);
     else
@@ -51,7 +51,7 @@ int verifier_images()
         return 1;
     }
     int manque = 0;
-    char manquants[LOG_MAX] = "";
+    char manquants[LOADER_PATH_MAX] = "";   // the six names take 137 characters
     char chemin[LOADER_PATH_MAX * 2];
     for (int i = 0; i < (int)(sizeof images / sizeof images[0]); i++) {
         chemin_image(chemin, sizeof chemin, images[i]);
