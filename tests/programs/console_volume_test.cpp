@@ -191,17 +191,18 @@ TEST_F(volume_console, the_eeprom_formats_as_32768_bytes_and_a_failed_format_is_
     static std::vector<std::string> out;
     run([] {
         for (const char *line : {"umount /etc", "mkfs -tdnb ufs /dev/hd/hde 120 1000", "mount -t ufs /dev/hd/hde /etc",
-                                 "df -i /etc", "mkfs -t ufs -n 100000 -b 10 -d /dev/hd/hde"})
+                                 "df -i /etc", "umount /etc", "mkfs -t ufs -n 100000 -b 10 -d /dev/hd/hde"})
             out.push_back(unnumbered(answer(console_command(line))));
     });
-    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[0], "");
     EXPECT_EQ(out[1], "");
     EXPECT_EQ(out[2], "");
     // (32768 - 18 x 120 - 16) / 32 - 5 = 951 blocks
     EXPECT_EQ(out[3], "free block\t\tfree size(bytes)\r\n       952\t\t           30464\r\n"
                       "free inode\t\t       max inode\r\n       127\t\t             120\r\n");
-    EXPECT_EQ(out[4], "error: cannot make a ufs file system on /dev/hd/hde: the file system refused "
+    EXPECT_EQ(out[4], "");
+    EXPECT_EQ(out[5], "error: cannot make a ufs file system on /dev/hd/hde: the file system refused "
                       "it\r\nerror: [] done(255)\r\n");
 }
 
