@@ -156,8 +156,9 @@ TEST(Demarrage, an_empty_or_missing_version_folder_is_named_in_one_message_and_t
     };
     for (auto &c : cas) {
         programme p(std::vector<std::string>(std::begin(IMAGES), std::end(IMAGES)));
-        if (!c.dossier)
+        if (!c.dossier) {
             ASSERT_EQ(rmdir((p.dir + "/version").c_str()), 0);
+        }
         std::string message = c.message;
         if (!c.dossier)
             message.insert(message.find('/'), p.dir);
