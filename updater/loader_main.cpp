@@ -14,7 +14,6 @@ const char *const images[] = {
     "hddimg_k9347_PlEnCsDeSv.bin", "korvex-app.elf", FICHIER_M16C,
 };
 constexpr int IMAGE_DATA = 3;            // copied to the file the update sends
-constexpr int IMAGE_LOGGED_FROM = 3;     // the data, application and co-processor images
 const char COPIE_DATA[] = "hddimg_k9347.bin";
 
 void chemin_image(char *chemin, size_t taille, const char *nom)
@@ -22,37 +21,61 @@ void chemin_image(char *chemin, size_t taille, const char *nom)
     snprintf(chemin, taille, "%s/%s/%s", RepBuff, DOSSIER_VERSION, nom);
 }
 
-// Each missing or damaged image is reported (loader_images.cpp); returns 1 when one is, else 0.
-// A damaged data image is not copied to the file the update sends.
+// The missing images (their names, separated by ", ") or the missing version folder: one
+// message, and one log entry that adds the folder's full path.
+void signaler_manque(const char *dossier, const char *noms)
+{
+    char texte[LOG_MAX / 2];   // leaves the log entry room for the folder
+    if (noms)
+        snprintf(texte, sizeof texte, "%s %s", Texte(MsgErreurOuvertureFichier), noms);
+    else
+        snprintf(texte, sizeof texte, "%s %s : %s", Texte(MsgErreurOuvertureFichier), dossier,
+                 Texte(DossierAbsent));
+    MessagePopup(Texte(Erreur), texte);
+    if (noms)
+        snprintf(buff_Log, sizeof buff_Log, "%s on %s\n", texte, dossier);
+    else
+        snprintf(buff_Log, sizeof buff_Log, "%s\n", texte);
+    Write_Log(buff_Log);
+}
+
+// Each damaged image is reported on its own (loader_images.cpp), the missing ones together;
+// returns 1 when one is damaged or missing, else 0. A damaged data image is not copied to the
+// file the update sends.
 int verifier_images()
 {
+    char dossier[LOADER_PATH_MAX * 2];
+    snprintf(dossier, sizeof dossier, "%s/%s", RepBuff, DOSSIER_VERSION);
+    if (!pcrt_folder_exists(dossier)) {
+        signaler_manque(dossier, nullptr);
+        return 1;
+    }
     int manque = 0;
+    char manquants[LOADER_PATH_MAX] = "";   // the six names take 137 characters
     char chemin[LOADER_PATH_MAX * 2];
     for (int i = 0; i < (int)(sizeof images / sizeof images[0]); i++) {
         chemin_image(chemin, sizeof chemin, images[i]);
         long taille;
-        if (GetFileInfo(chemin, &taille)) {
-            const char *const *defaut = image_defaut(chemin, genre_image(images[i]));
-            if (defaut) {
-                image_signaler(images[i], defaut, chemin);
-                manque = 1;
-                continue;
-            }
-            if (i == IMAGE_DATA) {
-                char copie[LOADER_PATH_MAX * 2];
-                chemin_image(copie, sizeof copie, COPIE_DATA);
-                CopyFile(chemin, copie);
-            }
+        if (!GetFileInfo(chemin, &taille)) {
+            size_t n = strlen(manquants);
+            snprintf(manquants + n, sizeof manquants - n, "%s%s", n ? ", " : "", images[i]);
+            manque = 1;
             continue;
         }
-        MessagePopup(Texte(Erreur), Texte(MsgErreurOuvertureFichier));
-        manque = 1;
-        if (i >= IMAGE_LOGGED_FROM) {
-            snprintf(buff_Log, sizeof buff_Log, "%s on %s\n", Texte(MsgErreurOuvertureFichier),
-                     chemin);
-            Write_Log(buff_Log);
+        const char *const *defaut = image_defaut(chemin, genre_image(images[i]));
+        if (defaut) {
+            image_signaler(images[i], defaut, chemin);
+            manque = 1;
+            continue;
+        }
+        if (i == IMAGE_DATA) {
+            char copie[LOADER_PATH_MAX * 2];
+            chemin_image(copie, sizeof copie, COPIE_DATA);
+            CopyFile(chemin, copie);
         }
     }
+    if (manquants[0])
+        signaler_manque(dossier, manquants);
     return manque;
 }
 

@@ -57,6 +57,8 @@ texte_table BoutonFin = {"FIN", "END", "ENDE", "FIN", "FINE"};
 texte_table MsgErreurOuvertureFichier = {
     "Fichier introuvable.", "Cannot find file.", "Datei nicht gefunden.",
     "No se encuentra el archivo.", "File non trovato."};
+texte_table DossierAbsent = {"le dossier est absent", "the folder is missing",
+                             "der Ordner fehlt", "falta la carpeta", "la cartella manca"};
 texte_table Administrateur = {
     "Sous Windows 7 et suivants, vous devez lancer le programme d'installation avec le profil "
     "Administrateur. ",

@@ -66,11 +66,17 @@ struct device_rows {
     const device_desc *row[DEVICE_COUNT];
 };
 
+// korvex-boot has no ttys2 row. The row is left out by its number, which the assertion ties to
+// its descriptor: the sanitizer build cannot compare the addresses of two different
+// descriptors at compile time, only an address with itself.
+static constexpr int APP_ROW_TTYS2 = 14;
+static_assert(app_rows[APP_ROW_TTYS2] == &dev_ttys2_desc, "the ttys2 row");
+
 static constexpr device_rows image_rows() {
     device_rows r{};
     int k = 0;
     for (int n = 0; n < APP_DEVICE_COUNT; n++)
-        if (!(IMAGE_BOOT && app_rows[n] == &dev_ttys2_desc))  // korvex-boot has no ttys2 row
+        if (!(IMAGE_BOOT && n == APP_ROW_TTYS2))
             r.row[k++] = app_rows[n];
     return r;
 }

@@ -223,6 +223,8 @@ int vfs_mount_root();  // rootfs in slot 0 from inode 0
 int vfs_mount(int16_t type, const char *device, const char *dir);
 int vfs_umount(const char *dir);
 int vfs_sync();
+// Formats the device with the type's mkfs: the type's result, or -1 with error 44 for a path that
+// is no device and 10 (busy) for a device a mounted volume lives on, whatever the type.
 int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p);
 int vfs_scan_dir(const char *path);
 // The bytes a block device entry reaches: its answer to the size request (1), held to its end

@@ -279,6 +279,11 @@ int vfs_mkfs(int16_t type, const char *device, const mkfs_params *p) {
         kernel_error_record(ERR_NOENT);
         return -1;
     }
+    if (vfs_device_is_mounted(e)) {
+        vfs_entry_release(e);
+        kernel_error_record(ERR_BUSY);  // the volume would be lost and its mount left stale
+        return -1;
+    }
     int r = fs_table[type].ops->mkfs(e, p);
     vfs_entry_release(e);  // without the device's close
     return r;

@@ -33,7 +33,9 @@
 //                       argument vector; no shell; it gets 60 s, then it is ended), in the
 //                       folder korvex-loader was started in
 //   --dir FOLDER        take FOLDER as the program folder (default: the executable's folder)
-// Returns 0, or -1 with a message on standard error for an unusable command line.
+//   --help              print the options and the environment variables, one line each
+// Returns 0; 1 once --help printed them (the program then ends with status 0); -1 with a
+// message on standard error for an unusable command line.
 int pcrt_init(int argc, char *argv[]);
 
 // ---- time ------------------------------------------------------------------------------------
@@ -149,6 +151,7 @@ int FmtFile(int handle, const char *format, ...) __attribute__((format(printf, 2
 int ReadLine(int handle, char *line, int maxChars);   // chars stored (line end dropped), -2 EOF
 int WriteFile(int handle, const char *buffer, int count);
 int GetFileInfo(const char *path, long *size);        // 1 exists, 0 does not
+int pcrt_folder_exists(const char *path);             // 1 a folder is there, 0 not
 int GetFileDate(const char *path, int *month, int *day, int *year);   // 0 or < 0
 int CopyFile(const char *source, const char *target); // overwrites; 0 or < 0
 int MakeDir(const char *path);                        // 0, or < 0 (also when it exists)

@@ -132,6 +132,12 @@ int GetFileInfo(const char *path, long *size)
     return 1;
 }
 
+int pcrt_folder_exists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
 int GetFileDate(const char *path, int *month, int *day, int *year)
 {
     struct stat st;

@@ -80,6 +80,38 @@ bool pcrt_ui_take_changed()
     return changed.exchange(false);
 }
 
+namespace {
+const char USAGE[] = "usage: %s [--batch [--press KEYS]... [--answer N]... [--popup-run WORD]...] "
+                     "[--dir FOLDER] [--line-account FILE] [--help]\n";
+
+// What --help prints after the usage line: every option and environment variable, one line each.
+const char *const HELP_LINES[] = {
+    "  --dir FOLDER         the program folder, which holds the version folder, the settings and "
+    "Korvex.log (default: the program's own folder)",
+    "  --batch              no terminal panel: the transcript and the messages go to standard "
+    "output, the exit status is the result",
+    "  --press KEYS         (batch) press the panel's controls with these keys, in order, once "
+    "the program runs",
+    "  --answer N           (batch) answer the next question with button N (1 to 3)",
+    "  --popup-run WORD     (batch) one word of the command run before each pop-up's button is "
+    "pressed",
+    "  --line-account FILE  write the bytes and waits of the serial line to FILE at the end",
+    "  --help               print this and exit",
+    "  KORVEX_DRIVE_C       the folder that stands for drive C: (the dated logs go to its "
+    "Temp_Loader folder; default: the home folder)",
+    "  KORVEX_TIME_SCALE    factor on every pause and time-out (0.01: a hundred times faster)",
+};
+
+int help(const char *program)
+{
+    printf(USAGE, program);
+    for (const char *line : HELP_LINES)
+        printf("%s\n", line);
+    fflush(stdout);
+    return 1;
+}
+}  // namespace
+
 int pcrt_init(int argc, char *argv[])
 {
     ui_thread = std::this_thread::get_id();
@@ -87,7 +119,9 @@ int pcrt_init(int argc, char *argv[])
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         bool has_value = i + 1 < argc;
-        if (!strcmp(a, "--batch")) {
+        if (!strcmp(a, "--help")) {
+            return help(argv[0]);
+        } else if (!strcmp(a, "--batch")) {
             batch = true;
         } else if (!strcmp(a, "--press") && has_value) {
             pcrt_batch_press(argv[++i]);
@@ -105,10 +139,7 @@ int pcrt_init(int argc, char *argv[])
         } else if (!strcmp(a, "--line-account") && has_value) {
             pcrt_line_account_to(argv[++i]);
         } else {
-            fprintf(stderr,
-                    "usage: %s [--batch [--press KEYS]... [--answer N]... [--popup-run WORD]...] "
-                    "[--dir FOLDER] [--line-account FILE]\n",
-                    argv[0]);
+            fprintf(stderr, USAGE, argv[0]);
             return -1;
         }
     }

@@ -14,8 +14,6 @@ namespace {
 struct select_test : device_fixture {};
 
 int s_fd;
-int s_result;
-uint32_t s_at;
 
 fd_set set_of(std::initializer_list<int> fds) {
     fd_set s{};

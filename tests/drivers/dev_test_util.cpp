@@ -105,8 +105,9 @@ static void (*s_fn)();
 // The node of a test device row, unless the start-up made it already.
 static void tdev_node(const char *path, uint32_t kind, int row) {
     stat_record s;
-    if (vfs_stat(path, &s) < 0)
+    if (vfs_stat(path, &s) < 0) {
         ASSERT_EQ(vfs_mknod(path, kind, row), 0) << path;
+    }
 }
 
 void dev_run(void (*fn)()) {

@@ -47,8 +47,9 @@ TEST(fat_names, an_8_3_name_converts_as_a_pc_stores_it_or_is_refused) {
         uint8_t out[11];
         int r = msdos_make_name(c.name, out);
         EXPECT_EQ(r, c.bytes ? 0 : -1) << c.name;
-        if (c.bytes && r == 0)
+        if (c.bytes && r == 0) {
             EXPECT_EQ(std::string((char *)out, 11), std::string(c.bytes, 11)) << c.name;
+        }
     }
     struct {
         const char *bytes;

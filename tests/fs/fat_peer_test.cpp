@@ -141,8 +141,9 @@ TEST_F(fat_peer_test, volumes_the_firmware_formats_and_writes_read_the_same_on_a
             listed.erase(long32);
         }
         EXPECT_EQ(tree_diff(s_got, listed), "") << type << ": read back by the firmware";
-        if (type == FS_VFAT)
+        if (type == FS_VFAT) {
             EXPECT_TRUE(s_long32 == s_want[long32]) << "and opens by its long name";
+        }
         std::string image = dir.path + "/fw" + std::to_string(type) + ".img";
         host_write(image, s_image);
         std::string out;

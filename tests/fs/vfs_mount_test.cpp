@@ -108,9 +108,11 @@ TEST_F(vfs_mount_test, global_inode_numbers_stay_below_65535_a_mount_past_it_fai
         }
         for (int i = 3; i < MOUNT_MAX; i++)
             EXPECT_EQ(mount_table[i].super, nullptr) << i;
-        for (const mount_entry &m : mount_table)
-            if (m.super)
+        for (const mount_entry &m : mount_table) {
+            if (m.super) {
                 EXPECT_LE(m.first + m.count, 65535u);
+            }
+        }
     });
 }
 

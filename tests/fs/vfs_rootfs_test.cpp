@@ -30,8 +30,9 @@ stat_record status(const char *path) {
 // Writes `data` into a new file; the file's descriptor stays open.
 int make_file(const char *path, const std::string &data) {
     int fd = open(path, OPEN_READ | OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC);
-    if (fd >= 0 && !data.empty())
+    if (fd >= 0 && !data.empty()) {
         EXPECT_EQ(write(fd, data.data(), (int)data.size()), (int)data.size()) << path;
+    }
     return fd;
 }
 

@@ -44,8 +44,9 @@ TEST(gui_fonts, the_table_holds_the_seven_fonts_with_their_cells) {
         ASSERT_NE(f, nullptr) << k.name;
         EXPECT_EQ(f->height, k.height) << k.name;
         EXPECT_EQ(f->widths == nullptr, k.fixed) << k.name;
-        if (k.max_width)
+        if (k.max_width) {
             EXPECT_EQ(f->max_width, k.max_width) << k.name;
+        }
         EXPECT_LT(f->ascent, f->height) << k.name;
         EXPECT_EQ(f->first_char * 1000 + f->char_count, 32224) << k.name;
         EXPECT_EQ(f->default_char, '?') << k.name;

@@ -387,8 +387,9 @@ TEST_F(drop_screens_test, the_record_views_show_the_stored_drop_and_load_its_ref
             stored_record(DROP_TYPE, c.values, c.mark, c.message);
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_DROP_VIEW_RESULT), 0);
             EXPECT_EQ(pages_label(213), c.dv) << c.values[0];
-            if (!c.message)
+            if (!c.message) {
                 EXPECT_EQ(pages_label(210), c.zref);
+            }
             EXPECT_EQ(pages_icon(LOOP_WIDGET_VERDICT), c.verdict) << c.values[0];
             EXPECT_FLOAT_EQ(drop_zref, c.reference) << c.values[0];
         }

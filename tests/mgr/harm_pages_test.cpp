@@ -260,8 +260,9 @@ TEST_F(harm_test, the_table_pages_through_the_harmonics_and_a_redraw_keeps_its_p
             handler_key(s.key);
             EXPECT_EQ(strncmp(table_line(0), s.first, 4), 0) << s.first << ": " << table_line(0);
             EXPECT_EQ(strncmp(table_line(7), s.last, strlen(s.last)), 0) << table_line(7);
-            if (!*s.last)
+            if (!*s.last) {
                 EXPECT_STREQ(table_line(7), "");
+            }
         }
         // page 6: harmonics 44 to 50 on every redraw, harmonic 51 never
         for (int i = 0; i < 3; i++) {

@@ -70,8 +70,9 @@ TEST_F(line_pages_test, limit_texts_keep_to_six_characters_whatever_the_setup_ho
             EXPECT_LE(strlen(limit_page_state.text), 6u);
             EXPECT_FLOAT_EQ(limit_page_state.value, c.value) << c.stored;
             EXPECT_EQ(limit_page_state.unit, c.unit) << c.stored;
-            if (c.mode == 1)
+            if (c.mode == 1) {
                 EXPECT_FLOAT_EQ(p_state.line_alarm, c.value) << "opening mode 1 sets the limit";
+            }
         }
     });
 }

@@ -375,8 +375,9 @@ TEST_F(line_screens_test, a_stored_records_error_page_opens_at_the_fourth_tick) 
             gui_dispatch(&p_ctx, 0, GUI_EV_TICK, c.tick);
             EXPECT_EQ(screen() == GUI_SCREEN_ERROR, c.opens)
                 << "view " << c.view << " error " << c.error << " info " << c.info;
-            if (c.opens)
+            if (c.opens) {
                 EXPECT_EQ(p_ctx.return_screen, 90);
+            }
         }
     });
 }

@@ -244,8 +244,9 @@ TEST_F(loop_pages_test, the_settings_menu_leads_to_each_page_and_shows_the_limit
             p_state.limit_enable = c.limits;
             p_state.limit_enable2 = c.limits2;
             ASSERT_EQ(gui_switch_screen(&p_ctx, SCREEN_LOOP_SETTINGS), 0);
-            if (c.function != 5)
+            if (c.function != 5) {
                 EXPECT_EQ(pages_softkey_image(LOOP_KEY_SETTINGS), c.key3) << c.function;
+            }
             key(c.kb);
             EXPECT_EQ(screen(), c.want) << c.function << " key " << (int)c.kb;
         }
@@ -427,10 +428,12 @@ TEST_F(loop_pages_test, limit_texts_keep_to_six_characters_whatever_the_setup_ho
             EXPECT_STREQ(limit_page_state.text, c.text) << c.stored;
             EXPECT_LE(strlen(limit_page_state.text), 6u);
             EXPECT_FLOAT_EQ(limit_page_state.value, c.value) << c.stored;
-            if (c.mode == 2)
+            if (c.mode == 2) {
                 EXPECT_EQ(limit_page_state.unit, c.unit) << c.stored;
-            if (c.mode == 1)
+            }
+            if (c.mode == 1) {
                 EXPECT_FLOAT_EQ(p_state.loop_alarm, c.value) << "opening mode 1 sets the limit";
+            }
         }
     });
 }

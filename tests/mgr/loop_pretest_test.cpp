@@ -165,9 +165,10 @@ TEST_F(loop_pretest_test, the_start_sets_the_supervisors_mask_and_two_wire_mode)
             s->prm_loop.iv_function = c.earth ? 3 : 1;
             s->r8c_regs[R8C_ENABLE_INTERRUPT] = 0;
             mgr_r8c_put_u16(s, R8C_DEUXFILS, 7);
-            if (!c.earth)
+            if (!c.earth) {
                 ASSERT_EQ(impedance_pretest_check(s, PRETEST_LOOP), 0)
                     << c.warning << ": the check lets the high-current test run";
+            }
             c.earth ? earth_loop_start(&p_ctx) : loop_start(&p_ctx);
             EXPECT_EQ(s->r8c_regs[R8C_ENABLE_INTERRUPT], c.mask) << c.warning << " " << c.earth;
             EXPECT_EQ(mgr_r8c_u16(s, R8C_DEUXFILS), c.two_wire) << c.warning << " " << c.earth;

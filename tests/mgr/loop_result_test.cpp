@@ -316,8 +316,9 @@ TEST_F(loop_result_test, earth_error_words_follow_each_pages_table) {
                 loop_earth_sel_compute(&p_ctx);
             }
             EXPECT_EQ(p_state.error_msg, c.message) << c.page << " " << c.e;
-            if (!c.message)
+            if (!c.message) {
                 EXPECT_EQ(p_ctx.return_screen, SCREEN_EARTH_MAIN);
+            }
         }
     });
 }

@@ -192,8 +192,9 @@ TEST_F(loop_views_test, a_stored_records_error_page_opens_at_the_fourth_tick) {
             gui_dispatch(&p_ctx, 0, GUI_EV_TICK, c.tick);
             EXPECT_EQ(screen() == GUI_SCREEN_ERROR, c.opens)
                 << "view " << c.view << " error " << c.error << " info " << c.info << " tick " << c.tick;
-            if (c.opens)
+            if (c.opens) {
                 EXPECT_EQ(p_ctx.return_screen, 90);
+            }
             p_state.popup_block = 0;
         }
     });
@@ -245,8 +246,9 @@ TEST_F(loop_views_test, test_released_starts_the_next_test_or_leaves_a_stored_re
             EXPECT_EQ(screen(), c.want) << "view " << c.view << " rod " << c.rod << " clamp "
                                         << (int)c.clamp << " label " << c.record.label;
             EXPECT_EQ(p_state.error_msg, c.message) << c.view;
-            if (c.message == 64)
+            if (c.message == 64) {
                 EXPECT_EQ(p_ctx.return_screen, 20);
+            }
         }
     });
 }

@@ -461,8 +461,9 @@ TEST_F(mgr_model_test, the_loop_lead_block_answers_each_lead_and_the_fault_words
             {CONT_POLAR_LEAD_LOOP, "fault.res_cont.warning", "8", 0.2f, 0.1f, 0.25f, 2, 8},
         };
         for (auto &c : cases) {
-            if (c.fault)
+            if (c.fault) {
                 ASSERT_EQ(scenario_set(c.fault, c.value, err, sizeof err), 0) << err;
+            }
             prm_cont lead{};
             lead.iv_polar = c.polar;
             res_cont r{};

@@ -182,8 +182,9 @@ TEST_F(mgr_seq_test, each_position_sends_its_block_and_position_39_re_sends_the_
             auto frames = start_at(c.rotary, c.lead);
             std::string what = std::to_string(c.rotary) + (c.lead ? " lead" : "");
             EXPECT_EQ(frames.size(), c.block ? 2u : 1u) << what;
-            if (c.block)
+            if (c.block) {
                 EXPECT_EQ(frames.count(c.block), 1u) << what;
+            }
             EXPECT_EQ(frames[MGR_ADDR_PRM_MSRD], std::string({(char)c.type, 1})) << what;
             EXPECT_EQ(g_state.seq_state, seq::measure_started) << what;
             mgr_block_write(g_state.mem_fd, MGR_ADDR_PRM_MSRD, "\0\0", 2);  // stop it again

@@ -135,8 +135,9 @@ TEST_F(stdio_streams, a_write_that_takes_nothing_waits_on_a_character_device_and
         });
         EXPECT_EQ(r, c.want_result) << c.kind;
         EXPECT_EQ(s_writes, c.want_writes) << c.kind;
-        if (c.kind == NODE_CHAR)
+        if (c.kind == NODE_CHAR) {
             EXPECT_GE(took, 3u);
+        }
     }
 }
 

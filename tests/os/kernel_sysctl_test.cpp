@@ -48,8 +48,9 @@ TEST(sysctl, answers_only_the_name_0_0_and_never_writes_a_short_buffer) {
         EXPECT_EQ(kernel_sysctl(c.name, c.namelen, c.buffer ? buf : nullptr, &len), c.want)
             << c.name[0] << c.name[1] << " " << c.namelen << " " << c.len;
         EXPECT_EQ(len, c.len_after);
-        if (c.want < 0)
+        if (c.want < 0) {
             EXPECT_EQ(buf[0], 0x55);
+        }
     }
     EXPECT_EQ(kernel_sysctl(nullptr, 2, nullptr, nullptr), -1);
 }

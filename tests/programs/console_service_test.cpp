@@ -164,8 +164,9 @@ TEST_F(service_console, tstsound_plays_its_tones_one_second_apart) {
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(tones[0][i].hz, 1000u);
         EXPECT_NEAR((double)tones[0][i].length_ms, 500, 5);  // first to last toggle, in ticks
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR((double)(tones[0][i].start_ms - tones[0][i - 1].start_ms), 1000, 2);
+        }
     }
     ASSERT_EQ(tones[1].size(), 4u);
     EXPECT_EQ(tones[1][3].hz, 800u);

@@ -144,6 +144,46 @@ TEST_F(volume_console, fat_volumes_made_on_the_card_by_type_and_device_alone_rea
     EXPECT_EQ(text.substr(0, 6), "tested");
 }
 
+// A volume formatted under its mount would be lost and its mount left stale: while /mem holds
+// the card (and /etc the EEPROM, from start-up), mkfs of any type refuses the device and says
+// why, and the mounted volume keeps its file, its free space and its place on the card.
+TEST_F(volume_console, no_type_formats_a_mounted_device_and_the_volume_stays_whole) {
+    static std::vector<std::string> out;
+    static std::string df_before, df_after, kept, kept_remounted;
+    static const struct {
+        const char *line, *type, *device;
+    } cases[] = {
+        {"mkfs -t ufsx -n 13000 -b 32768 -s 256 -d /dev/hd/sd0", "ufsx", "/dev/hd/sd0"},
+        {"mkfs -t ufs -n 120 -b 1000 -d /dev/hd/sd0", "ufs", "/dev/hd/sd0"},
+        {"mkfs -t msdos /dev/hd/sd0", "msdos", "/dev/hd/sd0"},
+        {"mkfs -t vfat -d /dev/hd/sd0", "vfat", "/dev/hd/sd0"},
+        {"mkfs -t ufs -n 100 -b 499 -s 64 -d /dev/hd/hde", "ufs", "/dev/hd/hde"},
+    };
+    run([] {
+        for (const char *line : {"mkfs -t ufsx -n 13000 -b 32768 -s 256 -d /dev/hd/sd0",
+                                 "mount -t ufsx /dev/hd/sd0 /mem", "echo a > /mem/f"})
+            console_command(line);
+        df_before = answer(console_command("df -i /mem"));
+        for (auto &c : cases)
+            out.push_back(unnumbered(answer(console_command(c.line))));
+        kept = answer(console_command("cat /mem/f"));
+        df_after = answer(console_command("df -i /mem"));
+        console_command("umount /mem");
+        console_command("mount -t ufsx /dev/hd/sd0 /mem");
+        kept_remounted = answer(console_command("cat /mem/f"));
+    });
+    ASSERT_EQ(out.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < out.size(); i++)
+        EXPECT_EQ(out[i], std::string("error: cannot make a ") + cases[i].type + " file system on " +
+                              cases[i].device + ": a mounted volume uses the device\r\n"
+                              "error: [] done(255)\r\n")
+            << cases[i].line;
+    EXPECT_EQ(kept.substr(0, 3), "a\r\n");
+    EXPECT_EQ(df_after, df_before);
+    EXPECT_NE(df_before.find("free inode"), std::string::npos) << df_before;
+    EXPECT_EQ(kept_remounted.substr(0, 3), "a\r\n") << "the card still holds the volume";
+}
+
 // The EEPROM answers no size request: mkfs takes it as 32768 bytes, and without -s the file
 // system's block size of 32. The status is the format call's: a format that fails is not 0, and
 // says so.
@@ -151,17 +191,18 @@ TEST_F(volume_console, the_eeprom_formats_as_32768_bytes_and_a_failed_format_is_
     static std::vector<std::string> out;
     run([] {
         for (const char *line : {"umount /etc", "mkfs -tdnb ufs /dev/hd/hde 120 1000", "mount -t ufs /dev/hd/hde /etc",
-                                 "df -i /etc", "mkfs -t ufs -n 100000 -b 10 -d /dev/hd/hde"})
+                                 "df -i /etc", "umount /etc", "mkfs -t ufs -n 100000 -b 10 -d /dev/hd/hde"})
             out.push_back(unnumbered(answer(console_command(line))));
     });
-    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[0], "");
     EXPECT_EQ(out[1], "");
     EXPECT_EQ(out[2], "");
     // (32768 - 18 x 120 - 16) / 32 - 5 = 951 blocks
     EXPECT_EQ(out[3], "free block\t\tfree size(bytes)\r\n       952\t\t           30464\r\n"
                       "free inode\t\t       max inode\r\n       127\t\t             120\r\n");
-    EXPECT_EQ(out[4], "error: cannot make a ufs file system on /dev/hd/hde: the file system refused "
+    EXPECT_EQ(out[4], "");
+    EXPECT_EQ(out[5], "error: cannot make a ufs file system on /dev/hd/hde: the file system refused "
                       "it\r\nerror: [] done(255)\r\n");
 }
 

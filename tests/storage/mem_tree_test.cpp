@@ -60,8 +60,9 @@ TEST_F(mem_tree_test, siblings_go_in_name_order_or_in_arrival_order_and_unlink_c
                 ASSERT_EQ(c.sort ? mem_insert_sorted(n, root) : mem_append_child(n, root), 0);
             }
             EXPECT_EQ(children(root), c.want) << (int)c.sort;
-            if (c.sort && std::string(c.want) == "A,A,B,C")
+            if (c.sort && std::string(c.want) == "A,A,B,C") {
                 EXPECT_EQ(root->first_child->next->collapsed, 3u) << "the later A goes second";
+            }
             free_tree(root);
         }
         mem_node *root = mem_node_new("/mem1"), *only = mem_node_new("only");

@@ -98,8 +98,9 @@ TEST(setup_measure, the_switches_map_to_their_limit_and_lead_bits) {
         EXPECT_EQ(limits_of(s), 0xF000 | c.limits) << c.what;
         EXPECT_EQ(s.lead_enable, 0x80 | c.leads) << c.what;
         setup_pack_measure(&s);
-        if (c.leads == 0x08)
+        if (c.leads == 0x08) {
             EXPECT_EQ(setup_live.loopLeadOn, 2) << "packs back to 2";
+        }
     }
 }
 

@@ -37,8 +37,9 @@ bool setup_power_on(const setup_fixture &f, void (*fn)()) {
 void put_file(const char *path, const std::string &bytes) {
     int fd = open(path, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC, 0);
     ASSERT_GE(fd, 0) << path;
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         EXPECT_EQ(write(fd, bytes.data(), (int)bytes.size()), (int)bytes.size()) << path;
+    }
     close(fd);
 }
 

@@ -2,9 +2,10 @@
 # read back with the firmware's ufs layer and a BMP reader of the test's own.
 add_executable(locale_image_test ${CMAKE_CURRENT_LIST_DIR}/locale_image_test.cpp)
 # Its own code decodes every picture of the image, hundreds of them: optimised, unlike other
-# test code, it takes seconds instead of minutes under the i386 runner.
+# test code, it takes seconds instead of minutes under the i386 runner. The tests' shared
+# precompiled header is made unoptimised, which an optimised compile cannot use (and warns).
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/locale_image_test.cpp PROPERTIES
-                            COMPILE_OPTIONS -O2)
+                            COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
 target_link_libraries(locale_image_test PRIVATE korvex_ufs_files korvex_gui_probe korvex_nanox
                       korvex_tools_sanitize)
 target_compile_definitions(locale_image_test PRIVATE

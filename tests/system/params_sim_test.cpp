@@ -182,8 +182,9 @@ TEST_F(params_sim, the_key_buzzer_and_child_programs_answer_the_hands_and_the_co
     for (size_t i = 0; i < tones.size(); i++) {
         EXPECT_NEAR((double)(tones[i].end - tones[i].start), 500, 100) << sim.said;
         EXPECT_TRUE(tones[i].duty == 24 || tones[i].duty == 25) << tones[i].duty;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR((double)(tones[i].start - tones[i - 1].start), 1000, 150) << sim.said;
+        }
     }
 
     // test starts a child that cannot run its program, and reaps it

@@ -92,8 +92,9 @@ TEST_F(power_sim, stty_sets_the_consoles_line_rate) {
         std::string out = cmd("od -b /usr/etc/.init");  // 163 bytes: 11 lines of up to 71
         took[i] = seconds_now() - start;
         EXPECT_GT(out.size(), 700u);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_GE(took[i], out.size() * 10 / 9600.0 * 0.95) << out.size() << " bytes";
+        }
     }
     EXPECT_LT(took[1], took[0]);
 }

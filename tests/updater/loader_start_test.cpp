@@ -120,27 +120,60 @@ TEST(Demarrage, a_second_start_reads_the_settings_and_logs_the_skipped_driver_st
               test_volume());
 }
 
-TEST(Demarrage, missing_images_are_reported_in_the_chosen_language_and_the_run_ends)
+TEST(Demarrage, missing_images_are_named_in_one_message_in_the_chosen_language_and_the_run_ends)
 {
     programme p({"korvex-stage1.bin", "korvex-app.elf", "mireth_mixt_stdln-v01r04b20.mot"},
                 "1\n*\n0\n0\n0\n0\n*\n2\n*\n0 0\n0\n***\n");
     int fin;
     std::string sortie = p.lancer("a", &fin);
     EXPECT_EQ(fin, LOADER_FIN_REFUSE);
-    EXPECT_EQ(occurrences(sortie, "[FEHLER] Datei nicht gefunden.\n"), 3u);
+    const std::string message = "Datei nicht gefunden. korvex-stage1.bin, korvex-app.elf, "
+                                "mireth_mixt_stdln-v01r04b20.mot";
+    EXPECT_EQ(occurrences(sortie, "Datei nicht gefunden."), 1u) << sortie;
+    EXPECT_NE(sortie.find("[FEHLER] " + message + "\n"), std::string::npos) << sortie;
     // The event loop did not run: no about message, no closing message.
     EXPECT_EQ(sortie.find("Loader version number"), std::string::npos);
     EXPECT_EQ(sortie.find("abgebrochen"), std::string::npos);
-    // Only the application and co-processor images among the missing are logged.
+    // The log holds the same message once, with the folder it looked in.
     std::string log = test_read_file(p.date_log());
-    EXPECT_EQ(log.find("korvex-stage1.bin"), std::string::npos);
-    EXPECT_NE(log.find("Datei nicht gefunden. on " + p.dir + "/version/korvex-app.elf\n"),
-              std::string::npos);
-    EXPECT_NE(log.find("Datei nicht gefunden. on " + p.dir +
-                       "/version/mireth_mixt_stdln-v01r04b20.mot\n"),
-              std::string::npos);
+    EXPECT_EQ(occurrences(log, "Datei nicht gefunden."), 1u) << log;
+    EXPECT_NE(log.find(message + " on " + p.dir + "/version\n"), std::string::npos) << log;
     // The settings file is still written.
     EXPECT_EQ(test_read_file(p.dir + "/Korvex-loader.ini").substr(0, 2), "1\n");
+}
+
+TEST(Demarrage, an_empty_or_missing_version_folder_is_named_in_one_message_and_the_run_ends)
+{
+    struct {
+        bool dossier;
+        std::string message, journal;   // after the folder's path, for the log
+    } cas[] = {
+        {true,
+         "Cannot find file. korvex-interim-boot.elf, korvex-stage1.bin, korvex-boot.elf, "
+         "hddimg_k9347_PlEnCsDeSv.bin, korvex-app.elf, mireth_mixt_stdln-v01r04b20.mot",
+         " on /version\n"},
+        {false, "Cannot find file. /version : the folder is missing", "\n"},
+    };
+    for (auto &c : cas) {
+        programme p(std::vector<std::string>(std::begin(IMAGES), std::end(IMAGES)));
+        if (!c.dossier) {
+            ASSERT_EQ(rmdir((p.dir + "/version").c_str()), 0);
+        }
+        std::string message = c.message;
+        if (!c.dossier)
+            message.insert(message.find('/'), p.dir);
+        int fin;
+        std::string sortie = p.lancer(nullptr, &fin);
+        EXPECT_EQ(fin, LOADER_FIN_REFUSE) << c.dossier;
+        EXPECT_EQ(occurrences(sortie, "Cannot find file."), 1u) << sortie;
+        EXPECT_NE(sortie.find("[ERROR] " + message + "\n"), std::string::npos) << sortie;
+        std::string log = test_read_file(p.date_log());
+        std::string journal = c.journal;
+        if (c.dossier)
+            journal.insert(journal.find('/'), p.dir);
+        EXPECT_EQ(occurrences(log, "Cannot find file."), 1u) << log;
+        EXPECT_NE(log.find(message + journal), std::string::npos) << log;
+    }
 }
 
 TEST(Demarrage, damaged_images_are_refused_with_their_name_and_reason_and_the_run_ends)
@@ -175,7 +208,7 @@ TEST(Demarrage, a_second_start_in_the_same_minute_keeps_the_first_runs_log)
     p.lancer(nullptr, &fin);
     std::string log = test_read_file(p.date_log());
     EXPECT_EQ(occurrences(log, ENTETE), 2u);
-    EXPECT_EQ(occurrences(log, "Cannot find file. on "), 2u);
+    EXPECT_EQ(occurrences(log, "Cannot find file. korvex-app.elf on "), 2u);
     EXPECT_EQ(log.find(ENTETE), 0u);
 }
 
@@ -282,8 +315,9 @@ TEST(Langue, flag_buttons_choose_like_radio_buttons_and_other_controls_change_no
 
 TEST(Textes, every_table_has_five_entries_and_spanish_and_italian_read_their_own)
 {
-    texte_table *tables[] = {&Titre, &Erreur, &MsgErreurOuvertureFichier, &DriverUSB, &OpStop,
-                             &MsgErreurUserBoot, &AucunCOM, &RepairFin};
+    texte_table *tables[] = {&Titre,     &Erreur, &MsgErreurOuvertureFichier, &DossierAbsent,
+                             &DriverUSB, &OpStop, &MsgErreurUserBoot,         &AucunCOM,
+                             &RepairFin};
     for (texte_table *t : tables)
         for (int l = 0; l < LANGUES; l++)
             EXPECT_NE((*t)[l][0], 0) << l;
@@ -318,6 +352,34 @@ TEST(Programme, korvex_loader_runs_in_batch_and_exits_with_its_result)
     // The program file's own date appears in the about message.
     EXPECT_NE(sortie.find("[Loader for Korvex] Loader version number :   v6.20 \nDate :  2"),
               std::string::npos);
+}
+
+TEST(Programme, help_prints_the_options_and_the_drive_variable_and_runs_nothing)
+{
+    programme p;
+    std::string exe = p.dir + "/korvex-loader";
+    ASSERT_EQ(system(("cp '" KORVEX_LOADER_EXE "' '" + exe + "'").c_str()), 0);
+    std::vector<std::string> args;
+    if (*KORVEX_I386_RUNNER)
+        args.push_back(KORVEX_I386_RUNNER);
+    args.insert(args.end(), {exe, "--help"});
+    int pid = test_spawn(args, -1, p.dir + "/out.txt");
+    EXPECT_EQ(test_wait(pid, 60), 0);
+    std::string sortie = test_read_file(p.dir + "/out.txt");
+    for (const char *ligne : {"\n  --dir FOLDER ", "\n  --batch ", "\n  --press KEYS ",
+                              "\n  --answer N ", "\n  --popup-run WORD ",
+                              "\n  --line-account FILE ", "\n  --help ", "\n  KORVEX_DRIVE_C ",
+                              "\n  KORVEX_TIME_SCALE "})
+        EXPECT_EQ(occurrences(sortie, ligne), 1u) << ligne << sortie;
+    EXPECT_EQ(sortie.rfind("usage: ", 0), 0u) << sortie;
+    // Neither the panel nor the settings nor the logs were touched.
+    EXPECT_FALSE(test_file_exists(p.dir + "/Korvex-loader.ini"));
+    EXPECT_FALSE(test_file_exists(p.dir + "/Korvex.log"));
+    // An option it does not know still ends it at once with the panel's status.
+    args.back() = "--nosuch";
+    pid = test_spawn(args, -1, p.dir + "/out.txt");
+    EXPECT_EQ(test_wait(pid, 60), LOADER_FIN_PANNEAU);
+    EXPECT_FALSE(test_file_exists(p.dir + "/Korvex-loader.ini"));
 }
 
 namespace {

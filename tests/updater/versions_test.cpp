@@ -50,10 +50,11 @@ TEST(LectNumBootloader, reads_the_boot_version_and_decides)
         EXPECT_EQ(versBootB, c.b);
         EXPECT_EQ(ProgBoot, c.prog);
         EXPECT_EQ(ProgSans555, c.sans555);
-        if (c.v != 7)
+        if (c.v != 7) {
             EXPECT_NE(t.transcript().find("BootLoader v " + std::to_string(c.v) + " " +
                                           std::to_string(c.r) + " " + std::to_string(c.b)),
                       std::string::npos);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // heap and are freed when they leave the tree.
 #include <cstring>
 #include "storage/records/mem_tree.h"
+#include "ulib/strnlen.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -137,12 +138,15 @@ char *mem_node_path(char *buffer, const mem_node *node) {
     int n = 0;
     for (const mem_node *p = node; p && n < MEM_LEVELS; p = p->parent)
         chain[n++] = p;
-    buffer[0] = '\0';
+    size_t at = 0;
     for (int i = n - 1; i >= 0; i--) {
         if (i != n - 1)
-            strcat(buffer, "/");
-        strncat(buffer, chain[i]->name, MEM_NAME_MAX);
+            buffer[at++] = '/';
+        size_t length = strnlen(chain[i]->name, MEM_NAME_MAX);  // a longer name is cut
+        memcpy(buffer + at, chain[i]->name, length);
+        at += length;
     }
+    buffer[at] = '\0';
     return buffer;
 }
 

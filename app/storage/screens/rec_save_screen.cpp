@@ -16,6 +16,7 @@
 #include "storage/screens/mem_pictures.h"
 #include "storage/screens/mem_screens.h"
 #include "storage/setup/setup.h"
+#include "ulib/strnlen.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -57,9 +58,9 @@ void prepare_record(gui_ctx *ctx) {
     mem_node *folders[3];
     rec_current_folders(folders);
     char *names[3] = {r->object_name_1, r->object_name_2, r->object_name_3};
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++)  // the fields are zero: a name keeps its end within them
         if (folders[i])
-            strncpy(names[i], folders[i]->name, REC_NAME_SIZE - 1);
+            memcpy(names[i], folders[i]->name, strnlen(folders[i]->name, REC_NAME_SIZE - 1));
     memset(r->end_marker, 0, sizeof r->end_marker);
     strcpy(r->end_marker, REC_END_MARKER);
 }

@@ -14,6 +14,7 @@
 // rather than running over the unread ones.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include "bus.h"
 #include "drivers/tty/tty_port.h"
 #include "hal.h"
@@ -93,10 +94,10 @@ static void dbgu_timer_tick(cyg_handle_t, cyg_addrword_t data) {
 static int dbgu_load(int) {
     if (s_dbgu)
         return 0;
-    tty_dbgu *d = (tty_dbgu *)kernel_malloc(sizeof *d);
-    if (!d)
+    void *mem = kernel_malloc(sizeof(tty_dbgu));
+    if (!mem)
         return -ERR_NOMEM;
-    memset(d, 0, sizeof *d);
+    tty_dbgu *d = new (mem) tty_dbgu{};  // every word zero, as the kernel objects begin
     hw_write32(DBGU_IDR, 0xFFFFFFFF);
     d->reading = d->writing = -1;
     tty_default_settings(&d->settings);

@@ -2,8 +2,8 @@
 // numbers of directory slots and the free space.
 //
 // The one volume record, boot-sector copy and RAM FAT belong to the mount that holds them: a
-// second FAT mount is refused while one is mounted, and a format never touches them (it is
-// refused on a device that holds any mounted volume). vfs_sync unmounts and mounts the volume
+// second FAT mount is refused while one is mounted, and a format never touches them (vfs_mkfs
+// refuses a device that holds any mounted volume). vfs_sync unmounts and mounts the volume
 // again in place; that re-reads the boot sector and the FAT and keeps the open files' node
 // records, which a mount in another slot or of another device makes stale (the generation).
 //
@@ -172,10 +172,6 @@ int fat_check(mount_entry *) { return 0; }
 int fat_mkfs(int16_t dev, const mkfs_params *p) {
     if (!p || !vfs_entry(dev))
         return -1;
-    if (vfs_device_is_mounted(dev)) {
-        kernel_error_record(ERR_BUSY);
-        return -1;
-    }
     uint32_t size = p->device_size, real = vfs_device_size(dev);
     if (real && real < size)
         size = real;
