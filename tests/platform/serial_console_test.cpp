@@ -86,6 +86,17 @@ static void receive_into(uint8_t *buf, uint32_t n, uint32_t rate) {
     hw_write32(AIC_IECR, 1u << PID_US0);
 }
 
+// Writes all of bytes on the terminal side; blocks while the line is behind, as a terminal does.
+static void type_all(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t k = write(fd, bytes.data() + done, bytes.size() - done);
+        if (k <= 0)
+            break;
+        done += (size_t)k;
+    }
+}
+
 TEST_F(serial_console, typed_bytes_arrive_in_the_usart_ten_bit_times_apart) {
     static uint8_t buf[100];
     static uint64_t waited_ns;
@@ -113,15 +124,7 @@ TEST_F(serial_console, a_long_paste_arrives_whole_and_in_order) {
     std::thread typist;
     run([&] {
         receive_into(buf, sizeof buf, 115200);
-        typist = std::thread([&] {  // blocks while the line is behind, as a terminal would
-            size_t done = 0;
-            while (done < typed.size()) {
-                ssize_t k = write(slave, typed.data() + done, typed.size() - done);
-                if (k <= 0)
-                    break;
-                done += (size_t)k;
-            }
-        });
+        typist = std::thread([&] { type_all(slave, typed); });
         cyg_semaphore_wait(&s_us0_irq);
     });
     typist.join();
@@ -153,14 +156,8 @@ TEST_F(serial_console, a_burst_its_writer_flushes_while_the_line_is_behind_arriv
                 cyg_interrupt_unmask(PID_US0);
             }
             std::atomic<bool> written{false};
-            std::thread writer([&] {  // a write that waits while the far end holds back
-                size_t done = 0;
-                while (done < typed.size()) {
-                    ssize_t k = write(slave, typed.data() + done, typed.size() - done);
-                    if (k <= 0)
-                        break;
-                    done += (size_t)k;
-                }
+            std::thread writer([&] {
+                type_all(slave, typed);
                 tcdrain(slave);
                 written = true;
             });
