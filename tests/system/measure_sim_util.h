@@ -15,7 +15,6 @@
 #include "sim_screen.h"
 
 constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
-constexpr int KEY_SHOTS = 4;
 constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
 constexpr size_t CARD_WINDOW = 8u << 20;
 
@@ -29,21 +28,6 @@ struct measure_instrument {
     // Screenshots until pred holds for one, for at most seconds.
     template <typename P> bool until(sim_control_conn &ctl, P pred, int seconds = WAIT_S) {
         return screen.until(ctl, pred, seconds * 1000);
-    }
-    // A key pressed until pred holds (a key lost by a busy host, or while the screen changes,
-    // is sent again).
-    template <typename P> bool key_until(sim_control_conn &ctl, const std::string &key, P pred) {
-        for (int i = 0; i < 5; i++) {
-            EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
-            if (until(ctl, pred, 40))
-                return true;
-        }
-        return false;
-    }
-    void press(sim_control_conn &ctl, const std::string &key) {
-        ASSERT_EQ(ctl.ask("key " + key + " press"), "ok");
-        for (int i = 0; i < KEY_SHOTS; i++)
-            shot(ctl);
     }
     // A key pressed once, then screenshots until pred holds. The key is pressed only when the
     // screen that takes it is in the state that takes it (the caller has waited for that): a
