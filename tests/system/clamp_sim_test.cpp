@@ -55,26 +55,12 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
            decoded.rfind(name + " " + value + "\n", 0) == 0;
 }
 
-// MEM from a result page, the tree's folder Object, then OK: saved, the main screen is back.
+// MEM from a result page (it takes MEM at any time: the result as it stands is stored), the
+// tree's folder Object, then OK: saved, the main screen is back.
 template <typename P> void save_with_mem(instrument &in, sim_control_conn &ctl, P main_screen) {
-    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
-    ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << "the memory screens\n" << in.sim.said;
-    ASSERT_TRUE(in.until(ctl, tree_shown)) << "the memory tree\n" << in.sim.said;
-    const char *steps[][2] = {{"right", "Room"}, {"right", "Room"}, {"right", "Object"},
-                              {"right", "Object"}};
-    bool at_object = false;
-    for (auto &step : steps) {
-        const char *name = step[1];
-        ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
-        in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
-                                                        shows(p, "Terminal", name); }, 30);
-        if ((at_object = in.until(ctl, [](const png_image &p) {
-                 return shows(p, "Terminal", "Object", WHITE);
-             }, 10)))
-            break;
-    }
-    ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "ok", main_screen)) << "saved\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
+    ASSERT_TRUE(in.store_at_object(ctl, main_screen)) << "saved\n" << in.sim.said;
 }
 
 // The name of the record file of the folder Object whose name starts with prefix ("-A"), ""
@@ -95,8 +81,11 @@ TEST(clamp_sim, a_5_a_current_fails_a_5_a_alarm_and_is_saved_as_type_17) {
     ASSERT_NO_FATAL_FAILURE(in.start());
     sim_control_conn ctl(in.state);
     ASSERT_EQ(ctl.ask("switch 9"), "ok");
+    // The main screen opens without values: its 230 V is the monitor's, and TEST is taken. The
+    // title tells it from the loop screen of the position before.
     auto main_screen = [](const png_image &p) {
-        return shows(p, "Arial", "N-PE") && shows(p, "ArialDigit32", " 230.0");
+        return shows(p, "Arial", "N-PE") && shows(p, "ArialDigit32", " 230.0") &&
+               shows(p, "Terminal", "CURRENT", WHITE);
     };
     ASSERT_TRUE(in.until(ctl, main_screen)) << "the clamp's main screen\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set r8c.clamp 2"), "ok");
@@ -106,8 +95,8 @@ TEST(clamp_sim, a_5_a_current_fails_a_5_a_alarm_and_is_saved_as_type_17) {
     auto page = [](const char *text) {
         return [text](const png_image &p) { return shows(p, "LiberationMono_8_16", text); };
     };
-    ASSERT_TRUE(in.key_until(ctl, "soft3", page(" off"))) << "page 77\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "up", page("20.00"))) << "the alarm on\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft3", page(" off"))) << "page 77\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "up", page("20.00"))) << "the alarm on\n" << in.sim.said;
     // The threshold's text with the digit under the caret drawn white on black. To its first
     // digit, then 20.00 -> 10.00 -> 00.00, the second digit up five times: 05.00.
     auto caret = [](const char *before, const char *digit, const char *after) {
@@ -123,23 +112,23 @@ TEST(clamp_sim, a_5_a_current_fails_a_5_a_alarm_and_is_saved_as_type_17) {
                    korvex::gui_probe_text(p, font, after, x + digit_w, y);
         };
     };
-    // Each key waits for its step to show: a key lost by a busy host is sent again.
-    ASSERT_TRUE(in.key_until(ctl, "right", caret("", "2", "0.00"))) << "20.00\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "down", caret("", "1", "0.00"))) << "10.00\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "down", caret("", "0", "0.00"))) << "00.00\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "right", caret("0", "0", ".00"))) << "00.00\n" << in.sim.said;
+    // Each key waits for its step to show before the next.
+    ASSERT_TRUE(in.key_then(ctl, "right", caret("", "2", "0.00"))) << "20.00\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "down", caret("", "1", "0.00"))) << "10.00\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "down", caret("", "0", "0.00"))) << "00.00\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "right", caret("0", "0", ".00"))) << "00.00\n" << in.sim.said;
     const char *steps[] = {"1", "2", "3", "4", "5"};
     for (const char *d : steps)
-        ASSERT_TRUE(in.key_until(ctl, "up", caret("0", d, ".00"))) << "0" << d << ".00\n"
+        ASSERT_TRUE(in.key_then(ctl, "up", caret("0", d, ".00"))) << "0" << d << ".00\n"
                                                                      << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "ok", main_screen)) << "the threshold stored\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "ok", main_screen)) << "the threshold stored\n" << in.sim.said;
 
     // Page 52 (the two readings it skips after its start are too quick for screenshots: the
     // page's tests show them): 5.00 A against 5 A fails.
     auto failed = [](const png_image &p) {
         return shows(p, "ArialDigit32", "  5.00") && red_in(p, 270, 30, 32, 32);
     };
-    ASSERT_TRUE(in.key_until(ctl, "test", failed)) << "5.00 A against 5 A fails\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "test", failed)) << "5.00 A against 5 A fails\n" << in.sim.said;
 
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl, main_screen));
     EXPECT_EQ(ctl.ask("power off"), "ok off");
@@ -166,6 +155,7 @@ TEST(clamp_sim, a_three_phase_supply_shows_the_direct_then_the_reverse_order_sav
     sim_control_conn ctl(in.state);
     ASSERT_EQ(ctl.ask("set phases.u 400"), "ok");
     ASSERT_EQ(ctl.ask("switch 10"), "ok");
+    // The main screen opens without values: the voltages are the monitor's, and TEST is taken.
     auto main_screen = [](const png_image &p) {
         return shows(p, "Arial", "31") && shows(p, "ArialDigit32", "   400");
     };
@@ -175,7 +165,7 @@ TEST(clamp_sim, a_three_phase_supply_shows_the_direct_then_the_reverse_order_sav
             return shows(p, "Arial", "U31") && colour_at(p, RING_X, RING_Y) == c;
         };
     };
-    ASSERT_TRUE(in.key_until(ctl, "test", ring('g'))) << "the direct order\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "test", ring('g'))) << "the direct order\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set phases.order reverse"), "ok");
     ASSERT_TRUE(in.until(ctl, ring('r'))) << "the reverse order\n" << in.sim.said;
 

@@ -24,18 +24,7 @@ using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 
-// The shared rig, and OK pressed again while a result page is not complete yet.
-struct instrument : measure_instrument {
-    // OK pressed until pred holds: a result page takes OK once its result is complete.
-    template <typename P> bool ok_until(sim_control_conn &ctl, P pred) {
-        for (int i = 0; i < 3; i++) {
-            EXPECT_EQ(ctl.ask("key ok press"), "ok");
-            if (until(ctl, pred, 40))
-                return true;
-        }
-        return false;
-    }
-};
+using instrument = measure_instrument;
 
 bool shows(const png_image &p, const char *font, const char *text, uint32_t ink = BLACK) {
     int x, y;
@@ -89,45 +78,42 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
 
 bool object_selected(const png_image &p) { return shows(p, "Terminal", "Object", WHITE); }
 
-// From Site selected in the memory tree down to its first object folder, selected.
-void select_object(instrument &in, sim_control_conn &ctl) {
-    // Right opens the selected folder and selects its first child: Site's Room, then Room's
-    // Object. Each key waits for the selection it makes (a right too many would open the
-    // object's records); a right the instrument never took is pressed again.
-    for (const char *name : {"Room", "Object"}) {
-        auto selected = [&](const png_image &p) { return shows(p, "Terminal", name, WHITE); };
-        bool done = false;
-        for (int i = 0; i < 3 && !done; i++) {
-            ASSERT_EQ(ctl.ask("key right press"), "ok");
-            done = in.until(ctl, selected, 40);
-        }
-        ASSERT_TRUE(done) << "the folder " << name << " selected\n" << in.sim.said;
-    }
-}
-
-// MEM from a result page, then down the tree to its first object folder, selected.
+// MEM from a result page that has its result (the caller waited for it: the continuity and
+// earth pages draw it as they take it, the insulation page its arrows), then down the tree to
+// its first object folder, selected.
 void mem_to_object(instrument &in, sim_control_conn &ctl) {
-    // MEM acts once the result is complete (a held test ends at the next co-processor data).
-    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
-    bool tree = false;
-    for (int i = 0; i < 5 && !tree; i++) {
-        ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
-        tree = in.until(ctl, memory, 40);
-    }
-    tree = tree && in.until(ctl, tree_shown);
-    ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
-    ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+    ASSERT_TRUE(in.key_then(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
 }
 
-// The main screen of the position, with the dead circuit's 0 V.
-bool main_screen(const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }
+// The main screen of the position, with the dead circuit's 0 V (and not the 230 V of a live
+// one).
+bool main_screen(const png_image &p) {
+    return shows(p, "ArialDigit32", "   0.0") && !shows(p, "ArialDigit32", " 230.0");
+}
 
-// MEM from a result page, then the tree's first object folder, then OK: the record is saved.
+// The main screen of the position that title names (the bottom status bar's), its monitor
+// running on the dead circuit. These main screens draw, as they open, the last voltages the
+// instrument read, and their TEST does nothing before their monitor has brought a voltage
+// block: the dead circuit's 0 V on a screen just opened proves nothing. So the circuit is live
+// for a moment: its 230 V and then 0 V again on the main screen can only be its monitor's.
+void monitoring_dead_circuit(instrument &in, sim_control_conn &ctl, const char *title) {
+    ASSERT_EQ(ctl.ask("set circuit.dead 0"), "ok");
+    ASSERT_TRUE(in.until(ctl, [title](const png_image &p) {
+        return shows(p, "Terminal", title, WHITE) && shows(p, "ArialDigit32", " 230.0");
+    })) << title << ": the live circuit\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("set circuit.dead 1"), "ok");
+    ASSERT_TRUE(in.until(ctl, [title](const png_image &p) {
+        return shows(p, "Terminal", title, WHITE) && main_screen(p);
+    })) << title << ": the dead circuit\n" << in.sim.said;
+}
+
+// MEM from a result page, then the tree's first object folder, then OK (and OK on the first
+// label of a family with labels, insulation): the record is saved, the main screen is back.
 void save_with_mem(instrument &in, sim_control_conn &ctl) {
     ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
-    // OK stores here; the families with labels (insulation) then choose the first label with
-    // OK. Saved: the main screen of the position is back.
-    ASSERT_TRUE(in.ok_until(ctl, main_screen)) << "back from the memory screens\n" << in.sim.said;
+    ASSERT_TRUE(in.store_at_object(ctl, main_screen)) << "back from the memory screens\n"
+                                                      << in.sim.said;
 }
 
 TEST(cont_sim, a_failed_continuity_test_is_saved_and_found_on_the_card_after_power_off) {
@@ -137,10 +123,9 @@ TEST(cont_sim, a_failed_continuity_test_is_saved_and_found_on_the_card_after_pow
     ASSERT_EQ(ctl.ask("set circuit.dead 1"), "ok");
     ASSERT_EQ(ctl.ask("set term.n 0"), "ok");
     ASSERT_EQ(ctl.ask("switch 2"), "ok");
-    ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
-        << "the continuity screen on a dead circuit\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "CONTINUITY"));
     ASSERT_EQ(ctl.ask("set continuity.r 2.01"), "ok");
-    EXPECT_TRUE(in.key_until(ctl, "test", [](const png_image &p) {
+    EXPECT_TRUE(in.key_then(ctl, "test", [](const png_image &p) {
         return shows(p, "ArialDigit32", "  2.01") && red_in(p, 270, 30, 32, 32);
     })) << "2.01 ohm with the fail icon on page 10\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
@@ -176,7 +161,7 @@ void continuity_ready(instrument &in, sim_control_conn &ctl) {
     for (const char *line : {"set circuit.dead 1", "set term.n 0", "set continuity.r 2.01",
                              "switch 2"})
         ASSERT_EQ(ctl.ask(line), "ok") << line;
-    ASSERT_TRUE(in.until(ctl, main_screen)) << "the continuity screen\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "CONTINUITY"));
 }
 
 struct cut_save {
@@ -204,11 +189,11 @@ unsigned quiet_card(instrument &in, sim_control_conn &ctl) {
     return 0;
 }
 
-// A failed continuity test, MEM down to the folder Object, the card quiet, a power cut armed
-// at the card write `at` from there on (0: none), and OK: the LCD is watched until the main
-// screen is back or the supply is gone.
+// From the main screen monitoring the dead circuit: a failed continuity test, MEM down to the
+// folder Object, the card quiet, a power cut armed at the card write `at` from there on (0:
+// none), and OK: the LCD is watched until the main screen is back or the supply is gone.
 void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *out) {
-    ASSERT_TRUE(in.key_until(ctl, "test", [](const png_image &p) {
+    ASSERT_TRUE(in.key_then(ctl, "test", [](const png_image &p) {
         return shows(p, "ArialDigit32", "  2.01") && red_in(p, 270, 30, 32, 32);
     })) << "2.01 ohm failed\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(mem_to_object(in, ctl));
@@ -220,7 +205,7 @@ void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *o
     in.sim.said.clear();
     ASSERT_EQ(ctl.ask("key ok press"), "ok");
     bool back = false;
-    time_t end = time(nullptr) + 2 * WAIT_S, again = time(nullptr) + 40;
+    time_t end = time(nullptr) + 2 * WAIT_S;
     while (!back && !out->cut && time(nullptr) <= end) {
         std::string file = in.tmp.path + "/cut.png";
         png_image p = ctl.ask("screenshot " + file) == "ok" ? png_read(sim_file_read(file))
@@ -231,10 +216,6 @@ void save_cut_at(instrument &in, sim_control_conn &ctl, unsigned at, cut_save *o
         back = main_screen(p);
         in.sim.read_said();
         out->cut = in.sim.said.find(LOST) != std::string::npos;
-        if (!back && !out->cut && time(nullptr) > again && object_selected(p)) {
-            ASSERT_EQ(ctl.ask("key ok press"), "ok");  // a lost OK: the tree still waits
-            again = time(nullptr) + 40;
-        }
     }
     ASSERT_TRUE(back || out->cut) << "the save ended neither way\n" << in.sim.said;
     if (back)
@@ -330,18 +311,15 @@ template <typename P> bool filmed(sim_control_conn &ctl, film &f, P pred, int se
     return false;
 }
 
-// A key pressed, on a new film, until pred holds for a picture of it (a key lost by a busy
-// host is pressed again); the film then ends.
+// A key pressed once, on a new film, then its pictures until pred holds for one; the film then
+// ends.
 template <typename P>
 bool key_filmed(instrument &in, sim_control_conn &ctl, const std::string &key, P pred) {
     static int films = 0;
     film f{in.tmp.path + "/film" + std::to_string(++films) + "-"};
     EXPECT_EQ(ctl.ask("film on " + f.prefix), "ok");
-    bool seen = false;
-    for (int i = 0; i < 3 && !seen; i++) {
-        EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
-        seen = filmed(ctl, f, pred);
-    }
+    EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
+    bool seen = filmed(ctl, f, pred, WAIT_S);
     EXPECT_EQ(ctl.ask("film off").rfind("ok film ", 0), 0u);
     return seen;
 }
@@ -383,22 +361,25 @@ TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
 
     // 205 in the memory opened from the main screen: what OK would delete; soft key 4 keeps
     // it, and leaves the memory screens.
-    ASSERT_TRUE(in.key_until(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
-    ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
-    ASSERT_TRUE(in.key_until(ctl, "soft3", [](const png_image &p) {
+    ASSERT_TRUE(in.key_then(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
+    ASSERT_TRUE(in.key_then(ctl, "soft3", [](const png_image &p) {
         return message_shown(p, "Information 205", "Delete the selected folder or");
     })) << "205\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "soft4", object_selected)) << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "soft4", main_screen)) << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", [](const png_image &p) {
+        return object_selected(p) && !shows(p, "Arial", "Information 205");
+    })) << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", main_screen)) << in.sim.said;
 
     // 207: a failed result saved into Object, the folder the memory screens kept, under index
     // 9. "Stored" shows for a tenth of a second once the card holds the record, then the main
     // screen is back: it is read on the film of the save.
     auto failed = [](const png_image &p) { return shows(p, "ArialDigit32", "  2.01"); };
-    ASSERT_TRUE(in.key_until(ctl, "test", failed)) << "2.01 ohm measured\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "CONTINUITY"));
+    ASSERT_TRUE(in.key_then(ctl, "test", failed)) << "2.01 ohm measured\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", memory)) << in.sim.said;
     if (!object_selected(in.shot(ctl))) {
-        ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+        ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
     }
     EXPECT_TRUE(key_filmed(in, ctl, "ok", [](const png_image &p) {
         return message_shown(p, "Information 207", "The record is stored");
@@ -412,16 +393,17 @@ TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
     };
     EXPECT_TRUE(key_filmed(in, ctl, "soft4", full)) << "206 on the film of MEM\n" << in.sim.said;
     ASSERT_TRUE(in.until(ctl, memory)) << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "soft4", main_screen)) << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", main_screen)) << in.sim.said;
 
     // 210: a new result into Object, whose nine indexes are taken. OK once more, which would
     // replace the record of index 9, is refused: the memory is full (206).
-    ASSERT_TRUE(in.key_until(ctl, "test", failed)) << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "soft4", memory)) << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "CONTINUITY"));
+    ASSERT_TRUE(in.key_then(ctl, "test", failed)) << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", memory)) << in.sim.said;
     if (!object_selected(in.shot(ctl))) {
-        ASSERT_NO_FATAL_FAILURE(select_object(in, ctl));
+        ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
     }
-    ASSERT_TRUE(in.key_until(ctl, "ok", [](const png_image &p) {
+    ASSERT_TRUE(in.key_then(ctl, "ok", [](const png_image &p) {
         return message_shown(p, "Information 210", "No free name for this label");
     })) << "210\n" << in.sim.said;
     EXPECT_TRUE(key_filmed(in, ctl, "ok", full)) << "206 on the film of the save\n" << in.sim.said;
@@ -435,19 +417,17 @@ TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {
     ASSERT_EQ(ctl.ask("set term.n 0"), "ok");
     ASSERT_EQ(ctl.ask("set insulation.r 250e6"), "ok");
     ASSERT_EQ(ctl.ask("switch 3"), "ok");
-    ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "   0.0"); }))
-        << "the insulation screen\n" << in.sim.said;
+    // The insulation screen opens without values: its 0 V is its monitor's, and TEST is taken.
+    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+        return shows(p, "Terminal", "INSULATION", WHITE) && main_screen(p);
+    })) << "the insulation screen\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("key test down"), "ok");
     EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return green_in(p, 270, 90, 32, 32); }))
         << "a stable reading passes\n" << in.sim.said;
     // Released, the test ends and its result is complete: the page shows the arrows to the
-    // record views (a release lost by a busy host is sent again).
-    bool done = false;
-    for (int i = 0; i < 5 && !done; i++) {
-        ASSERT_EQ(ctl.ask("key test up"), "ok");
-        done = in.until(ctl, arrows_shown, 30);
-    }
-    ASSERT_TRUE(done) << "the test ended\n" << in.sim.said;
+    // record views, and takes MEM from then on.
+    ASSERT_EQ(ctl.ask("key test up"), "ok");
+    ASSERT_TRUE(in.until(ctl, arrows_shown)) << "the test ended\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     std::string mem = in.card_files();
@@ -481,16 +461,16 @@ TEST(cont_sim, the_default_earth_limit_of_50_ohm_passes_50_0_and_fails_50_1) {
     ASSERT_EQ(ctl.ask("switch 4"), "ok");
     struct { const char *re, *text; bool fail; } cases[] = {
         {"50.0", "  50.0", false}, {"50.1", "  50.1", true}};
-    ASSERT_TRUE(in.until(ctl, main_screen)) << "the earth screen\n" << in.sim.said;
     for (auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "EARTH 3P"));
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
-        EXPECT_TRUE(in.key_until(ctl, "test", [&](const png_image &p) {
+        EXPECT_TRUE(in.key_then(ctl, "test", [&](const png_image &p) {
             return shows(p, "ArialDigit32", text) &&
                    (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
         })) << c.re << "\n" << in.sim.said;
-        EXPECT_TRUE(in.ok_until(ctl, main_screen)) << "back on the earth screen\n" << in.sim.said;
+        EXPECT_TRUE(in.key_then(ctl, "ok", main_screen)) << "back on the earth screen\n" << in.sim.said;
     }
 }
 
@@ -528,7 +508,9 @@ TEST(cont_sim, an_earth_limit_of_100_ohm_set_by_keys_passes_100_0_and_fails_100_
     ASSERT_EQ(ctl.ask("set circuit.dead 1"), "ok");
     ASSERT_EQ(ctl.ask("set term.n 1"), "ok");
     ASSERT_EQ(ctl.ask("switch 4"), "ok");
-    ASSERT_TRUE(in.until(ctl, main_screen)) << "the earth screen\n" << in.sim.said;
+    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+        return shows(p, "Terminal", "EARTH 3P", WHITE) && main_screen(p);
+    })) << "the earth screen\n" << in.sim.said;
     // Soft key 3 opens the limit page on the default 50 ohm, the alarm on.
     ASSERT_EQ(ctl.ask("key soft3 press"), "ok");
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return limit_text(p, "0050.0", -1); }))
@@ -552,18 +534,19 @@ TEST(cont_sim, an_earth_limit_of_100_ohm_set_by_keys_passes_100_0_and_fails_100_
         })) << st.key << " to " << st.text << " with the caret at " << st.caret << "\n"
             << in.sim.said;
     }
-    ASSERT_TRUE(in.ok_until(ctl, main_screen)) << "the limit stored\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "ok", main_screen)) << "the limit stored\n" << in.sim.said;
     struct { const char *re, *text; bool fail; } cases[] = {
         {"100.0", " 100.0", false}, {"100.1", " 100.1", true}};
     for (auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "EARTH 3P"));
         ASSERT_EQ(ctl.ask(std::string("set earth.re ") + c.re), "ok");
         const char *text = c.text;
         bool fail = c.fail;
-        EXPECT_TRUE(in.key_until(ctl, "test", [&](const png_image &p) {
+        EXPECT_TRUE(in.key_then(ctl, "test", [&](const png_image &p) {
             return shows(p, "ArialDigit32", text) &&
                    (fail ? red_in(p, 270, 30, 32, 32) : green_in(p, 270, 30, 32, 32));
         })) << c.re << "\n" << in.sim.said;
-        EXPECT_TRUE(in.ok_until(ctl, main_screen)) << "back on the earth screen\n" << in.sim.said;
+        EXPECT_TRUE(in.key_then(ctl, "ok", main_screen)) << "back on the earth screen\n" << in.sim.said;
     }
 }
 

@@ -43,7 +43,11 @@ TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_
         << "message 4\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set battery.volts 12"), "ok");
     ASSERT_EQ(ctl.ask("key left press"), "ok");
-    ASSERT_TRUE(in.screen.until(ctl, loop_screen_at_230)) << "the loop screen\n" << in.sim.said;
+    // the message lies over the loop screen, whose 230 V may show beside it: the screen
+    // reopened once the message has gone and its monitor has drawn a voltage again
+    ASSERT_TRUE(in.screen.until(ctl, [](const png_image &p) {
+        return loop_screen_at_230(p) && !shows(p, "Arial", "Battery low.");
+    })) << "the loop screen\n" << in.sim.said;
 
     // 650 V between L and N: message 5 (shown as 1013) over the loop screen
     ASSERT_EQ(ctl.ask("set mains.uln 650"), "ok");

@@ -41,31 +41,20 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
            decoded.rfind(name + " " + value + "\n", 0) == 0;
 }
 
-// 230 V of the main screens, large.
-bool main_screen(const png_image &p) { return shows(p, "ArialDigit32", " 230.0"); }
+// 230 V of the main screens, large: they open without values, so it is their monitor's, and
+// TEST is taken. The loop screen of the position before shows it too: the title tells them
+// apart.
+bool main_screen(const png_image &p) {
+    return shows(p, "ArialDigit32", " 230.0") && (shows(p, "Terminal", "POWER", WHITE) ||
+                                                  shows(p, "Terminal", "HARMONICS", WHITE));
+}
 
-// MEM from a result page, then the tree's folder Object, then OK: saved, back on the main
-// screen of the position.
+// MEM from a result page (both take it while they measure: the result as it stands is stored),
+// then the tree's folder Object, then OK: saved, back on the main screen of the position.
 void save_with_mem(instrument &in, sim_control_conn &ctl) {
-    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
-    ASSERT_TRUE(in.key_until(ctl, "soft4", memory) && in.until(ctl, tree_shown))
-        << "the memory tree\n" << in.sim.said;
-    const char *steps[][2] = {{"right", "Room"}, {"right", "Room"}, {"right", "Object"},
-                              {"right", "Object"}};
-    bool at_object = false;
-    for (auto &step : steps) {
-        const char *name = step[1];
-        ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
-        in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
-                                                        shows(p, "Terminal", name); }, 30);
-        if ((at_object = in.until(ctl, [](const png_image &p) {
-                 return shows(p, "Terminal", "Object", WHITE);
-             }, 10))) {
-            break;
-        }
-    }
-    ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
-    ASSERT_TRUE(in.key_until(ctl, "ok", main_screen)) << "back from the memory screens\n"
+    ASSERT_TRUE(in.key_then(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
+    ASSERT_TRUE(in.store_at_object(ctl, main_screen)) << "back from the memory screens\n"
                                                       << in.sim.said;
 }
 
@@ -82,7 +71,7 @@ TEST(harmpow_sim, power_with_p_u_i_and_pf_and_a_saved_record_of_type_19) {
         return shows(p, "ArialDigit32", "  1035") && shows(p, "LiberationMono", " 230.0") &&
                shows(p, "LiberationMono", "  5.00") && shows(p, "LiberationMono", "  0.90");
     };
-    EXPECT_TRUE(in.key_until(ctl, "test", result)) << "page 58\n" << in.sim.said;
+    EXPECT_TRUE(in.key_then(ctl, "test", result)) << "page 58\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     std::string mem = in.card_files();
@@ -114,7 +103,7 @@ TEST(harmpow_sim, voltage_harmonics_as_bars_and_a_saved_record_of_type_21) {
                p.pixel(88, 160 - 68) == WHITE && p.pixel(88, 160 - 66) == WHITE &&
                shows(p, "Arial", "THDF=   5.0 %");
     };
-    EXPECT_TRUE(in.key_until(ctl, "test", bars)) << "page 61\n" << in.sim.said;
+    EXPECT_TRUE(in.key_then(ctl, "test", bars)) << "page 61\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));
     EXPECT_EQ(ctl.ask("power off"), "ok off");
     std::string mem = in.card_files();
@@ -145,9 +134,9 @@ TEST(harmpow_sim, waveform_page_draws_the_voltage_and_the_current_curves) {
         ASSERT_EQ(ctl.ask(line), "ok") << line;
     ASSERT_TRUE(in.until(ctl, main_screen)) << "the power screen\n" << in.sim.said;
     auto result = [](const png_image &p) { return shows(p, "LiberationMono", "  5.00"); };
-    ASSERT_TRUE(in.key_until(ctl, "test", result)) << "page 58\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "test", result)) << "page 58\n" << in.sim.said;
     auto page = [](const png_image &p) { return shows(p, "Font6x9", "Umax="); };
-    ASSERT_TRUE(in.key_until(ctl, "soft2", page)) << "page 56\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft2", page)) << "page 56\n" << in.sim.said;
     auto curves = [&](const png_image &p) {
         return page(p) && shows(p, "Font6x9", "Urms= 230.0 V") &&
                shows(p, "Font6x9", "Umax= 325.3 V") &&

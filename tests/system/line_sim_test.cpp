@@ -20,13 +20,7 @@ namespace {
 using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
-struct instrument : measure_instrument {
-    // TEST pressed until pred holds: a start can be ignored while the monitoring restarts,
-    // as on the instrument, where the user presses again.
-    template <typename P> bool test_until(sim_control_conn &ctl, P pred) {
-        return key_until(ctl, "test", pred);
-    }
-};
+using instrument = measure_instrument;
 
 bool shows(const png_image &p, const char *font, const char *text, uint32_t ink = BLACK) {
     int x, y;
@@ -35,9 +29,11 @@ bool shows(const png_image &p, const char *font, const char *text, uint32_t ink 
 
 bool tree_shown(const png_image &p) { return shows(p, "Terminal", "Site", WHITE); }
 
-// The main screen at 230 V (its L-N row), not the result screen of 287.5 A.
+// The main screen at 230 V (its L-N row), not the result screen of 287.5 A, and not the loop
+// screen of the position before (its title in the bottom status bar).
 bool main_screen(const png_image &p) {
-    return shows(p, "ArialDigit32", " 230.0") && !shows(p, "ArialDigit32", " 287.5");
+    return shows(p, "ArialDigit32", " 230.0") && !shows(p, "ArialDigit32", " 287.5") &&
+           shows(p, "Terminal", "ZLINE Zi", WHITE);
 }
 
 bool field(const std::string &decoded, const std::string &name, const std::string &value) {
@@ -45,38 +41,27 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
            decoded.rfind(name + " " + value + "\n", 0) == 0;
 }
 
-// MEM from the result screen, then the tree's first object folder, then OK: the record is
-// saved and the main screen is back.
+// The arrows to the record views (widget 130 at 295,100): the result page draws them once it
+// has taken the result into the record, at the first voltage block after the measurement. The
+// result shows before that, and MEM does nothing until then.
+bool arrows_shown(const png_image &p) {
+    if (!p.error.empty())
+        return false;
+    int black = 0;
+    for (int y = 100; y < 130; y++)
+        for (int x = 295; x < 315; x++)
+            black += p.pixel(x, y) == BLACK;
+    return black > 20;
+}
+
+// MEM from the result screen once it has taken its result, then the tree's first object folder,
+// then OK (and OK on its label): the record is saved and the main screen is back.
 void save_with_mem(instrument &in, sim_control_conn &ctl) {
-    auto memory = [](const png_image &p) { return tree_shown(p) || shows(p, "Terminal", "Exit"); };
-    bool tree = false;
-    for (int i = 0; i < 5 && !tree; i++) {
-        ASSERT_EQ(ctl.ask("key soft4 press"), "ok");
-        tree = in.until(ctl, memory, 40);
-    }
-    tree = tree && in.until(ctl, tree_shown);
-    ASSERT_TRUE(tree) << "the memory tree\n" << in.sim.said;
-    const char *steps[][2] = {{"right", "Room"}, {"right", "Room"}, {"right", "Object"},
-                              {"right", "Object"}};
-    bool at_object = false;
-    for (auto &step : steps) {
-        const char *name = step[1];
-        ASSERT_NO_FATAL_FAILURE(in.press(ctl, step[0]));
-        in.until(ctl, [&](const png_image &p) { return shows(p, "Terminal", name, WHITE) ||
-                                                        shows(p, "Terminal", name); }, 30);
-        if ((at_object = in.until(ctl, [](const png_image &p) {
-                 return shows(p, "Terminal", "Object", WHITE);
-             }, 10))) {
-            break;
-        }
-    }
-    ASSERT_TRUE(at_object) << "the folder Object selected\n" << in.sim.said;
-    bool saved = false;
-    for (int i = 0; i < 3 && !saved; i++) {
-        ASSERT_EQ(ctl.ask("key ok press"), "ok");
-        saved = in.until(ctl, main_screen, 40);
-    }
-    ASSERT_TRUE(saved) << "back from the memory screens\n" << in.sim.said;
+    ASSERT_TRUE(in.until(ctl, arrows_shown)) << "the result taken\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", tree_shown)) << "the memory tree\n" << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
+    ASSERT_TRUE(in.store_at_object(ctl, main_screen)) << "back from the memory screens\n"
+                                                      << in.sim.said;
 }
 
 TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_supervisors_mode) {
@@ -85,8 +70,9 @@ TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_superviso
     sim_control_conn ctl(in.state);
     ASSERT_EQ(ctl.ask("set line.r 0.8"), "ok");
     ASSERT_EQ(ctl.ask("switch 6"), "ok");
+    // the main screen opens without values: its 230 V is the monitor's, and TEST is taken
     ASSERT_TRUE(in.until(ctl, main_screen)) << "the L-N voltage on the line screen\n" << in.sim.said;
-    EXPECT_TRUE(in.test_until(ctl, [](const png_image &p) {
+    EXPECT_TRUE(in.key_then(ctl, "test", [](const png_image &p) {
         return shows(p, "ArialDigit32", " 287.5") && shows(p, "ArialDigit32", " 0.800") &&
                shows(p, "ArialDigit32", "   0.0");
     })) << "Ik, Zi and Ri, Li on screen 36\n" << in.sim.said;
@@ -94,13 +80,8 @@ TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_superviso
     // The PE terminal flagged: OK back to screen 32, and TEST runs a 0.46 ohm line two-wire.
     ASSERT_EQ(ctl.ask("set fault.res_volt.warning 8"), "ok");
     ASSERT_EQ(ctl.ask("set line.r 0.46"), "ok");
-    bool back = false;
-    for (int i = 0; i < 3 && !back; i++) {
-        ASSERT_EQ(ctl.ask("key ok press"), "ok");
-        back = in.until(ctl, main_screen, 40);
-    }
-    ASSERT_TRUE(back) << "screen 32 again\n" << in.sim.said;
-    EXPECT_TRUE(in.test_until(ctl, [](const png_image &p) {
+    ASSERT_TRUE(in.key_then(ctl, "ok", main_screen)) << "screen 32 again\n" << in.sim.said;
+    EXPECT_TRUE(in.key_then(ctl, "test", [](const png_image &p) {
         return shows(p, "ArialDigit32", "   500") && shows(p, "ArialDigit32", " 0.460");
     })) << "500 A with PE flagged\n" << in.sim.said;
     ASSERT_NO_FATAL_FAILURE(save_with_mem(in, ctl));

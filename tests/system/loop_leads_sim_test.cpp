@@ -57,9 +57,17 @@ TEST(loop_leads_sim, the_measured_leads_no_longer_count_in_the_next_loop_test) {
     EXPECT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", "  0.84"); }))
         << "Zs with the leads, less the 0.06 ohm sent\n" << in.sim.said;
 
-    // The leads shorted at their tips: no voltage between them.
+    // The leads shorted at their tips: no voltage between them. Page 23 measures only with a
+    // voltage block of the monitoring at hand that finds no voltage on the leads, and it draws
+    // no voltage itself: OK back to the loop screen, which opens without values; its rows with
+    // the terminals unavailable and no 230 V, which only its monitor draws, show both before
+    // soft key 2 opens the page.
     for (const char *set : {"set mains.ulpe 0", "set mains.uln 0", "set mains.unpe 0"})
         ASSERT_EQ(ctl.ask(set), "ok") << set;
+    ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    ASSERT_TRUE(in.until(ctl, [](const png_image &p) {
+        return shows(p, "ArialDigit32", "@@X@") && !shows(p, "ArialDigit32", " 230.0");
+    })) << "the loop screen without voltage\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("key soft2 press"), "ok");
     ASSERT_TRUE(in.until(ctl, [](const png_image &p) { return shows(p, "ArialDigit32", " 0.030"); }))
         << "page 23 with the uncompensated leads\n" << in.sim.said;

@@ -11,10 +11,10 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "gui_probe.h"
 #include "sim_screen.h"
 
 constexpr int WAIT_S = 120;    // a wait's bound in seconds (the host may be busy)
-constexpr int KEY_SHOTS = 4;
 constexpr uint64_t CARD_BANK_RECORD = 0x0C900000;  // "banksd0", a zero byte, the bank's base
 constexpr size_t CARD_WINDOW = 8u << 20;
 
@@ -29,22 +29,43 @@ struct measure_instrument {
     template <typename P> bool until(sim_control_conn &ctl, P pred, int seconds = WAIT_S) {
         return screen.until(ctl, pred, seconds * 1000);
     }
-    // A key pressed until pred holds (a key lost by a busy host, or while the screen changes,
-    // is sent again).
-    template <typename P> bool key_until(sim_control_conn &ctl, const std::string &key, P pred) {
-        for (int i = 0; i < 5; i++) {
-            EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
-            if (until(ctl, pred, 40))
-                return true;
-        }
-        return false;
+    // A key pressed once, then screenshots until pred holds. The key is pressed only when the
+    // screen that takes it is in the state that takes it (the caller has waited for that): a
+    // key pressed again would hide a key the instrument did not take.
+    template <typename P> bool key_then(sim_control_conn &ctl, const std::string &key, P pred) {
+        EXPECT_EQ(ctl.ask("key " + key + " press"), "ok");
+        return until(ctl, pred);
     }
-    void press(sim_control_conn &ctl, const std::string &key) {
-        ASSERT_EQ(ctl.ask("key " + key + " press"), "ok");
-        for (int i = 0; i < KEY_SHOTS; i++)
-            shot(ctl);
+    // From the memory tree with Site selected (its build done: the tree takes its keys) down to
+    // its first object folder, selected: right opens the selected folder and selects its first
+    // child, Site's Room, then Room's Object. Each right waits for the selection it makes.
+    void select_object(sim_control_conn &ctl) {
+        for (const char *name : {"Room", "Object"}) {
+            ASSERT_TRUE(key_then(ctl, "right", [&](const png_image &p) {
+                int x, y;
+                return p.error.empty() && korvex::gui_probe_find(p, "Terminal", name, 0xFFFFFF, &x, &y);
+            })) << "the folder " << name << " selected\n" << sim.said;
+        }
     }
     // mem: the results memory a new card gets (default the factory's).
+    // OK on the folder Object, selected, stores the result and the main screen of the position
+    // (main_screen) is back. A family whose records carry a label asks for it first: screen 100
+    // lists the labels with the family's own selected (the tree gone, its Exit key kept), and
+    // OK there takes it.
+    template <typename P> bool store_at_object(sim_control_conn &ctl, P main_screen) {
+        auto labels = [](const png_image &p) {
+            int x, y;
+            return p.error.empty() && korvex::gui_probe_find(p, "Terminal", "Exit", 0, &x, &y) &&
+                   !korvex::gui_probe_find(p, "Terminal", "Site", 0, &x, &y) &&
+                   !korvex::gui_probe_find(p, "Terminal", "Site", 0xFFFFFF, &x, &y);
+        };
+        EXPECT_EQ(ctl.ask("key ok press"), "ok");
+        png_image last;
+        if (!screen.until(ctl, [&](const png_image &p) { return main_screen(p) || labels(p); },
+                          WAIT_S * 1000, &last))
+            return false;
+        return main_screen(last) || key_then(ctl, "ok", main_screen);
+    }
     void start(const std::string &mem = MEM_IMAGE) {
         sim.start({"--state", state, "--mem", mem});
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;

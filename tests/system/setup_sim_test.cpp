@@ -3,9 +3,7 @@
 // is saved), the language page that installs its folder tree every time, and the date and
 // time page on the LCD.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <string>
-#include <thread>
 #include "gui_probe.h"
 #include "sim_screen.h"
 
@@ -41,16 +39,23 @@ struct setup_sim : ::testing::Test {
         });
     }
 
-    // Keys pressed one after the other; soft key 1 first, which the menu ignores, lights the
-    // backlight when it has gone out (that key does nothing else).
-    void keys(sim_control_conn &ctl, std::initializer_list<const char *> names) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        ASSERT_EQ(ctl.ask("key soft1 press"), "ok");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (const char *k : names) {
-            ASSERT_EQ(ctl.ask(std::string("key ") + k + " press"), "ok") << k;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
+    // One key on the setup menu, pressed once the key before has had its effect (the caller
+    // waited for it), then its own effect waited for: the menu's icon it selects, whose
+    // caption shows white on black. A key pressed while the one before is still held
+    // (korvex-sim holds a press 150 ms of the instrument's time) would be seen as a change of
+    // keys, not as a press of its own.
+    void select(sim_control_conn &ctl, const char *key, const char *icon) {
+        ASSERT_EQ(ctl.ask(std::string("key ") + key + " press"), "ok") << key;
+        ASSERT_TRUE(screen.until(ctl, [icon](const png_image &p) {
+            int x, y;
+            return p.error.empty() && gui_probe_find(p, "Terminal", icon, WHITE, &x, &y);
+        })) << key << " to the icon " << icon;
+    }
+
+    // A key that opens a page, then the page's text.
+    void open(sim_control_conn &ctl, const char *key, const char *text) {
+        ASSERT_EQ(ctl.ask(std::string("key ") + key + " press"), "ok") << key;
+        ASSERT_TRUE(wait_text(ctl, text)) << key << " to " << text;
     }
 
     void start(sim_console_conn &con) {
@@ -86,14 +91,18 @@ TEST_F(setup_sim, restore_default_keeps_the_identity_records_and_saves_the_facto
     }
     ASSERT_EQ(ctl.ask("switch 13"), "ok");
     ASSERT_TRUE(wait_text(ctl, "Default")) << "the setup menu";
-    keys(ctl, {"down", "down", "ok"});  // the restore icon
-    ASSERT_TRUE(wait_text(ctl, "Factory setup")) << "screen 70";
-    keys(ctl, {"ok"});                  // only asks
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    select(ctl, "down", "Backlight");
+    select(ctl, "down", "Default");  // the restore icon
+    open(ctl, "ok", "Factory setup");  // screen 70
+    // OK only asks: the question is on the LCD, and nothing is done yet
+    ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    ASSERT_TRUE(screen.until(ctl, [](const png_image &p) {
+        int x, y;
+        return p.error.empty() && gui_probe_find(p, "Arial", "Information 201", BLACK, &x, &y);
+    })) << "the question";
     std::string ls = run(con, "ls -a /etc");
     EXPECT_NE(ls.find("junk"), std::string::npos) << "nothing done yet\n" << ls;
-    keys(ctl, {"ok"});                  // restores
-    ASSERT_TRUE(wait_text(ctl, "Default")) << "back in the menu";
+    open(ctl, "ok", "Default");  // restores: back in the menu
 
     ls = run(con, "ls -a /etc");
     EXPECT_EQ(ls.find("junk"), std::string::npos) << ls;
@@ -119,13 +128,17 @@ TEST_F(setup_sim, the_language_page_installs_the_folder_tree_every_time) {
     ASSERT_TRUE(wait_text(ctl, "Default")) << "the setup menu";
     for (int round = 0; round < 2; round++) {
         run(con, "echo stale > /etc/dflt_tree.rc");
-        keys(ctl, {"down", "down", "right", "ok"});  // the language icon
-        ASSERT_TRUE(wait_text(ctl, "English")) << "screen 66";
-        keys(ctl, {"ok"});  // the same language again
-        ASSERT_TRUE(wait_text(ctl, "Default")) << "back in the menu";
+        select(ctl, "down", "Backlight");
+        select(ctl, "down", "Default");
+        select(ctl, "right", "Language");
+        open(ctl, "ok", "English");  // screen 66
+        open(ctl, "ok", "Default");  // the same language again: back in the menu
         std::string tree = run(con, "cat /etc/dflt_tree.rc");
         EXPECT_NE(tree.find("Root Site Room Object"), std::string::npos) << round << tree;
-        keys(ctl, {"up", "up", "left"});  // back to the first icon
+        // back to the first icon: the menu comes back with the language icon selected
+        select(ctl, "up", "Auto off");
+        select(ctl, "up", "Date/Time");
+        select(ctl, "left", "Info");
     }
 }
 
@@ -137,14 +150,13 @@ TEST_F(setup_sim, the_date_and_time_page_shows_the_clock_fields) {
     ASSERT_NO_FATAL_FAILURE(start(con));
     ASSERT_EQ(ctl.ask("switch 13"), "ok");
     ASSERT_TRUE(wait_text(ctl, "Default")) << "the setup menu";
-    keys(ctl, {"right", "ok"});  // date and time
-    ASSERT_TRUE(wait_text(ctl, "YY.MM.DD")) << "screen 65";
+    select(ctl, "right", "Date/Time");
+    open(ctl, "ok", "YY.MM.DD");  // screen 65
     png_image p = screen.shot(ctl, SETUP_SCREEN65_PNG);  // kept beside the test for a person to see
     int x, y;
     EXPECT_TRUE(gui_probe_find(p, "Terminal", "hh:mm", BLACK, &x, &y));
     EXPECT_TRUE(gui_probe_find(p, "Terminal", "YYYY-MM-DD", BLACK, &x, &y)) << "the format list";
-    keys(ctl, {"soft4"});
-    EXPECT_TRUE(wait_text(ctl, "Default"));
+    open(ctl, "soft4", "Default");
 }
 
 }  // namespace

@@ -33,6 +33,22 @@ size_t count(const std::string &text, const std::string &part)
     return n;
 }
 
+// Whether the application's partition (/dev/hd/hdc: chip 0 from 0x500000, which flash0.bin
+// keeps inverted), erased by the run, starts with an ELF header again: korvex-boot has
+// written the transfer's first packet into it, and the packets after it are under way.
+bool appli_written_from_start(const std::string &state) {
+    constexpr off_t HDC = 0x500000;
+    const unsigned char elf[4] = {0x7F, 'E', 'L', 'F'};
+    unsigned char head[4] = {0, 0, 0, 0};
+    int fd = open((state + "/flash0.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    bool written = fd >= 0 && pread(fd, head, sizeof head, HDC) == (ssize_t)sizeof head;
+    if (fd >= 0)
+        close(fd);
+    for (int i = 0; written && i < 4; i++)
+        written = (unsigned char)~head[i] == elf[i];
+    return written;
+}
+
 struct update_fault : ::testing::Test {
     update_rig rig;
     std::string out_path = rig.tmp.path + "/fault.out";
@@ -78,6 +94,20 @@ struct update_fault : ::testing::Test {
             execv(argv[0], argv.data());
             _exit(127);
         }
+    }
+    // Waits until the application's first packet is in its partition; false at the bound or
+    // when the updater ended first.
+    bool wait_appli_writing() {
+        for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
+            if (appli_written_from_start(rig.state))
+                return true;
+            if (waitpid(loader, nullptr, WNOHANG) == loader) {
+                loader = 0;
+                return false;
+            }
+            usleep(100000);
+        }
+        return false;
     }
     // Waits until the updater's output holds the texts in this order; false at the bound or
     // when the updater ended first.
@@ -165,10 +195,12 @@ struct update_fault : ::testing::Test {
 const std::vector<std::string> APPLI_TRANSFER = {"boot -e /dev/hd/hdc", "xmodem -r -k /dev/hd/hdc",
                                                  "C\n"};
 
+
 TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_second_run) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
-    usleep(1000000);   // packets under way
+    ASSERT_TRUE(wait_appli_writing()) << "packets under way\n" << sim_file_read(out_path)
+                                      << rig.sim.said;
     {
         sim_control_conn ctl(rig.state);
         ASSERT_EQ(ctl.ask("cable pull"), "ok");
@@ -181,7 +213,8 @@ TEST_F(update_fault, a_cable_pulled_during_the_application_transfer_then_a_secon
 TEST_F(update_fault, a_power_cut_while_korvex_boot_writes_the_application_then_a_second_run) {
     start_loader();
     ASSERT_TRUE(wait_output(APPLI_TRANSFER)) << sim_file_read(out_path) << rig.sim.said;
-    usleep(1000000);   // packets under way, korvex-boot writing them into /dev/hd/hdc
+    ASSERT_TRUE(wait_appli_writing()) << "korvex-boot writing the packets into /dev/hd/hdc\n"
+                                      << sim_file_read(out_path) << rig.sim.said;
     {
         sim_control_conn ctl(rig.state);
         ASSERT_EQ(ctl.ask("status").rfind("ok on: korvex-boot", 0), 0u) << rig.sim.said;
