@@ -54,7 +54,12 @@ constexpr int LINE_BYTES = 200;
 struct line_run {
     uint64_t took;  // the part's time for all bytes
     int late;       // bytes put out later than their predecessor left
+    uint64_t wall;  // the wall clock's time for them (ns)
 };
+// How far the time may fall behind the wall clock before it jumps (the emulator's catch-up
+// bound): a run that took longer on the wall clock was held by the host past it besides the
+// planned stall, and says nothing of the driver's time.
+constexpr uint64_t CATCH_UP_NS = 100000000;
 line_run s_line;
 useconds_t s_stall_us;
 
@@ -65,7 +70,7 @@ void line_driver(cyg_addrword_t) {
     cpu_timer_init(&part, line_event, nullptr);
     cyg_thread_delay(1);  // from a wait, which leaves the time at the wall clock
     cyg_interrupt_disable();
-    uint64_t start = cpu_now_ns(), left = start;
+    uint64_t start = cpu_now_ns(), left = start, wall_start = wall_ns();
     for (int i = 0; i < LINE_BYTES; i++) {
         uint64_t put = cpu_now_ns();
         s_line.late += put > left + 50000;  // half a frame after it left
@@ -78,6 +83,7 @@ void line_driver(cyg_addrword_t) {
         }
     }
     s_line.took = cpu_now_ns() - start;
+    s_line.wall = wall_ns() - wall_start;
     cpu_timer_stop(&part);
     cyg_interrupt_enable();
 }
@@ -85,15 +91,19 @@ void line_driver(cyg_addrword_t) {
 TEST_F(cpu_fixture, in_real_time_a_driver_answering_each_event_loses_no_time_to_a_host_stall) {
     for (useconds_t stall : {0u, 30000u}) {
         SCOPED_TRACE(stall);
-        s_line = {};
-        s_stall_us = stall;
-        cpu_set_realtime(true);
-        spawn(10, "line", line_driver);
-        cpu_run();
+        // A run the host held past the catch-up bound (a loaded machine) is run again.
+        for (int run = 0; run < 10 && (run == 0 || s_line.wall >= CATCH_UP_NS); run++) {
+            s_line = {};
+            s_stall_us = stall;
+            cpu_set_realtime(true);
+            spawn(10, "line", line_driver);
+            cpu_run();
+            cpu_reset();
+        }
+        ASSERT_LT(s_line.wall, CATCH_UP_NS) << "the host held every run past the catch-up bound";
         EXPECT_EQ(s_line.late, 0);
         EXPECT_GE(s_line.took, LINE_BYTES * LINE_FRAME_NS);
         EXPECT_LT(s_line.took, LINE_BYTES * (LINE_FRAME_NS + 5000)) << "the stall's time lost";
-        cpu_reset();
     }
 }
 
