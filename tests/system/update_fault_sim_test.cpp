@@ -95,11 +95,10 @@ struct update_fault : ::testing::Test {
             _exit(127);
         }
     }
-    // Waits until the application's first packet is in its partition; false at the bound or
-    // when the updater ended first.
-    bool wait_appli_writing() {
+    // Waits until done() holds; false at the bound or when the updater ended first.
+    template <typename F> bool wait_while_running(F done) {
         for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
-            if (appli_written_from_start(rig.state))
+            if (done())
                 return true;
             if (waitpid(loader, nullptr, WNOHANG) == loader) {
                 loader = 0;
@@ -109,19 +108,15 @@ struct update_fault : ::testing::Test {
         }
         return false;
     }
-    // Waits until the updater's output holds the texts in this order; false at the bound or
-    // when the updater ended first.
+    // Waits until the application's first packet is in its partition.
+    bool wait_appli_writing() {
+        return wait_while_running([&] { return appli_written_from_start(rig.state); });
+    }
+    // Waits until the updater's output holds the texts in this order.
     bool wait_output(const std::vector<std::string> &texts) {
-        for (int i = 0; i < LOADER_WAIT_S * 10; i++) {
-            if (update_find_in_order(sim_file_read(out_path), texts) != std::string::npos)
-                return true;
-            if (waitpid(loader, nullptr, WNOHANG) == loader) {
-                loader = 0;
-                return false;
-            }
-            usleep(100000);
-        }
-        return false;
+        return wait_while_running([&] {
+            return update_find_in_order(sim_file_read(out_path), texts) != std::string::npos;
+        });
     }
     // The updater's exit status at its end (-1: still running at the bound).
     int wait_loader() {
