@@ -22,10 +22,10 @@
 // is safe, so it never leaves bytes waiting in the kernel while the line is behind. (A byte the
 // kernel has not handed over yet, a few microseconds after the write on a quiet host, is out
 // of any reader's reach.) Only a writer more than CONSOLE_IN_MAX ahead of the line waits, as
-// behind a real adapter pacing at the line rate. The output buffer holds CONSOLE_OUT_MAX bytes; beyond that, bytes nobody reads on the PC side
-// are dropped (reported once), since a serial line has no flow control here and the CPU must
-// never wait for the host. The descriptor is switched to non-blocking for this; korvex-sim
-// holds the master without reading or writing it.
+// behind a real adapter pacing at the line rate. The output buffer holds CONSOLE_OUT_MAX bytes;
+// beyond that, bytes nobody reads on the PC side are dropped (reported once), since a serial
+// line has no flow control here and the CPU must never wait for the host. The descriptor is
+// switched to non-blocking for this; korvex-sim holds the master without reading or writing it.
 //
 // The cable: korvex-sim's "cable pull" makes the image let go of its descriptor (console_unplug:
 // the line has no far end, so what the instrument sends is lost and nothing arrives), and
