@@ -13,7 +13,7 @@ namespace {
 
 using korvex::gui_probe_find;
 
-constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 
 struct instrument {
     sim_temp_dir tmp;
@@ -22,9 +22,9 @@ struct instrument {
     sim_screen screen{tmp.path};
 };
 
-bool shows(const png_image &p, const char *font, const char *text) {
+bool shows(const png_image &p, const char *font, const char *text, uint32_t ink = BLACK) {
     int x, y;
-    return p.error.empty() && gui_probe_find(p, font, text, BLACK, &x, &y);
+    return p.error.empty() && gui_probe_find(p, font, text, ink, &x, &y);
 }
 
 bool loop_screen_at_230(const png_image &p) { return shows(p, "ArialDigit32", " 230.0"); }
@@ -86,19 +86,25 @@ TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_
 // The supervisor's L-PE alarm raised once is shown every time, also when it comes as a main
 // screen reopens after the error page, before the screen's monitor has enabled the alarm in the
 // R8C's mask (the page leaves the idle mask): it waits in the R8C until the mask enables it.
-// At the loop, RCD trip-time and clamp positions, several times each.
+// At the loop, RCD trip-time and clamp positions, several times each. The first alarm at a
+// position waits for its title: one raised as the switch moves may come while the position
+// before still has its alarm enabled, and the move takes that position's alarm away with it.
 TEST(guard_sim, an_alarm_raised_once_as_a_main_screen_reopens_is_shown_every_time) {
     instrument in;
     in.sim.start({"--state", in.state});
     ASSERT_TRUE(in.sim.wait_said("korvex-app starts")) << in.sim.said;
     sim_control_conn ctl(in.state);
     auto alarm = [](const png_image &p) { return shows(p, "Arial", "Voltage alarm"); };
-    const char *positions[] = {"5", "8", "9"};  // loop, RCD trip time, clamp
+    const struct {
+        const char *sw, *title;
+    } positions[] = {{"5", "ZLOOP Zs"}, {"8", "RCD: Ta"}, {"9", "CURRENT"}};
     constexpr int ROUNDS = 4;
-    for (const char *sw : positions) {
+    for (const auto &position : positions) {
+        const char *sw = position.sw;
         ASSERT_EQ(ctl.ask(std::string("switch ") + sw), "ok");
-        ASSERT_TRUE(in.screen.until(ctl, loop_screen_at_230))
-            << "switch " << sw << ": its main screen\n" << in.sim.said;
+        ASSERT_TRUE(in.screen.until(ctl, [&](const png_image &p) {
+            return shows(p, "Terminal", position.title, WHITE) && loop_screen_at_230(p);
+        })) << "switch " << sw << ": its main screen\n" << in.sim.said;
         for (int round = 0; round < ROUNDS; round++) {
             ASSERT_EQ(ctl.ask("set r8c.event 0x01"), "ok");
             ASSERT_TRUE(in.screen.until(ctl, alarm))
