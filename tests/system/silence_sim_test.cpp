@@ -15,32 +15,33 @@ namespace {
 
 using korvex::gui_probe_find;
 
-constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 constexpr int WAIT_MS = 4 * SIM_WAIT_MS;  // a wait's bound (a loaded host slows the shots)
 // The monitoring's allowance (14 s from its last data) and the reset's pause (2 s), with room
 // for a loaded host; a measurement that never times out never gets there.
 constexpr int TIMEOUT_S = 30;
-constexpr int KEY_TRIES = 5;
 
-bool shows(const png_image &p, const char *font, const char *text) {
+bool shows(const png_image &p, const char *font, const char *text, uint32_t ink = BLACK) {
     int x, y;
-    return p.error.empty() && gui_probe_find(p, font, text, BLACK, &x, &y);
+    return p.error.empty() && gui_probe_find(p, font, text, ink, &x, &y);
 }
 
 bool at_230(const png_image &p) { return shows(p, "ArialDigit32", " 230.0"); }
 bool no_values(const png_image &p) { return shows(p, "ArialDigit32", " ---.-"); }
 
-// A position: its switch, the impedance the installation gets, the name of its result page's
-// first row and the values its test shows. Both main screens name an L-PE row.
+// A position: its switch, its title, the impedance the installation gets, the name of its
+// result page's first row and the values its test shows. Both main screens name an L-PE row;
+// the title tells them apart (the switch starts at the loop).
 struct position {
     int switch_pos;
+    const char *title;  // Terminal, white
     const char *impedance;
     const char *result_row;  // Arial
     const char *values[2];   // ArialDigit32
 };
 
-const position LOOP = {5, "set loop.z 0.5", "Zs", {"   460", "  0.50"}};
-const position LINE = {6, "set line.r 0.8", "Zi", {" 287.5", " 0.800"}};
+const position LOOP = {5, "ZLOOP Zs", "set loop.z 0.5", "Zs", {"   460", "  0.50"}};
+const position LINE = {6, "ZLINE Zi", "set line.r 0.8", "Zi", {" 287.5", " 0.800"}};
 
 struct instrument {
     sim_temp_dir tmp;
@@ -67,7 +68,8 @@ void silent_as_test_starts(const position &at) {
     ASSERT_EQ(ctl.ask(at.impedance), "ok");
     ASSERT_EQ(ctl.ask("switch " + std::to_string(at.switch_pos)), "ok");
     auto main_screen = [&](const png_image &p) {
-        return shows(p, "Arial", "L-PE") && !shows(p, "Arial", at.result_row);
+        return shows(p, "Terminal", at.title, WHITE) && shows(p, "Arial", "L-PE") &&
+               !shows(p, "Arial", at.result_row);
     };
     auto main_live = [&](const png_image &p) { return main_screen(p) && at_230(p); };
     auto main_blank = [&](const png_image &p) { return main_screen(p) && no_values(p); };
@@ -91,15 +93,11 @@ void silent_as_test_starts(const position &at) {
     printf("the main screen came back %.1f s after the silence began\n", seconds);
     EXPECT_GT(m16c_starts(ctl), starts) << "the co-processor was reset";
 
-    // answering again: monitoring, then a test that measures
+    // answering again: monitoring (its 230 V: TEST is taken), then a test that measures
     ASSERT_EQ(ctl.ask("set m16c.silent 0"), "ok");
     ASSERT_TRUE(in.until(ctl, main_live)) << "monitoring again\n" << in.sim.said;
-    bool done = false;
-    for (int i = 0; i < KEY_TRIES && !done; i++) {
-        ASSERT_EQ(ctl.ask("key test press"), "ok");
-        done = in.until(ctl, measured, SIM_WAIT_MS);
-    }
-    EXPECT_TRUE(done) << "TEST measures again\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("key test press"), "ok");
+    EXPECT_TRUE(in.until(ctl, measured)) << "TEST measures again\n" << in.sim.said;
 }
 
 TEST(silence_sim, at_the_loop_a_co_processor_silent_from_test_on_is_reset_at_the_deadline) {
