@@ -26,23 +26,27 @@ static int done(kernel_task *t) {
     return 0;
 }
 
+// The descriptor is taken before the path is opened: an open that cannot get one fails with
+// nothing done, where a create would otherwise leave its new file behind.
 int _syscall_open(kernel_task *t, int16_t pid, void *block) {
     args_open *a = (args_open *)block;
     a->fd = -1;
     a->kind = 0;
-    int16_t e = vfs_open(a->path, (uint32_t)a->flags, (int16_t)a->mode);
-    if (e >= 0) {
-        kernel_process *p = kernel_process_get(pid);
-        int fd = kernel_fd_alloc(pid, 0);
-        if (fd < 0) {
-            vfs_close(e);
-            kernel_error_record(ERR_NOSLOT);
-        } else {
-            p->fd[fd] = e;
-            a->fd = fd;
-            a->kind = (int32_t)open_file_table[e].kind;
-        }
+    int fd = kernel_fd_alloc(pid, 0);
+    if (fd < 0) {
+        kernel_error_record(ERR_NOSLOT);
+        return done(t);
     }
+    kernel_process *p = kernel_process_get(pid);
+    p->fd[fd] = -1;  // taken, but names no entry while the open runs (it may block)
+    int16_t e = vfs_open(a->path, (uint32_t)a->flags, (int16_t)a->mode);
+    if (e < 0) {
+        kernel_fd_free(pid, fd);
+        return done(t);
+    }
+    p->fd[fd] = e;
+    a->fd = fd;
+    a->kind = (int32_t)open_file_table[e].kind;
     return done(t);
 }
 

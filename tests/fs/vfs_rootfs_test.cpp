@@ -336,6 +336,33 @@ TEST_F(vfs_rootfs_test, an_exclusive_create_of_an_existing_file_fails_with_20_a_
     });
 }
 
+TEST_F(vfs_rootfs_test, an_open_refused_for_a_full_descriptor_table_creates_nothing) {
+    vfs_run([] {
+        close(make_file("/f", "keep"));
+        // One open file behind every descriptor, so that the open-file table keeps room.
+        std::vector<int> fds{open("/f", OPEN_READ)};
+        ASSERT_GE(fds[0], 0);
+        for (int fd; (fd = dup(fds[0])) >= 0;)
+            fds.push_back(fd);
+        uint32_t blocks = free_blocks();
+        for (uint32_t flags : {OPEN_WRITE | OPEN_CREATE, OPEN_WRITE | OPEN_CREATE | OPEN_EXCL}) {
+            err_clear();
+            EXPECT_EQ(open("/g", (int)flags), -1) << flags;
+            EXPECT_EQ(err(), ERR_NOSLOT) << flags;
+            EXPECT_EQ(status("/g").size, 0xFFFFFFFFu) << flags << ": no file left behind";
+        }
+        EXPECT_EQ(free_blocks(), blocks);
+        close(fds.back());
+        int fd = open("/g", OPEN_WRITE | OPEN_CREATE);
+        EXPECT_GE(fd, 0) << "a descriptor given back serves the next open";
+        EXPECT_EQ(fd, fds.back());
+        close(fd);
+        fds.pop_back();
+        for (int f : fds)
+            close(f);
+    });
+}
+
 TEST_F(vfs_rootfs_test, a_directory_opened_for_writing_is_never_written_or_truncated) {
     vfs_run([] {
         ASSERT_EQ(mkdir("/d", 0), 0);
