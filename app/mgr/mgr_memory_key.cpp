@@ -32,22 +32,31 @@ constexpr uint32_t TABLE_BLOCKS = 1134;   // blocks the numbered organisation ke
 constexpr uint64_t MEMORY_MIN_BYTES = 500000;  // a smaller volume is no usable memory
 constexpr int MEMORY_CAPTION_SIZE = 8;
 
-// The percentage of used among total, with half a unit added; zero totals count as full.
-static float mgr_use_percent(uint32_t total, uint32_t free) {
+// The percentage of used among used and room, with half a unit added; no count at all is full.
+static float mgr_use_percent(uint64_t used, uint64_t room) {
+    uint64_t total = used + room;
     if (total == 0)
         return 100.0f;
-    uint64_t used = total > free ? (uint64_t)total - free : 0;
-    float percent = (float)(used * 200 + 1) / (float)((uint64_t)total * 2);
+    float percent = (float)(used * 200 + 1) / (float)(total * 2);
     return std::isfinite(percent) ? percent : 100.0f;
+}
+
+// What is in use is the count less the free number; the room is the available number, what a
+// writer can still get. The two differ on a ufs volume, which counts as free the bits that never
+// become a block or an inode (those filling up a bitmap's last byte, and the blocks of a data
+// area that runs past the device's end): a full volume then still shows free bits, and only the
+// available number says that no record fits. A volume that tells no available number has no
+// room for records.
+float mgr_count_use(uint32_t total, uint32_t free, uint32_t available) {
+    return mgr_use_percent(total > free ? total - free : 0, available);
 }
 
 float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode) {
     uint32_t blocks = st->blocks;
     if (setup_mem_mode == 1)
         blocks = blocks > TABLE_BLOCKS ? blocks - TABLE_BLOCKS : 0;
-    float block_use = mgr_use_percent(blocks, st->free_blocks);
-    uint32_t free_nodes = st->free_nodes < st->nodes ? st->free_nodes : st->nodes;
-    float node_use = mgr_use_percent(st->nodes, free_nodes);
+    float block_use = mgr_count_use(blocks, st->free_blocks, st->available_blocks);
+    float node_use = mgr_count_use(st->nodes, st->free_nodes, st->available_nodes);
     if (mem_mode_active == 0)
         return block_use > node_use ? block_use : node_use;
     return mem_mode_active == 1 ? block_use : 0.0f;

@@ -235,19 +235,42 @@ TEST(UfsMount, unmount_writes_back_a_bitmap_the_device_missed) {
     EXPECT_EQ(v.mem.bytes[v.vol.super.bitmap_offset], 0x01);
 }
 
-TEST(UfsMount, statvfs_counts_from_the_bitmap_sizes) {
-    volume v(32768, 100, 499, 64);
-    ufs_block_alloc(&v.vol);
-    ufs_stats st;
-    ASSERT_EQ(ufs_statvfs(&v.vol, &st), 0);
-    EXPECT_EQ(st.block_size, 64u);
-    EXPECT_EQ(st.fragment_size, 64u);
-    EXPECT_EQ(st.blocks, 480u);
-    EXPECT_EQ(st.free_blocks, 479u);
-    EXPECT_EQ(st.nodes, 96u);
-    EXPECT_EQ(st.free_nodes, 103u);
-    EXPECT_EQ(st.name_max, 30u);
-    EXPECT_EQ(st.available_blocks + st.available_nodes + st.id + st.flags, 0u);
+// Free and the totals count every bit of the bitmaps; available counts only what can be handed
+// out, so that a full volume shows none available: its free blocks are then the bits that fill
+// up the bitmap's last byte and the blocks of a data area that runs past the device's end.
+TEST(UfsMount, statvfs_counts_free_from_the_bitmap_sizes_and_available_from_what_can_be_handed_out) {
+    struct {
+        uint32_t device, inodes, blocks, block_size;
+        uint32_t bits, usable, inode_bits;
+    } cases[] = {
+        {32768, 100, 499, 64, 480, 478, 104},         // the count lowered to what fits
+        {3604481, 512, 65535, 256, 14040, 14036, 520},  // a data area past the device's end
+    };
+    for (auto &c : cases) {
+        volume v(c.device, c.inodes, c.blocks, c.block_size);
+        ufs_block_alloc(&v.vol);
+        ufs_stats st;
+        ASSERT_EQ(ufs_statvfs(&v.vol, &st), 0);
+        EXPECT_EQ(st.block_size, c.block_size);
+        EXPECT_EQ(st.fragment_size, c.block_size);
+        EXPECT_EQ(st.blocks, c.bits);
+        EXPECT_EQ(st.free_blocks, c.bits - 1);
+        EXPECT_EQ(st.available_blocks, c.usable - 1);
+        EXPECT_EQ(st.nodes, c.inode_bits - 8);
+        EXPECT_EQ(st.free_nodes, c.inode_bits - 1) << "the root's inode is taken";
+        EXPECT_EQ(st.available_nodes, c.inodes - 1);
+        EXPECT_EQ(st.name_max, 30u);
+        EXPECT_EQ(st.id + st.flags, 0u);
+        while (ufs_block_alloc(&v.vol) >= 0) {
+        }
+        while (ufs_inode_alloc(&v.vol) >= 0) {
+        }
+        ASSERT_EQ(ufs_statvfs(&v.vol, &st), 0);
+        EXPECT_EQ(st.free_blocks, c.bits - c.usable) << "bits that never become blocks";
+        EXPECT_EQ(st.available_blocks, 0u) << "a full volume";
+        EXPECT_EQ(st.free_nodes, c.inode_bits - c.inodes);
+        EXPECT_EQ(st.available_nodes, 0u);
+    }
 }
 
 TEST(UfsMount, bitmap_copies_run_out_after_eight_volumes_and_come_back_at_unmount) {

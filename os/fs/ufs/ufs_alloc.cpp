@@ -86,7 +86,10 @@ uint32_t ufs_free_blocks(const ufs_volume *vol) {
 }
 
 // The counts come from the bitmap sizes, so the bits that only fill up the last byte of each
-// bitmap count as free (what df has always shown for these volumes).
+// bitmap count as free (what df has always shown for these volumes, and what the PC updater's
+// check of a new card volume expects). The available counts are what a writer can still get:
+// the free blocks below the block limit and the free inodes of the volume, so that a full
+// volume shows none available even where free bits remain.
 int ufs_statvfs(const ufs_volume *vol, ufs_stats *out) {
     const ufs_super *s = &vol->super;
     *out = ufs_stats{};
@@ -94,8 +97,10 @@ int ufs_statvfs(const ufs_volume *vol, ufs_stats *out) {
     out->fragment_size = s->block_size;
     out->blocks = s->block_bitmap_size * 8;
     out->free_blocks = clear_bits(ufs_block_bitmap(vol), s->block_bitmap_size * 8);
+    out->available_blocks = ufs_free_blocks(vol);
     out->nodes = (s->inode_bitmap_size - 1) * 8;
     out->free_nodes = clear_bits(ufs_inode_bitmap(vol), s->inode_bitmap_size * 8);
+    out->available_nodes = clear_bits(ufs_inode_bitmap(vol), vol->inode_count);
     out->name_max = UFS_NAME_MAX;
     return 0;
 }

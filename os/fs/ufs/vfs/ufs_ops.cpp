@@ -151,7 +151,7 @@ static int type_statvfs(mount_entry *m, statvfs_record *r) {
     if (!vol || ufs_statvfs(vol, &s) < 0)
         return -1;
     if (IMAGE_BOOT)
-        s.nodes = s.free_nodes = 0;
+        s.nodes = s.free_nodes = s.available_nodes = 0;
     memcpy(r, &s, sizeof *r);
     return 0;
 }
