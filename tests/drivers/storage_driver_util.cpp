@@ -1,9 +1,12 @@
 // storage_driver_util.cpp - the board start-up of the storage drivers' tests.
 #include "storage_driver_util.h"
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include "board.h"
 #include "bus.h"
 #include "drivers/device.h"
+#include "fs/ufs/ufs.h"
 #include "fs/vfs.h"
 #include "kernel/errors.h"
 #include "kernel/startup.h"
@@ -106,5 +109,51 @@ int sd_stack() {
 }
 
 uint32_t ticks() { return (uint32_t)cyg_current_time(); }
+
+// The bytes of a volume as the device of a volume check.
+static long bytes_read(void *ctx, uint32_t off, void *buf, uint32_t count) {
+    auto *bytes = static_cast<std::string *>(ctx);
+    if (off >= bytes->size())
+        return -1;
+    size_t n = std::min<size_t>(count, bytes->size() - off);
+    memcpy(buf, bytes->data() + off, n);
+    return long(n);
+}
+
+static long bytes_write(void *ctx, uint32_t off, const void *buf, uint32_t count) {
+    auto *bytes = static_cast<std::string *>(ctx);
+    if (off >= bytes->size())
+        return -1;
+    size_t n = std::min<size_t>(count, bytes->size() - off);
+    memcpy(&(*bytes)[off], buf, n);
+    return long(n);
+}
+
+int ufs_check_bytes(std::string bytes) {
+    ufs_device dev{bytes_read, bytes_write, &bytes, uint32_t(bytes.size()), nullptr};
+    ufs_volume vol;
+    if (ufs_mount(&vol, &dev, 0) < 0)
+        return -100;
+    int r = ufs_check(&vol);
+    ufs_umount(&vol);
+    return r;
+}
+
+std::set<std::string> ufs_root_names(std::string bytes) {
+    std::set<std::string> names;
+    ufs_device dev{bytes_read, bytes_write, &bytes, uint32_t(bytes.size()), nullptr};
+    ufs_volume vol;
+    if (ufs_mount(&vol, &dev, 0) < 0)
+        return names;
+    ufs_file root{};
+    char name[UFS_NAME_MAX + 1];
+    uint32_t inode;
+    if (ufs_load_inode(&vol, &root) >= 0)
+        while (ufs_readdir(&vol, &root, name, &inode) == 0)
+            if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
+                names.insert(name);
+    ufs_umount(&vol);
+    return names;
+}
 
 }  // namespace korvex

@@ -9,6 +9,7 @@
 // board, and ending a power-on this way, with nothing unmounted or closed, is a power cut.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include "board_link.h"
 #include "storage.h"
@@ -34,5 +35,11 @@ bool node_exists(const char *path);
 // start-up script's "mount /dev/sd /dev/mci /dev/hd/sd0"), or -1 when the link failed.
 int sd_stack();
 uint32_t ticks();  // the virtual clock in 1 ms ticks
+// The volume check's result on a ufs volume given as its bytes (0: sound), or -100 when it
+// does not mount. It repairs only its own copy.
+int ufs_check_bytes(std::string bytes);
+// The names in the root folder of a ufs volume given as its bytes ("." and ".." left out);
+// empty when it does not mount.
+std::set<std::string> ufs_root_names(std::string bytes);
 
 }  // namespace korvex

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "fs/ufs/ufs.h"
 #include "fs/vfs.h"
 #include "setup_test_util.h"
 #include "ulib/syscalls.h"
@@ -63,37 +62,9 @@ void restart_and_save() {
     s_setup_seen = get_file(SETUP_PATH);
 }
 
-// The EEPROM's bytes as a device of the volume check, which repairs only this copy.
-long copy_read(void *ctx, uint32_t off, void *buf, uint32_t count) {
-    auto *bytes = static_cast<std::string *>(ctx);
-    if (off >= bytes->size())
-        return -1;
-    size_t n = std::min<size_t>(count, bytes->size() - off);
-    memcpy(buf, bytes->data() + off, n);
-    return long(n);
-}
-
-long copy_write(void *ctx, uint32_t off, const void *buf, uint32_t count) {
-    auto *bytes = static_cast<std::string *>(ctx);
-    if (off >= bytes->size())
-        return -1;
-    size_t n = std::min<size_t>(count, bytes->size() - off);
-    memcpy(&(*bytes)[off], buf, n);
-    return long(n);
-}
-
 // The volume check's result on the volume of the EEPROM (0: sound), or -100 when it does not
 // mount.
-int check_eeprom(const etc_power_cut &f) {
-    std::string bytes = f.state(STATE_EEPROM, 0, EEPROM_SIZE);
-    ufs_device dev{copy_read, copy_write, &bytes, EEPROM_SIZE, nullptr};
-    ufs_volume vol;
-    if (ufs_mount(&vol, &dev, 0) < 0)
-        return -100;
-    int r = ufs_check(&vol);
-    ufs_umount(&vol);
-    return r;
-}
+int check_eeprom(const etc_power_cut &f) { return ufs_check_bytes(f.state(STATE_EEPROM, 0, EEPROM_SIZE)); }
 
 uint32_t s_cut_at, s_writes;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include "drivers/sd/dev_sd.h"
 #include "fs/vfs.h"
+#include "mgr/mgr_helpers.h"
 #include "mgr/mgr_state.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_labels.h"
@@ -245,6 +246,69 @@ TEST_F(mem_screens_test, a_full_memory_refuses_the_save_with_206_and_writes_noth
         EXPECT_EQ(ms_card_writes(), writes);
         EXPECT_EQ(ms_state.info_msg, 0);
     });
+}
+
+// A save that finds no room is refused with "memory full" (206) and leaves nothing behind: on
+// a small full volume; on the volume the PC updater makes on the card, whose data area runs past
+// the card's 8 MiB window (so that bits never handed out stay free when it is full); and where a
+// record would be written only in part. The memory key's gauge shows a full memory full, the
+// record saved before stays as it was, the volume passes the check, and once room is made the
+// waiting result is saved.
+namespace {
+
+struct full_case {
+    const char *what;
+    mkfs_params volume;
+    int blocks_left;
+    bool gauge_full;
+};
+const full_case s_full_cases[] = {
+    {"a 2000-block volume, full", {500, 2000, 256, REC_IMAGE_SIZE}, 0, true},
+    {"the update's card volume, full", {13000, 32768, 256, 64u << 20}, 0, true},
+    {"a 500-block volume, two blocks left", {100, 500, 256, REC_IMAGE_SIZE}, 2, false},
+};
+const full_case *s_full;
+
+void save_into_a_full_memory() {
+    ASSERT_NO_FATAL_FAILURE(ms_start_volume(s_full->volume));
+    ASSERT_NO_FATAL_FAILURE(enter_tree());
+    const char *kept = "/mem1/Site/Room/Object/-C001O1";
+    ms_store(kept, 1, 1);
+    const std::string before = ms_file(kept);
+    ms_key(KB_RIGHT);
+    ms_key(KB_RIGHT);
+    ASSERT_NO_FATAL_FAILURE(ms_fill_memory_leaving(s_full->blocks_left));
+    float fill = mgr_memory_fill(&ms_state, "/mem1");
+    EXPECT_EQ(fill > 99.75f, s_full->gauge_full) << fill;
+    ms_result(1, MARK_FAIL, MARK_NOT_JUDGED);
+    ms_key(KB_OK);
+    ms_tick();  // the save flow: screen 100
+    ASSERT_EQ(gui_state.screen, 100);
+    uint32_t writes = ms_card_writes();
+    ms_tick();  // the save, refused
+    EXPECT_FALSE(ms_shown(207));
+    EXPECT_EQ(gui_state.screen, 100) << "refused: the label screen is back";
+    EXPECT_EQ(ms_record.label, 1);
+    EXPECT_FALSE(ms_exists("/mem1/Site/Room/Object/-C001K2")) << "no part of the record";
+    EXPECT_EQ(ms_file(kept), before) << "the record saved before";
+    EXPECT_EQ(ms_card_writes(), writes) << "nothing written back";
+    EXPECT_EQ(ms_check_memory(), 0) << "the volume check";
+    ms_free_memory();
+    ms_tick();  // tried again, with room
+    EXPECT_TRUE(ms_shown(207));
+    EXPECT_EQ(ms_file("/mem1/Site/Room/Object/-C001K2").size(), 740u);
+    EXPECT_EQ(ms_file(kept), before);
+    EXPECT_EQ(ms_check_memory(), 0);
+}
+
+}  // namespace
+
+TEST_F(mem_screens_test, a_save_without_room_shows_206_writes_nothing_and_goes_ahead_once_room_is_made) {
+    for (const full_case &c : s_full_cases) {
+        SCOPED_TRACE(c.what);
+        s_full = &c;
+        gui_run(*this, save_into_a_full_memory);
+    }
 }
 
 TEST_F(mem_screens_test, a_record_list_groups_by_measurement_and_the_previous_record_key_wraps) {

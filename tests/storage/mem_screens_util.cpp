@@ -3,8 +3,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include "drivers/lcd/dev_lcd.h"
+#include "drivers/ramdisk/dev_ramdisk.h"
 #include "fs/vfs.h"
 #include "storage.h"
+#include "storage_driver_util.h"
 #include "storage/records/rec_image.h"
 #include "storage/records/rec_save.h"
 #include "storage/screens/mem_screens.h"
@@ -28,13 +30,15 @@ static void ms_stack_card() {
     ASSERT_EQ(fattach(sd, "/dev/hd/sd0"), 0);
 }
 
-void ms_start() {
+void ms_start() { ms_start_volume(mkfs_params{10900, 32768, 256, REC_IMAGE_SIZE}); }
+
+void ms_start_volume(const mkfs_params &volume) {
     // The RAM disk holds the results memory: the display's files move to the RAM root.
     ASSERT_EQ(umount("/mnt"), 0);
     tk_open_display();
     mkdir("/dev/hd", 0);
     ASSERT_NO_FATAL_FAILURE(ms_stack_card());
-    mkfs_params p = {10900, 32768, 256, REC_IMAGE_SIZE};
+    mkfs_params p = volume;
     ASSERT_EQ(mkfs(FS_UFSX, "/dev/hd/sd0", &p), 0);
     ASSERT_EQ(rec_ramdisk_load(), 0);
     mkdir("/mem", 0);
@@ -136,6 +140,60 @@ void ms_fill_memory() {
             break;
     }
     ASSERT_GT(mem_fill_percent("/mem1"), 99.75f);
+}
+
+constexpr int MS_FILLERS_MAX = 64;  // 1 MiB each
+
+// One file of filler: 256-byte pieces until a write fails or `pieces` are in. The number of
+// pieces written, or -1 when the file could not be made.
+static int ms_filler(int k, int pieces) {
+    static char piece[256];
+    char path[32];
+    snprintf(path, sizeof path, "/mem1/filler%d", k);
+    int fd = open(path, (int)(OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC), 0);
+    if (fd < 0)
+        return -1;
+    int n = 0;
+    while (n < pieces && write(fd, piece, sizeof piece) == (int)sizeof piece)
+        n++;
+    close(fd);
+    return n;
+}
+
+void ms_fill_memory_leaving(int blocks) {
+    // One-block files first, removed at the end: each gives back exactly its one data block.
+    for (int k = 0; k < blocks; k++)
+        ASSERT_EQ(ms_filler(k, 1), 1);
+    for (int k = blocks;; k++) {
+        ASSERT_LT(k, MS_FILLERS_MAX) << "the memory takes more than the fillers";
+        if (ms_filler(k, 4096) < 4096)
+            break;
+    }
+    for (int k = 0; k < blocks; k++) {
+        char path[32];
+        snprintf(path, sizeof path, "/mem1/filler%d", k);
+        ASSERT_EQ(remove(path), 0);
+    }
+}
+
+void ms_free_memory() {
+    for (int k = 0; k < MS_FILLERS_MAX; k++) {
+        char path[32];
+        snprintf(path, sizeof path, "/mem1/filler%d", k);
+        remove(path);
+    }
+}
+
+int ms_check_memory() {
+    if (umount("/mem1") != 0)
+        return -101;
+    uint32_t size;
+    const uint8_t *image = dev_ram_storage(&size);
+    std::string bytes((const char *)image, REC_IMAGE_SIZE);
+    int r = ufs_check_bytes(bytes);
+    if (mount(FS_UFSX, "/dev/ram", "/mem1") != 0)
+        return -102;
+    return r;
 }
 
 }  // namespace korvex

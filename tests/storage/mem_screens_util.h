@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "fs/vfs.h"
 #include "gui/gui_screen.h"
 #include "gui_test_util.h"
 #include "mgr/mgr_state.h"
@@ -19,6 +20,9 @@ extern test_record ms_record;
 
 // The board ready: card, results memory (tree mode), /mem1 and /mem, the display, screen 0.
 void ms_start();
+// The same with a results memory made on the card with other parameters (device_size being
+// what the volume is made for: the card's capacity lets its data area run past the window).
+void ms_start_volume(const mkfs_params &volume);
 // Only the context: the state, the record, the screen table and screen 0 (ms_start ends with it).
 void ms_start_context();
 void ms_key(uint8_t kb);  // one key pressed and released
@@ -37,5 +41,12 @@ void ms_file_put(const char *path, const std::string &bytes);
 void ms_store(const char *path, int32_t type, int16_t label);
 // Fills /mem1 until its fill is above 99.75 %.
 void ms_fill_memory();
+// Fills /mem1 with files until no block or no inode is left, then gives back `blocks` blocks;
+// the files are named /mem1/filler0, /mem1/filler1 ...
+void ms_fill_memory_leaving(int blocks);
+// Removes the files of ms_fill_memory_leaving.
+void ms_free_memory();
+// The volume check's result on the results memory in the RAM disk (0: sound).
+int ms_check_memory();
 
 }  // namespace korvex

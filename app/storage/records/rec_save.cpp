@@ -2,10 +2,12 @@
 //
 // The name: '-', type letter, label, mark and the first free index character of the folder
 // (rec_name.cpp). A record counts as stored only once the image holding it is on the card:
-// the save writes the image back before it shows "stored" (207). A file that cannot be made or
-// written whole is removed and the card error (6) is shown instead; so is a failed write-back,
-// after which the record stays in the image, to be written with the next one. The memory's
-// change time ("/mem1/.time") is touched before that write-back, so a save costs one transfer.
+// the save writes the image back before it shows "stored" (207). A record file that cannot be
+// made or written whole means that the memory has no room for it: the file is removed and the
+// save is refused as a full memory refuses it ("memory full", 206), the records already there
+// untouched. A failed write-back shows the card error (6); the record stays in the image, to be
+// written with the next one. The memory's change time ("/mem1/.time") is touched before that
+// write-back, so a save costs one transfer.
 #include <cstring>
 #include "fs/vfs.h"
 #include "mgr/mgr_helpers.h"
@@ -120,13 +122,25 @@ int write_record(mgr_state *s, char *path) {
     return 0;
 }
 
+// The save refused for want of room: "memory full" (206) for a second, the name keyboard of the
+// memory screens reset and the screen that asked for the save back, which tries a record
+// without label again on its next tick.
+void refuse_full(gui_ctx *ctx) {
+    mem_show_message(ctx, MSG_MEMORY_FULL);
+    usleep(1000000);
+    name_keyboard_flags = (name_keyboard_flags & ~KEYS_ACCEPTED) | KEYS_NO_NAME;
+    name_keyboard.length = 0;
+    gui_return(ctx);
+    mem_state(ctx)->info_msg = 0;
+}
+
 }  // namespace
 
 float mem_fill_percent(const char *path) {
     statvfs_record st;
     if (statvfs(path, &st) < 0 || st.blocks == 0)
         return -1.0f;
-    return (float)((st.blocks - st.free_blocks) * 200.0f + 1.0f) / (float)(st.blocks * 2.0f);
+    return mgr_count_use(st.blocks, st.free_blocks, st.available_blocks);
 }
 
 int rec_find_free_name(gui_ctx *ctx) {
@@ -144,37 +158,28 @@ int rec_save(gui_ctx *ctx) {
     memset(r->user_header, 0, sizeof r->user_header);
     if (index == '1')
         rec_copy_placeholder_header(s, (int)strlen(path) - 1);
-    if (mgr_memory_fill(s, "/mem1") > MEM_FULL_PERCENT) {
-        mem_show_message(ctx, MSG_MEMORY_FULL);
-        usleep(1000000);
-        name_keyboard_flags = (name_keyboard_flags & ~KEYS_ACCEPTED) | KEYS_NO_NAME;
-        name_keyboard.length = 0;
-        gui_return(ctx);
-        s->info_msg = 0;
+    if (mgr_memory_fill(s, "/mem1") > MEM_FULL_PERCENT || !write_record(s, path)) {
+        refuse_full(ctx);
         return 0;
     }
-    int result = write_record(s, path);
-    if (result) {
-        if (index == '1')
-            remove_placeholder(path);
-        else if (index == rec_index_max)
-            remove_other_mark(path, path[strlen(path) - 2]);
-        char name[REC_NAME_SIZE];
-        strncpy(name, mem_basename(path), sizeof name - 1);
-        name[sizeof name - 1] = '\0';
-        update_status(name);
-        // The memory's change time goes into the same write-back as the record: touched after
-        // it, it would mark the image changed again and cost a second 8 MiB transfer.
-        mem_touch_time(REC_TIME_PATH);
-        rec_image_dirty = 1;
-        if (rec_ramdisk_flush() < 0)
-            result = 0;
-    }
+    if (index == '1')
+        remove_placeholder(path);
+    else if (index == rec_index_max)
+        remove_other_mark(path, path[strlen(path) - 2]);
+    char name[REC_NAME_SIZE];
+    strncpy(name, mem_basename(path), sizeof name - 1);
+    name[sizeof name - 1] = '\0';
+    update_status(name);
+    // The memory's change time goes into the same write-back as the record: touched after it,
+    // it would mark the image changed again and cost a second 8 MiB transfer.
+    mem_touch_time(REC_TIME_PATH);
+    rec_image_dirty = 1;
+    int result = rec_ramdisk_flush() < 0 ? 0 : 1;
     if (result) {
         mem_show_message(ctx, MSG_STORED);
         usleep(100000);
     } else {
-        r->label = -1;  // not stored: the result can be stored again
+        r->label = -1;  // not on the card: the result can be stored again
         mem_show_message(ctx, MSG_CARD_ERROR);
     }
     s->info_msg = 0;

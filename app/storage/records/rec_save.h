@@ -18,14 +18,14 @@ int rec_find_free_name(gui_ctx *ctx);
 // Writes the current record under the first free name (or over the last index when none is
 // free), updates the folder's icon or the object's status, and writes the image back to the
 // card. 1 when the record is on the card and "stored" (207) was shown; 0 otherwise: nothing
-// to save at this level, memory full (206), or the card error (6) after a file that could not
-// be made or written whole (removed again) or a write-back that failed.
+// to save at this level; memory full (206), above 99.75 % or when the file could not be made or
+// written whole (removed again); or the card error (6) after a write-back that failed.
 int rec_save(gui_ctx *ctx);
 // Formats "/dev/ram" as an empty results memory for mode 0 (tree) or 1 (tabular): mkfs's
 // result; another mode formats nothing and gives 0.
 int rec_ramdisk_format(uint8_t mode);
-// The fill of a volume in percent from its block counts, as a folder creation judges it; -1
-// when its statistics cannot be read.
+// The fill of a volume in percent from its block counts (mgr_count_use), as a folder creation
+// judges it; -1 when its statistics cannot be read.
 float mem_fill_percent(const char *path);
 
 }  // namespace korvex
