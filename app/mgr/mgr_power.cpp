@@ -75,6 +75,11 @@ static void remove_if_present(const char *path) {
     remove(path);
 }
 
+void mgr_standby_files_remove() {
+    remove_if_present(MGR_XGUI_PATH);
+    remove_if_present(MGR_MEM_PATH);
+}
+
 void mgr_power_off(gui_ctx *ctx, int mode) {
     mgr_state *s = ctx->state;
     rec_ramdisk_flush();
@@ -110,8 +115,7 @@ void mgr_power_off(gui_ctx *ctx, int mode) {
         usleep(1000);
         write_file(MGR_MEM_PATH, s->cur_record, TEST_RECORD_SIZE);
     } else {
-        remove_if_present(MGR_XGUI_PATH);
-        remove_if_present(MGR_MEM_PATH);
+        mgr_standby_files_remove();
     }
     int lcd = open("/dev/lcd0", OPEN_WRITE);
     if (lcd >= 0) {

@@ -39,6 +39,10 @@ void mgr_power_off_unplugged(gui_ctx *ctx);
 // Restores the standby state when the standby files are this build's and the switch (the
 // start key code) is where it was; may replace *key by 255 (the position is handled).
 void mgr_resume(gui_ctx *ctx, uint8_t *key);
+// Deletes the standby files, so that the next power-on starts afresh: every switching off but
+// standby does, and so does the restart that ends a PC session, after which the setup in force
+// is the one the PC left, not the one the standby image holds.
+void mgr_standby_files_remove();
 // One indicator command (INDICATOR_*): the alarm's commands always go to the board; a charger
 // command only while the alarm does not hold the output.
 void mgr_board_ioctl(uint16_t command);

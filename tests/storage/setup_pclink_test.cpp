@@ -9,6 +9,7 @@
 #include "storage/records/rec_image.h"
 #include "storage/setup/setup_screens.h"
 #include "setup_screens_util.h"
+#include "storage_driver_util.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -70,9 +71,13 @@ TEST_F(setup_pclink_test, opening_saves_the_setup_writes_the_card_back_and_stops
     EXPECT_TRUE(display_ends.empty());
 }
 
-TEST_F(setup_pclink_test, the_end_of_the_session_takes_a_valid_setup_of_the_pc_and_restarts_the_board) {
+// The session follows a standby and its resume: the standby files are still on /etc. The restart
+// starts afresh, so that the setup in force is the PC's, not the one the standby image holds.
+TEST_F(setup_pclink_test, the_end_of_the_session_takes_a_valid_setup_of_the_pc_and_restarts_the_board_afresh) {
     gui_run(*this, [] {
         ASSERT_NO_FATAL_FAILURE(open_session());
+        ms_file_put(MGR_XGUI_PATH, std::string((const char *)&ms_state, sizeof ms_state));
+        ms_file_put(MGR_MEM_PATH, std::string((const char *)&ms_record, sizeof ms_record));
         ASSERT_NO_FATAL_FAILURE(pc_writes_setup(42, 30));
         ASSERT_NO_FATAL_FAILURE(ss_pc_flags(s_pc_fd, 0, 1));
         ss_mem_event();
@@ -82,6 +87,10 @@ TEST_F(setup_pclink_test, the_end_of_the_session_takes_a_valid_setup_of_the_pc_a
     EXPECT_EQ(display_ends[0], board_exit_reason::restart);
     EXPECT_EQ(setup_live.lumLvl, 42) << "the PC's setup is in use";
     EXPECT_EQ(ms_state.setup_values.autooff_delay, 1800);
+    std::string eeprom = gui_host_file(path(::STATE_EEPROM));
+    std::set<std::string> etc = ufs_root_names(eeprom);
+    ASSERT_TRUE(etc.count(".setup")) << "the EEPROM's /etc read on the host";
+    EXPECT_FALSE(etc.count(".xgui") || etc.count(".mem")) << "no standby image to resume";
 }
 
 TEST_F(setup_pclink_test, a_refused_setup_of_the_pc_leaves_the_users_settings_and_power_off_delay) {

@@ -16,6 +16,7 @@
 #include "fs/vfs.h"
 #include "mgr/mgr_blocks.h"
 #include "mgr/mgr_helpers.h"
+#include "mgr/mgr_power.h"
 #include "mgr/mgr_state.h"
 #include "mgr/msg_pages.h"
 #include "storage/records/rec_image.h"
@@ -85,13 +86,16 @@ int check_card(gui_ctx *ctx) {
     return -1;
 }
 
-// The PC link cleared session_active: the PC's setup validated, then the board restarted.
+// The PC link cleared session_active: the PC's setup validated, then the board restarted. The
+// restart starts afresh: a standby image from before the session would bring back the setup
+// the manager held then, which the next save would write over the PC's.
 void follow_flags(gui_ctx *ctx) {
     pclink_flags flags{};
     if (mgr_block_read(ctx->state->mem_fd, MGR_ADDR_PCLINK_FLAGS, &flags, sizeof flags) <= 0 ||
         flags.session_active)
         return;
     setup_pclink_finish(ctx);
+    mgr_standby_files_remove();
     ioctl(ctx->board_fd, BOARD_RESET);
 }
 
