@@ -17,11 +17,13 @@ int setup_record_read(const char *path, setup *out);
 
 // What setup_store_write gives besides SETUP_SIZE.
 constexpr int SETUP_STORE_FAILED = -1;    // the new record was made; the replace failed
-constexpr int SETUP_STORE_NOT_MADE = -2;  // the new record could not even be created
+constexpr int SETUP_STORE_NOT_MADE = -2;  // the new record could not be written whole
 // Makes image the content of "/etc/.setup": written whole into SETUP_NEW_PATH first, then
 // copied over "/etc/.setup" (or renamed to it when there is none), then SETUP_NEW_PATH is
-// removed. A power loss at any point leaves the old record or the new one whole, once
-// setup_store_recover has run at the next start. SETUP_SIZE, or one of the two failures.
+// removed; when /etc has no room for SETUP_NEW_PATH, the backup "/etc/.bsetup" makes way for
+// it and is written again afterwards. A power loss at any point leaves the old record or the new
+// one whole, once setup_store_recover has run at the next start. SETUP_SIZE, or one of the two
+// failures.
 int setup_store_write(const setup *image);
 // Finishes a replace that a power loss interrupted: a whole SETUP_NEW_PATH is the newer
 // record and replaces "/etc/.setup"; one that is not whole is removed. Call before the record

@@ -1,8 +1,9 @@
 // setup_load.cpp - loading the setup at start and saving it, with its companion values.
 //
 // Load order: an interrupted replace is finished; the voltage-drop reference; the backup
-// "/etc/.bsetup" (made from the built-in defaults when missing); the record "/etc/.setup"
-// (made from a whole backup, or from the defaults, when missing or not whole); the model word
+// "/etc/.bsetup" (made from the built-in defaults when missing, where /etc has the room); the
+// record "/etc/.setup" (made from a whole backup, or from the defaults, when missing or not
+// whole); the model word
 // of the fitted board; the memory mode handed to the card; the sort order of the results
 // memory; then the general settings are unpacked. A file is used only when it holds exactly its
 // record, so a record that is short, long or missing never leaves part of itself in use.
@@ -145,10 +146,8 @@ int setup_load(setup_values *v, uint8_t board_flag) {
     setup_store_recover();
     if (load_dvref() < 0)
         return load_failed(v, board_flag);
-    int backup = load_backup(board_flag);
-    if (backup < 0)
-        return load_failed(v, board_flag);
-    bool whole = load_record(board_flag, backup == 1);
+    // A backup that a full /etc has no room to make again does not keep the record from use.
+    bool whole = load_record(board_flag, load_backup(board_flag) == 1);
     if (!whole)
         setup_live = *setup_defaults_of(board_flag);
     apply_model_word(board_flag);
