@@ -43,14 +43,14 @@ float mgr_memory_fill(mgr_state *s, const char *path);
 // MEMORY_KEY_CAPTION; sets display_source and memory_present.
 void mgr_show_memory_key(mgr_state *s, int32_t mode);
 // The fill of a volume's statistics: block use ((used x 200 + 1) / (total x 2), used being the
-// count less the free blocks, 1134 blocks fewer in the numbered organisation of the setup, and
-// total the used and the available blocks), and in the tree organisation of mem_mode_active the
-// node use, reckoned the same way, when it is not smaller; 0 for an unknown organisation. Nothing
-// used and nothing available counts as full.
+// block count less the free blocks, 1134 blocks fewer in the numbered organisation of the setup,
+// and total the used and the available blocks), and in the tree organisation of mem_mode_active
+// the node use ((nodes - free nodes) against the nodes) when it is not smaller; 0 for an unknown
+// organisation. Zero totals count as full.
 float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode);
-// The use in percent of a count that statvfs tells with its free and available numbers (blocks
-// or nodes), as mgr_fill_percent reckons it.
-float mgr_count_use(uint32_t total, uint32_t free, uint32_t available);
+// The block use in percent as mgr_fill_percent reckons it, from statvfs's block count, free
+// blocks and available blocks.
+float mgr_block_use(uint32_t blocks, uint32_t free, uint32_t available);
 // The board's memory-full output PA27: high above 99.75 %, else low.
 void mgr_memory_full_output(float percent);
 // The caption of the memory key for a percentage: " %d %%" below 10, "100%" from 99.75,

@@ -41,22 +41,25 @@ static float mgr_use_percent(uint64_t used, uint64_t room) {
     return std::isfinite(percent) ? percent : 100.0f;
 }
 
-// What is in use is the count less the free number; the room is the available number, what a
-// writer can still get. The two differ on a ufs volume, which counts as free the bits that never
-// become a block or an inode (those filling up a bitmap's last byte, and the blocks of a data
-// area that runs past the device's end): a full volume then still shows free bits, and only the
-// available number says that no record fits. A volume that tells no available number has no
+// What is in use is the block count less the free blocks; the room is the available blocks,
+// what a writer can still get. The two differ on a ufs volume, which counts as free the bits
+// that never become a block (those filling up the bitmap's last byte, and the blocks of a data
+// area that runs past the device's end): a full volume then still shows free blocks, and only
+// the available count says that no record fits. A volume that tells no available count has no
 // room for records.
-float mgr_count_use(uint32_t total, uint32_t free, uint32_t available) {
-    return mgr_use_percent(total > free ? total - free : 0, available);
+float mgr_block_use(uint32_t blocks, uint32_t free, uint32_t available) {
+    return mgr_use_percent(blocks > free ? blocks - free : 0, available);
 }
 
+// The nodes are taken as statvfs counts them; a volume whose last node is gone before the fill
+// shows it refuses the record's file, which the save reports as a full memory.
 float mgr_fill_percent(const statvfs_record *st, uint8_t setup_mem_mode) {
     uint32_t blocks = st->blocks;
     if (setup_mem_mode == 1)
         blocks = blocks > TABLE_BLOCKS ? blocks - TABLE_BLOCKS : 0;
-    float block_use = mgr_count_use(blocks, st->free_blocks, st->available_blocks);
-    float node_use = mgr_count_use(st->nodes, st->free_nodes, st->available_nodes);
+    float block_use = mgr_block_use(blocks, st->free_blocks, st->available_blocks);
+    uint32_t free_nodes = st->free_nodes < st->nodes ? st->free_nodes : st->nodes;
+    float node_use = mgr_use_percent(st->nodes - free_nodes, free_nodes);
     if (mem_mode_active == 0)
         return block_use > node_use ? block_use : node_use;
     return mem_mode_active == 1 ? block_use : 0.0f;

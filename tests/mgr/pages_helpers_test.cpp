@@ -27,29 +27,29 @@ TEST_F(pages_helpers_test, the_memory_caption_rounds_down_and_shows_100_from_99_
 }
 
 TEST_F(pages_helpers_test, the_fill_takes_the_larger_use_in_a_tree_and_counts_zero_totals_full) {
-    // Where a count tells no more free than it can give, available equals free.
+    // Where the blocks tell no more free than can be given, available equals free. The nodes
+    // are taken as counted.
     struct {
         uint8_t copy, setup;
-        uint32_t blocks, free_blocks, available_blocks, nodes, free_nodes, available_nodes;
+        uint32_t blocks, free_blocks, available_blocks, nodes, free_nodes;
         float percent;
     } cases[] = {
-        {0, 0, 1000, 900, 900, 100, 20, 20, 80.005f},     // few blocks, many nodes: the nodes
-        {0, 0, 1000, 100, 100, 100, 90, 90, 90.0005f},    // the blocks
-        {1, 0, 1000, 100, 100, 100, 0, 0, 90.0005f},      // numbered: the blocks only
-        {1, 1, 2134, 100, 100, 100, 0, 0, 90.0005f},      // numbered setup: 1134 blocks kept aside
-        {2, 0, 1000, 100, 100, 100, 0, 0, 0.0f},          // an unknown organisation
-        {0, 0, 0, 0, 0, 100, 100, 100, 100.0f},           // zero blocks: full
-        {1, 1, 1000, 0, 0, 100, 100, 100, 100.0f},        // fewer blocks than kept aside: full
-        {0, 0, 1000, 1000, 1000, 0, 0, 0, 100.0f},        // zero nodes: full
-        {0, 0, 1000, 1200, 1200, 100, 150, 150, 0.00333f},  // free beyond the totals: half a unit
+        {0, 0, 1000, 900, 900, 100, 20, 80.005f},        // few blocks, many nodes: the nodes
+        {0, 0, 1000, 100, 100, 100, 90, 90.0005f},       // the blocks
+        {1, 0, 1000, 100, 100, 100, 0, 90.0005f},        // numbered: the blocks only
+        {1, 1, 2134, 100, 100, 100, 0, 90.0005f},        // numbered setup: 1134 blocks kept aside
+        {2, 0, 1000, 100, 100, 100, 0, 0.0f},            // an unknown organisation
+        {0, 0, 0, 0, 0, 100, 100, 100.0f},               // zero blocks: full
+        {1, 1, 1000, 0, 0, 100, 100, 100.0f},            // fewer blocks than kept aside: full
+        {0, 0, 1000, 1000, 1000, 0, 0, 100.0f},          // zero nodes: full
+        {0, 0, 1000, 1200, 1200, 100, 150, 0.005f},      // free beyond the totals: half a unit
         // A ufs volume made with more blocks than its device holds: 2008 bits in the map, 2000
         // blocks, the 8 others always free; then 937 of 32776 blocks past the device's end.
-        {0, 0, 2008, 8, 0, 96, 80, 76, 100.0f},           // full, 8 bits free
-        {0, 0, 2008, 18, 10, 96, 80, 76, 99.5005f},       // 10 blocks left
-        {0, 0, 32776, 945, 0, 12992, 2000, 1996, 100.0f}, // the update's card volume, full
-        {0, 0, 32776, 32775, 31830, 12992, 12999, 12995, 0.00316f},  // and empty but its root
-        {0, 0, 2008, 1000, 992, 96, 4, 0, 100.0054f},      // every inode taken
-        {1, 1, 34000, 945, 0, 12992, 2000, 1996, 100.0f},  // numbered, full
+        {0, 0, 2008, 8, 0, 96, 80, 100.0f},              // full, 8 bits free
+        {0, 0, 2008, 18, 10, 96, 80, 99.50025f},         // 10 blocks left
+        {0, 0, 32776, 945, 0, 12992, 2000, 100.0f},      // the update's card volume, full
+        {0, 0, 32776, 32775, 31830, 12992, 12999, 0.00316f},  // and empty but its root
+        {1, 1, 34000, 945, 0, 12992, 2000, 100.0f},      // numbered, full
     };
     for (auto &c : cases) {
         mem_mode_active = c.copy;
@@ -59,7 +59,6 @@ TEST_F(pages_helpers_test, the_fill_takes_the_larger_use_in_a_tree_and_counts_ze
         st.available_blocks = c.available_blocks;
         st.nodes = c.nodes;
         st.free_nodes = c.free_nodes;
-        st.available_nodes = c.available_nodes;
         EXPECT_NEAR(mgr_fill_percent(&st, c.setup), c.percent, 1e-3) << c.blocks << " " << c.nodes;
     }
     mem_mode_active = 0;

@@ -140,7 +140,7 @@ float mem_fill_percent(const char *path) {
     statvfs_record st;
     if (statvfs(path, &st) < 0 || st.blocks == 0)
         return -1.0f;
-    return mgr_count_use(st.blocks, st.free_blocks, st.available_blocks);
+    return mgr_block_use(st.blocks, st.free_blocks, st.available_blocks);
 }
 
 int rec_find_free_name(gui_ctx *ctx) {

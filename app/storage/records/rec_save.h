@@ -24,7 +24,7 @@ int rec_save(gui_ctx *ctx);
 // Formats "/dev/ram" as an empty results memory for mode 0 (tree) or 1 (tabular): mkfs's
 // result; another mode formats nothing and gives 0.
 int rec_ramdisk_format(uint8_t mode);
-// The fill of a volume in percent from its block counts (mgr_count_use), as a folder creation
+// The fill of a volume in percent from its block counts (mgr_block_use), as a folder creation
 // judges it; -1 when its statistics cannot be read.
 float mem_fill_percent(const char *path);
 
