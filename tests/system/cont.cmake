@@ -4,7 +4,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_executable(cont_sim_test ${CMAKE_CURRENT_LIST_DIR}/cont_sim_test.cpp)
 target_link_libraries(cont_sim_test PRIVATE sim_test_util korvex_gui_probe korvex_nanox
-                      korvex_sim_sanitize)
+                      korvex_ufs_files korvex_sim_sanitize)
 target_compile_definitions(cont_sim_test PRIVATE MKUFS="${KORVEX_I386_RUNNER} $<TARGET_FILE:mkufs>"
   PYTHON="${Python3_EXECUTABLE}"
   RECORD_FIELDS="${CMAKE_CURRENT_LIST_DIR}/record_fields.py"

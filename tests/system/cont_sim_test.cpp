@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include "gui_probe.h"
 #include "measure_sim_util.h"
+#include "ufs_host.h"
 
 namespace {
 
@@ -407,6 +408,116 @@ TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
         return message_shown(p, "Information 210", "No free name for this label");
     })) << "210\n" << in.sim.said;
     EXPECT_TRUE(key_filmed(in, ctl, "ok", full)) << "206 on the film of the save\n" << in.sim.said;
+}
+
+// The volume the PC updater makes on the card ("mkfs -t ufsx -n 13000 -b 32768 -s 256" on the
+// card's capacity, so that its data area runs 937 blocks past the 8 MiB window the instrument
+// reaches), holding Site/Room/Object with one record, then filled on the host through the
+// window until it takes no more: empty of free blocks, its statistics still count as free the
+// blocks past the window and the bits that fill up the bitmap's last byte. The record's bytes go
+// to *kept.
+std::string updates_card_volume_full(instrument &in, std::string *kept) {
+    std::string tree = in.tmp.path + "/cardtree", object = tree + "/Site/Room/Object";
+    EXPECT_TRUE(instrument::run("mkdir -p " + object));
+    kept->clear();
+    for (int i = 0; i < 740; i++)
+        kept->push_back((char)(i * 13 + 5));
+    sim_file_write(object + "/-C001O1", *kept);
+    std::string volume = in.tmp.path + "/card.ufs", error;
+    ufs_host::format f{13000, 32768, 256, 64u << 20};
+    EXPECT_TRUE(ufs_host::build_volume(volume, &f, tree, {}, &error)) << error;
+    EXPECT_EQ(f.blocks, 32768u) << "the count asked for, as on the card";
+    EXPECT_EQ(truncate(volume.c_str(), CARD_WINDOW), 0);
+    ufs_host::volume_file vf;
+    EXPECT_TRUE(ufs_host::open_file(&vf, volume, true, &error)) << error;
+    korvex::ufs_volume vol{};
+    EXPECT_EQ(korvex::ufs_mount(&vol, &vf.dev, 0), 0);
+    // Files in a hidden folder, which the memory screens do not show, take every block.
+    int32_t fill = korvex::ufs_create(&vol, 0, ".fill", korvex::UFS_KIND_DIR);
+    EXPECT_GE(fill, 0);
+    static char piece[256];
+    for (int k = 0; fill >= 0 && korvex::ufs_free_blocks(&vol) > 0; k++) {
+        int32_t ino = korvex::ufs_create(&vol, uint32_t(fill), std::to_string(k).c_str(),
+                                         korvex::UFS_KIND_FILE);
+        if (ino < 0)
+            break;
+        korvex::ufs_file file{};
+        file.inode = uint32_t(ino);
+        file.device = -1;
+        korvex::ufs_load_inode(&vol, &file);
+        // until the file is at its largest or no block is left
+        while (korvex::ufs_write(&vol, &file, piece, sizeof piece) == long(sizeof piece)) {
+        }
+        korvex::ufs_store_inode(&vol, &file);
+    }
+    korvex::ufs_stats st;
+    korvex::ufs_statvfs(&vol, &st);
+    EXPECT_EQ(st.available_blocks, 0u);
+    EXPECT_GT(st.free_blocks, 900u) << "past the window and the bitmap's padding";
+    korvex::ufs_umount(&vol);
+    return volume;
+}
+
+// A memory full on the volume the update makes: MEM says so (206), a save is refused with
+// 206 and never shown "stored", and nothing of the record is written; once room is made (a
+// filler removed at the console) the save the label screen tries again goes through. The card
+// then holds the new record, the earlier one byte for byte, and a sound volume.
+TEST(cont_sim, a_full_card_volume_of_the_update_refuses_a_save_with_206_until_room_is_made) {
+    instrument in;
+    std::string kept;
+    ASSERT_NO_FATAL_FAILURE(in.start(updates_card_volume_full(in, &kept), {"--console", "shell"}));
+    sim_console_conn con(in.state);
+    ASSERT_TRUE(con.shell_ready("$ ")) << con.transcript << in.sim.said;
+    sim_control_conn ctl(in.state);
+    ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
+    auto full = [](const png_image &p) {
+        return message_shown(p, "Information 206", "The results memory is full");
+    };
+    // MEM on the main screen: the memory is full (206), and opens all the same.
+    auto memory = [](const png_image &p) { return tree_shown(p) || object_selected(p); };
+    EXPECT_TRUE(key_filmed(in, ctl, "soft4", full)) << "206 on the film of MEM\n" << in.sim.said;
+    ASSERT_TRUE(in.until(ctl, memory)) << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", main_screen)) << in.sim.said;
+    ASSERT_NO_FATAL_FAILURE(monitoring_dead_circuit(in, ctl, "CONTINUITY"));
+    ASSERT_TRUE(in.key_then(ctl, "test", [](const png_image &p) {
+        return shows(p, "ArialDigit32", "  2.01");
+    })) << "2.01 ohm measured\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", memory)) << in.sim.said;
+    if (!object_selected(in.shot(ctl))) {
+        ASSERT_NO_FATAL_FAILURE(in.select_object(ctl));
+    }
+
+    // OK: refused with 206, and again at each try of the label screen; never "stored".
+    film f{in.tmp.path + "/full-"};
+    ASSERT_EQ(ctl.ask("film on " + f.prefix), "ok");
+    ASSERT_EQ(ctl.ask("key ok press"), "ok");
+    EXPECT_TRUE(filmed(ctl, f, full, WAIT_S)) << "206 on the film of the save\n" << in.sim.said;
+    std::string out;
+    ASSERT_TRUE(con.command("ls /mem1/Site/Room/Object", "$ ", &out)) << out;
+    EXPECT_EQ(out.find("-C001K"), std::string::npos) << "no part of the record\n" << out;
+    EXPECT_NE(out.find("-C001O1"), std::string::npos) << out;
+    EXPECT_TRUE(filmed(ctl, f, full, WAIT_S)) << "206 at the next try\n" << in.sim.said;
+
+    // Room made: the next try stores the record. No picture before shows "stored".
+    unsigned before_room = 0, count = 0;
+    std::string a = ctl.ask("film");
+    ASSERT_EQ(sscanf(a.c_str(), "ok film %u", &before_room), 1) << a;
+    ASSERT_TRUE(con.command("rm /mem1/.fill/0", "$ ", &out)) << out;
+    EXPECT_TRUE(filmed(ctl, f, stored_shown, WAIT_S)) << "207 once room is made\n" << in.sim.said;
+    a = ctl.ask("film off");
+    ASSERT_EQ(sscanf(a.c_str(), "ok film %u", &count), 1) << a;
+    for (unsigned n = 1; n <= before_room && n <= count; n++)
+        EXPECT_FALSE(stored_shown(png_read(sim_file_read(f.prefix + std::to_string(n) + ".png"))))
+            << "picture " << n << " of the film, before room was made";
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the main screen back\n" << in.sim.said;
+
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
+    std::string mem = in.card_files(true);
+    ASSERT_FALSE(mem.empty()) << "the card's volume sound\n"
+                              << sim_file_read(in.tmp.path + "/mkufs.txt");
+    EXPECT_EQ(sim_file_read(mem + "/Site/Room/Object/-C001O1"), kept);
+    EXPECT_EQ(sim_file_read(mem + "/Site/Room/Object/-C001K2").size(), 740u)
+        << "the next index of the name";
 }
 
 TEST(cont_sim, an_insulation_test_held_for_seconds_is_saved_with_its_duration) {

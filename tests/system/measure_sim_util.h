@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "gui_probe.h"
@@ -47,7 +48,6 @@ struct measure_instrument {
             })) << "the folder " << name << " selected\n" << sim.said;
         }
     }
-    // mem: the results memory a new card gets (default the factory's).
     // OK on the folder Object, selected, stores the result and the main screen of the position
     // (main_screen) is back. A family whose records carry a label asks for it first: screen 100
     // lists the labels with the family's own selected (the tree gone, its Exit key kept), and
@@ -66,8 +66,11 @@ struct measure_instrument {
             return false;
         return main_screen(last) || key_then(ctl, "ok", main_screen);
     }
-    void start(const std::string &mem = MEM_IMAGE) {
-        sim.start({"--state", state, "--mem", mem});
+    // mem: the results memory a new card gets (default the factory's); more: further options.
+    void start(const std::string &mem = MEM_IMAGE, const std::vector<std::string> &more = {}) {
+        std::vector<std::string> args = {"--state", state, "--mem", mem};
+        args.insert(args.end(), more.begin(), more.end());
+        sim.start(args);
         ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
     }
     // The results memory as the card holds it: the bank the bank record names, extracted into
