@@ -4,8 +4,9 @@
 // record (byte for byte what the card holds), writes a placeholder and a setup with another
 // date format, then goes silent; the instrument validates the setup and restarts. The next
 // session finds the placeholder and the new date format in use, writes a setup the instrument
-// refuses, and the one after finds it removed and the date format kept. A hostile PC against
-// the factory card gets statuses, and its format leaves the card's new volume mounted.
+// refuses, and the one after finds it removed and the date format kept. A setup the PC writes
+// after a standby and its resume is in force after the restart. A hostile PC against the
+// factory card gets statuses, and its format leaves the card's new volume mounted.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
@@ -174,6 +175,47 @@ TEST_F(pclink_sim, pc_sessions_read_a_record_leave_a_placeholder_and_replace_the
     EXPECT_EQ(data, placeholder) << "the placeholder is on the card";
     EXPECT_TRUE(ufs_host::read_node(&vol, "/Site/-C001K1", &data, &error)) << error;
     EXPECT_EQ(data, record);
+}
+
+// A setup the PC writes after a standby is the one in force after the restart that ends its
+// session: the PC sets a power-off delay of one minute, the instrument goes to standby, is
+// switched on again (it resumes where it was), and the PC then writes another date format. The
+// next session finds the PC's date format saved back by the PC-link screen, not the one the
+// standby image held.
+TEST_F(pclink_sim, a_setup_the_pc_writes_after_a_standby_is_in_force_after_the_restart) {
+    sim.start({"--state", state, "--console", "pclink"});
+    ASSERT_TRUE(wait_starts(1)) << sim.said;
+    sim_control_conn ctl(state);
+    std::string script = tmp.path + "/session";
+    sim_file_write(script, "patch /etc/.setup 7 1\n"
+                           "wait 1\n");
+    std::string out = client("script " + script);
+    ASSERT_NE(out.find("patch /etc/.setup: byte 7 of 324 is 1\n"), std::string::npos)
+        << "a power-off delay of one minute" << out << sim.said;
+    ASSERT_TRUE(wait_starts(2)) << "the session's end restarts it" << sim.said;
+    // A minute without a key: standby.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (sim.read_said(), sim.said.find("korvex-app switched off") == std::string::npos &&
+                                std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_NE(sim.said.find("korvex-app switched off"), std::string::npos) << sim.said;
+    ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;
+    ASSERT_TRUE(wait_starts(3)) << sim.said;
+
+    sim_file_write(script, "patch /etc/.setup 5 0\n"
+                           "wait 1\n");
+    out = client("script " + script);
+    ASSERT_NE(out.find("patch /etc/.setup: byte 5 of 324 is 0\n"), std::string::npos)
+        << out << sim.said;
+    ASSERT_TRUE(wait_starts(4)) << "the session's end restarts it" << sim.said;
+    sim_file_write(script, "get /etc/.setup " + tmp.path + "/setup\n");
+    out = client("script " + script);
+    std::string setup = sim_file_read(tmp.path + "/setup");
+    ASSERT_EQ(setup.size(), 324u) << out;
+    EXPECT_EQ(setup[5], 0) << "the PC's date format, in force after the restart";
+    EXPECT_EQ(setup[7], 1) << "the power-off delay the PC set before";
+    EXPECT_TRUE(wait_starts(5)) << sim.said;
+    EXPECT_EQ(ctl.ask("power off"), "ok off");
 }
 
 // A careless or hostile PC against the factory card: a path byte from 0x80 up, a write far past
