@@ -1,11 +1,12 @@
 // The setup position through korvex-sim, as a user meets it: the setup menu, restore default
 // (the identity records keep their bytes, every other file of /etc is gone, the factory setup
-// is saved), the language page that installs its folder tree every time, and the date and
-// time page on the LCD.
+// is saved), the language page that installs its folder tree every time, the date and time
+// page on the LCD, and a change saved at OFF on an /etc the user has filled up.
 #include <gtest/gtest.h>
 #include <string>
 #include "gui_probe.h"
 #include "sim_screen.h"
+#include "ufs_host.h"
 
 namespace {
 
@@ -60,6 +61,22 @@ struct setup_sim : ::testing::Test {
 
     void start(sim_console_conn &con) {
         ASSERT_TRUE(con.shell_ready(APP_PROMPT)) << con.transcript << sim.said;
+    }
+
+    // Byte `at` of "/etc/.setup" as the EEPROM holds it (-1 when it cannot be read), with the
+    // volume check's result on a copy of the EEPROM (0: sound) in *check.
+    int etc_setup_byte(size_t at, int *check) {
+        std::string copy = tmp.path + "/eeprom-copy.bin", error, data;
+        sim_file_write(copy, sim_file_read(state + "/eeprom.bin"));
+        ufs_host::volume_file vf;
+        korvex::ufs_volume vol{};
+        *check = -100;
+        if (!ufs_host::open_file(&vf, copy, true, &error) || korvex::ufs_mount(&vol, &vf.dev, 0) < 0)
+            return -1;
+        *check = korvex::ufs_check(&vol);
+        bool read = ufs_host::read_node(&vol, "/.setup", &data, &error);
+        korvex::ufs_umount(&vol);
+        return read && data.size() > at ? (uint8_t)data[at] : -1;
     }
 
     std::string run(sim_console_conn &con, const std::string &line) {
@@ -139,6 +156,58 @@ TEST_F(setup_sim, the_language_page_installs_the_folder_tree_every_time) {
         select(ctl, "up", "Auto off");
         select(ctl, "up", "Date/Time");
         select(ctl, "left", "Info");
+    }
+}
+
+// A setup change at OFF on an /etc the user has filled up is kept: first with every block
+// taken by a copy that did not fit, then with every inode taken by empty files. Each round
+// changes the backlight delay on its page and switches off at OFF; the EEPROM, read by the
+// host, holds the new delay (byte 6 of the record), and its volume passes the check.
+TEST_F(setup_sim, a_setup_change_at_off_on_a_full_etc_is_kept) {
+    sim.start({"--state", state});
+    ASSERT_TRUE(sim.wait_said("korvex-app starts")) << sim.said;
+    sim_console_conn con(state);
+    sim_control_conn ctl(state);
+    struct {
+        const char *shown, *chosen;
+        int minutes;
+    } rounds[] = {{"2 min", "5 min", 5}, {"5 min", "10 min", 10}};
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "/etc without a free block" : "/etc without a free inode");
+        ASSERT_NO_FATAL_FAILURE(start(con));
+        if (round == 0) {
+            run(con, "cp /usr/share/bmp/splsh.bmp /etc/fill");  // fails part way
+            // every one of the 478 blocks taken: df counts as free only the 2 bits that fill up
+            // the bitmap's last byte
+            std::string df = run(con, "df /etc");
+            EXPECT_NE(df.find("\n         2\t"), std::string::npos) << "no block left\n" << df;
+        } else {
+            run(con, "rm /etc/fill");
+            run(con, "cd /etc");  // the shell's line takes 60 characters
+            for (int n = 0; n < 100; n += 12) {
+                std::string line = "touch";
+                for (int k = n; k < n + 12; k++)
+                    line += " " + std::to_string(100 + k);
+                run(con, line);
+            }
+            // every one of the 100 inodes taken: df counts as free only the 4 bits that fill up
+            // the bitmap's last byte
+            std::string df = run(con, "df -i /etc");
+            EXPECT_NE(df.find("\n         4\t"), std::string::npos) << "no inode left\n" << df;
+        }
+        ASSERT_EQ(ctl.ask("switch 13"), "ok");
+        ASSERT_TRUE(wait_text(ctl, "Default")) << "the setup menu";
+        select(ctl, "down", "Backlight");
+        open(ctl, "ok", rounds[round].shown);  // screen 68, the delay in use selected
+        select(ctl, "down", rounds[round].chosen);
+        select(ctl, "ok", "Backlight");  // back in the menu
+        sim.said.clear();
+        ASSERT_EQ(ctl.ask("switch 1"), "ok");
+        ASSERT_TRUE(sim.wait_said("korvex-app switched off")) << sim.said;
+        int check;
+        EXPECT_EQ(etc_setup_byte(6, &check), rounds[round].minutes) << "the change kept";
+        EXPECT_EQ(check, 0) << "the EEPROM's volume";
+        ASSERT_EQ(ctl.ask("switch 2").rfind("ok on: korvex-app", 0), 0u);  // on again
     }
 }
 
