@@ -1,16 +1,18 @@
 // sim_main.cpp - korvex-sim's command line, set-up and poll loop.
 //
 //     korvex-sim [--state DIR] [--app PATH] [--boot PATH] [--data PATH] [--etc PATH]
-//                [--console shell|pclink] [--card KIND] [--panel PORT|off] [--off]
+//                [--console shell|pclink] [--mem PATH|none] [--card KIND] [--panel PORT|off]
+//                [--off]
 //
-// Set-up in order: the state folder (made, locked, repaired; new flash chips and a new EEPROM
-// programmed as at the factory; the card's kind when --card names one), the console pseudo-terminal, the
-// control socket, the panel page (sim_panel.h; a page that cannot be served is told and left
-// out); then the instrument is switched on (unless --off) and the loop serves the
-// control socket, the image's answers and the signals until korvex-sim is told to stop
-// (SIGINT, SIGTERM, SIGHUP), when it stops the page and switches the instrument off in order.
-// Signals reach the loop through a pipe written by their handlers, so nothing but the loop
-// acts on them.
+// An image or file named on the command line that cannot be read stops korvex-sim before the
+// state folder is looked at. Set-up in order: the state folder (made, locked, repaired; new
+// flash chips and a new EEPROM programmed as at the factory; the card's kind when --card names
+// one), the console pseudo-terminal, the control socket, the panel page (sim_panel.h; a page
+// that cannot be served is told and left out); then the instrument is switched on (unless
+// --off) and the loop serves the control socket, the image's answers and the signals until
+// korvex-sim is told to stop (SIGINT, SIGTERM, SIGHUP), when it stops the page and switches the
+// instrument off in order. Signals reach the loop through a pipe written by their handlers, so
+// nothing but the loop acts on them.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <getopt.h>
 #include <initializer_list>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "board_link.h"
 #include "sim.h"
@@ -159,6 +162,28 @@ bool copy_path(char *dst, const char *src, const char *what) {
     return true;
 }
 
+// A file the user named (--app, --boot, --data, --etc, --mem) is checked before anything else:
+// a new state folder programmed without it would keep an erased partition, a blank EEPROM or a
+// blank card for good, and a typing error must not cost the user the folder. false, said, when
+// it cannot be opened for reading or is no plain file.
+bool named_file_readable(const char *option, const char *path) {
+    char why[96] = "";
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a fifo must not hold us up
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        snprintf(why, sizeof why, "%s", strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        snprintf(why, sizeof why, "it is a folder, not a file");
+    else if (!S_ISREG(st.st_mode))
+        snprintf(why, sizeof why, "it is not a plain file");
+    if (fd >= 0)
+        close(fd);
+    if (why[0])
+        sim_warn("%s \"%s\": cannot read it: %s (nothing started; the state folder left as it "
+                 "was)", option, path, why);
+    return why[0] == '\0';
+}
+
 // Parses the command line into w; -1: stop with status 2, 0: go on, 1: stop with status 0.
 int options_parse(int argc, char **argv, sim_world *w, const char **state, const char **card,
                   const char **console, int *panel, bool *off) {
@@ -175,21 +200,25 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
                                    {"help", no_argument, nullptr, 'h'},
                                    {nullptr, 0, nullptr, 0}};
     int c;
-    bool etc_named = false, shell_console = false;
+    bool app_named = false, boot_named = false, data_named = false, etc_named = false,
+         mem_named = false, shell_console = false;
     while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
         switch (c) {
         case 's': *state = optarg; break;
         case 'a':
             if (!copy_path(w->images[(int)sim_image::app], optarg, "--app"))
                 return -1;
+            app_named = true;
             break;
         case 'b':
             if (!copy_path(w->images[(int)sim_image::boot], optarg, "--boot"))
                 return -1;
+            boot_named = true;
             break;
         case 'd':
             if (!copy_path(w->data, optarg, "--data"))
                 return -1;
+            data_named = true;
             break;
         case 'e':
             if (!copy_path(w->etc, optarg, "--etc"))
@@ -205,7 +234,8 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
             *console = optarg;
             break;
         case 'm':
-            if (strcmp(optarg, "none") == 0)
+            mem_named = strcmp(optarg, "none") != 0;
+            if (!mem_named)
                 w->mem[0] = '\0';
             else if (!copy_path(w->mem, optarg, "--mem"))
                 return -1;
@@ -236,7 +266,14 @@ int options_parse(int argc, char **argv, sim_world *w, const char **state, const
         usage(stderr);
         return -1;
     }
-    return 0;
+    // Each one said, so that one start shows every path to mend.
+    bool readable = true;
+    readable &= !app_named || named_file_readable("--app", w->images[(int)sim_image::app]);
+    readable &= !boot_named || named_file_readable("--boot", w->images[(int)sim_image::boot]);
+    readable &= !data_named || named_file_readable("--data", w->data);
+    readable &= !etc_named || named_file_readable("--etc", w->etc);
+    readable &= !mem_named || named_file_readable("--mem", w->mem);
+    return readable ? 0 : -1;
 }
 
 void tell_where(const sim_world *w, int panel_port) {

@@ -1,9 +1,11 @@
 #!/bin/sh
 # run-sim builds in the repository but starts korvex-sim in the folder the user typed it in,
 # so that the paths the user gives are taken from there, and keeps the repository's
-# korvex-state unless --state names a folder; a failed build starts nothing. Run on a copy of
-# the script in a stand-in repository whose build steps and korvex-sim only say where they ran
-# and with what.
+# korvex-state unless --state names a folder; it configures the build folder only when it has
+# never been (ninja configures again by itself when a CMakeLists.txt changed); a failed build
+# starts nothing. Run on a copy of the script in a stand-in repository whose build steps and
+# korvex-sim only say where they ran and with what (cmake makes build/build.ninja, as the real
+# one does).
 #     run_sim_script_test.sh RUN_SIM
 set -eu
 run_sim=$1
@@ -13,7 +15,8 @@ repo=$tmp/repo
 mkdir -p "$repo/tools" "$repo/build/platform/sim" "$tmp/bin" "$tmp/user"
 cp "$run_sim" "$repo/run-sim"
 printf '#!/bin/sh\necho "%s $(pwd)" >> "%s"\n' install-deps "$tmp/log" > "$repo/tools/install-deps"
-printf '#!/bin/sh\necho "cmake $(pwd)" >> "%s"\n' "$tmp/log" > "$tmp/bin/cmake"
+printf '#!/bin/sh\necho "cmake $(pwd) $*" >> "%s"\n[ -z "$CMAKE_FAILS" ] || exit 1\ntouch build/build.ninja\n' \
+    "$tmp/log" > "$tmp/bin/cmake"
 printf '#!/bin/sh\necho "ninja $(pwd) $*" >> "%s"\nexit ${NINJA_STATUS:-0}\n' "$tmp/log" \
     > "$tmp/bin/ninja"
 cat > "$repo/build/platform/sim/korvex-sim" <<SIM
@@ -37,24 +40,22 @@ expect() {
 }
 
 cd "$tmp/user"
-case="no --state: the repository's korvex-state, korvex-sim in the user's folder"
+case="no --state: the repository's korvex-state, korvex-sim in the user's folder; a new build folder configured"
 ../repo/run-sim --off
 expect "install-deps $repo
-cmake $repo
+cmake $repo -S . -B build -G Ninja
 ninja $repo -C build korvex-instrument
 korvex-sim $tmp/user --state $repo/korvex-state --off"
 
-case="--state DIR: DIR as typed, taken from the user's folder"
+case="--state DIR: DIR as typed, taken from the user's folder; the configured build folder not configured again"
 ../repo/run-sim --off --state mine
 expect "install-deps $repo
-cmake $repo
 ninja $repo -C build korvex-instrument
 korvex-sim $tmp/user --off --state mine"
 
 case="--state=DIR: the same"
 "$repo/run-sim" --state=mine
 expect "install-deps $repo
-cmake $repo
 ninja $repo -C build korvex-instrument
 korvex-sim $tmp/user --state=mine"
 
@@ -64,6 +65,21 @@ if NINJA_STATUS=1 ../repo/run-sim --off; then
     fail=1
 fi
 expect "install-deps $repo
-cmake $repo
 ninja $repo -C build korvex-instrument"
+
+case="a failed configure: no build, no korvex-sim, a failure status"
+rm "$repo/build/build.ninja"
+if CMAKE_FAILS=1 ../repo/run-sim --off; then
+    echo "FAILED $case: run-sim ended with status 0"
+    fail=1
+fi
+expect "install-deps $repo
+cmake $repo -S . -B build -G Ninja"
+
+case="the build folder of that configure (no build.ninja): configured"
+../repo/run-sim --off
+expect "install-deps $repo
+cmake $repo -S . -B build -G Ninja
+ninja $repo -C build korvex-instrument
+korvex-sim $tmp/user --state $repo/korvex-state --off"
 exit $fail

@@ -3,10 +3,12 @@
 // which image they are and end with the reason they are told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -340,17 +342,97 @@ TEST_F(sim_run, console_on_a_folder_that_has_its_eeprom_says_it_changes_nothing_
     }
 }
 
-TEST_F(sim_run, without_images_it_says_none_is_installed_and_keeps_serving) {
+// The images named at start gone while korvex-sim runs (a rebuild under way, a folder
+// cleaned): each power-on says which is missing, and the control socket keeps answering.
+TEST_F(sim_run, images_gone_since_the_start_are_said_missing_and_it_keeps_serving) {
+    std::string app = tmp.path + "/app", boot = tmp.path + "/boot";
+    for (auto &copy : {std::make_pair(app, SIM_TEST_APP), std::make_pair(boot, SIM_TEST_BOOT)}) {
+        sim_file_write(copy.first, sim_file_read(copy.second));
+        ASSERT_EQ(chmod(copy.first.c_str(), 0755), 0);
+    }
     sim_process bare;
-    bare.start({"--state", state, "--app", tmp.path + "/none-app", "--boot",
-                tmp.path + "/none-boot"});
-    ASSERT_TRUE(bare.wait_said("off: no image installed: korvex-app (" + tmp.path +
-                               "/none-app not found"))
-        << bare.said;
+    bare.start({"--state", state, "--app", app, "--boot", boot, "--off"});
+    ASSERT_TRUE(bare.wait_said("(try: socat")) << bare.said;
+    ASSERT_EQ(unlink(app.c_str()), 0);
+    ASSERT_EQ(unlink(boot.c_str()), 0);
     sim_control_conn ctl(state);
+    EXPECT_EQ(ctl.ask("power on").rfind("error: no image installed: korvex-app (" + app +
+                                        " not found", 0), 0u) << bare.said;
     EXPECT_EQ(ctl.ask("status").rfind("ok off: no image installed: korvex-app", 0), 0u);
     EXPECT_EQ(ctl.ask("power on boot").rfind("error: no image installed: korvex-boot", 0), 0u);
     EXPECT_EQ(ctl.ask("who"), "error: no image is running");
+}
+
+// Every entry of a folder, one a line, with its kind, size and change times to the nanosecond
+// (a write, a truncation or a chmod moves them), and for each file up to 1 MiB a hash of its
+// bytes.
+std::string folder_snapshot(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return "no folder";
+    std::vector<std::string> lines;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name, path = dir + "/" + name;
+        struct stat st;
+        if (name == ".." || lstat(path.c_str(), &st) != 0)
+            continue;
+        std::string line = name + " " + std::to_string(st.st_mode) + " " +
+                           std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                           "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                           std::to_string(st.st_ctim.tv_sec) + "." +
+                           std::to_string(st.st_ctim.tv_nsec);
+        if (S_ISREG(st.st_mode) && st.st_size <= (1 << 20)) {
+            uint64_t h = 14695981039346656037ull;   // FNV-1a
+            for (unsigned char c : sim_file_read(path))
+                h = (h ^ c) * 1099511628211ull;
+            line += " " + std::to_string(h);
+        }
+        lines.push_back(line);
+    }
+    closedir(d);
+    std::sort(lines.begin(), lines.end());
+    std::string snap;
+    for (const std::string &l : lines)
+        snap += l + "\n";
+    return snap;
+}
+
+// A mistyped image or file is refused before the state folder is looked at: a new folder
+// programmed without it would keep an erased partition, a blank EEPROM or a blank card for
+// good. Each option with a path that is missing or is no readable file, on a folder that
+// exists (left as it was) and on a new one (not made).
+TEST_F(sim_run, a_named_image_or_file_that_cannot_be_read_is_refused_and_the_state_left_alone) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim.stop();
+    const std::string kept = folder_snapshot(state), fresh = tmp.path + "/fresh";
+    ASSERT_EQ(mkdir((tmp.path + "/a-folder").c_str(), 0755), 0);
+    struct { std::string path, why; } paths[] = {
+        {"no-such-image", "No such file or directory"},   // relative, named as typed
+        {tmp.path + "/a-folder", "it is a folder, not a file"},
+        {tmp.path + "/locked", "Permission denied"}};
+    sim_file_write(paths[2].path, "x");
+    ASSERT_EQ(chmod(paths[2].path.c_str(), 0), 0);
+    for (const char *option : {"--app", "--boot", "--data", "--etc", "--mem"})
+        for (auto &p : paths) {
+            if (p.why == "Permission denied" && geteuid() == 0)
+                continue;   // root reads it anyway
+            for (const std::string &folder : {state, fresh}) {
+                std::string what = std::string(option) + " " + p.path + " on " + folder;
+                sim_process refused;
+                refused.dir = tmp.path;
+                refused.start({"--state", folder, option, p.path, "--off"});
+                int status = refused.wait_exit();
+                EXPECT_NE(refused.said.find(std::string(option) + " \"" + p.path +
+                                            "\": cannot read it: " + p.why +
+                                            " (nothing started; the state folder left as it was)"),
+                          std::string::npos) << what << "\n" << refused.said;
+                EXPECT_EQ(folder_snapshot(state), kept) << what;
+                struct stat st;
+                EXPECT_NE(lstat(fresh.c_str(), &st), 0) << what << ": the new folder was made";
+                // one that was not refused runs on until the wait's bound: stop at the first
+                ASSERT_EQ(status, 2) << what << "\n" << refused.said;
+            }
+        }
 }
 
 TEST_F(sim_run, short_state_files_are_extended_with_a_blank_part_before_use) {

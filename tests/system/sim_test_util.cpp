@@ -93,9 +93,8 @@ void sim_process::start(const std::vector<std::string> &args) {
         all.push_back("off");
     }
     if (!mem) {
-        // A new card stays blank unless the test names a results memory: loading the 8 MiB
-        // image at every start takes the card model about 17 s, which the tests of other parts
-        // would only wait through.
+        // A new card stays blank unless the test names a results memory: the tests of other
+        // parts need none.
         all.push_back("--mem");
         all.push_back("none");
     }

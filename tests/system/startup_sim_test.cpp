@@ -72,12 +72,17 @@ TEST_F(startup_sim, a_fresh_instrument_mounts_its_data_volume_and_etc_in_both_im
     EXPECT_EQ(sim.said.find("crashed"), std::string::npos) << sim.said;
 }
 
-TEST_F(startup_sim, without_an_etc_image_the_eeprom_is_left_blank_and_the_start_goes_on_without_etc) {
-    sim.start({"--state", state, "--app", PROBE_APP, "--boot", PROBE_BOOT, "--etc",
-               tmp.path + "/none.ufs", "--off"});
-    ASSERT_TRUE(sim.wait_said("factory: /dev/hd/hde left blank: the etc image " + tmp.path +
-                              "/none.ufs: No such file or directory"))
+// An etc image that reaches into the boot-mode word (the EEPROM's last 64 bytes) is not
+// written at all: the EEPROM stays blank and the images start without /etc.
+TEST_F(startup_sim, an_etc_image_too_large_leaves_the_eeprom_blank_and_the_start_goes_on_without_etc) {
+    const std::string big = tmp.path + "/big.ufs";
+    sim_file_write(big, std::string(32768, 'x'));
+    sim.start({"--state", state, "--app", PROBE_APP, "--boot", PROBE_BOOT, "--etc", big,
+               "--off"});
+    ASSERT_TRUE(sim.wait_said("factory: /dev/hd/hde left blank: the etc image (" + big +
+                              ") does not fit below the boot-mode word (32704 bytes)"))
         << sim.said;
+    EXPECT_EQ(sim_file_read(state + "/eeprom.bin"), std::string(32768, '\xff'));
     sim_control_conn ctl(state);
     sim_console_conn con(state);
     ASSERT_EQ(ctl.ask("power on").rfind("ok on: korvex-app", 0), 0u) << sim.said;

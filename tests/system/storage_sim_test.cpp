@@ -43,8 +43,11 @@ struct storage_sim : ::testing::Test {
 };
 
 TEST_F(storage_sim, files_on_etc_and_the_card_survive_restarts_and_power_cuts) {
-    // no factory /etc: the probe makes the volume on the blank EEPROM itself
-    ASSERT_NO_FATAL_FAILURE(start({"--off", "--card", "sdsc", "--etc", tmp.path + "/no-etc.ufs"}));
+    // no factory /etc: a state folder whose EEPROM is blank, on which the probe makes the
+    // volume itself
+    ASSERT_EQ(mkdir(state.c_str(), 0755), 0);
+    sim_file_write(state + "/" + STATE_EEPROM, std::string(32768, '\xff'));
+    ASSERT_NO_FATAL_FAILURE(start({"--off", "--card", "sdsc"}));
     ASSERT_TRUE(sim.wait_said("factory: /dev/hd/hdc programmed with korvex-app")) << sim.said;
     ASSERT_TRUE(sim.wait_said("factory: /dev/hd/hdd programmed with the data image")) << sim.said;
     ASSERT_TRUE(sim.wait_said("the card slot holds: sdsc")) << sim.said;
