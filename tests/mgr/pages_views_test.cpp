@@ -71,6 +71,9 @@ TEST_F(pages_views_test, a_page_shows_its_own_pictures_and_texts_whatever_page_c
             {"133 the page arrows of the loop lists, after the drop pages' own",
              {DROP_TYPE, 5, 0, MARK_PASS, 0}, SCREEN_DROP_VIEW_RESULT, SCREEN_DROP_VIEW_VOLTAGES,
              [] { return pages_icon(LOOP_WIDGET_ARROWS) == &page_arrows; }},
+            {"84 the record's connection picture, not 85's verdict",
+             {CONT_TYPE_CONTINUITY, 5, PLUG_1, MARK_FAIL, 0}, CONT_SCREEN_VIEW_RESULT,
+             CONT_SCREEN_VIEW_MAIN, [] { return pages_icon(CONT_ICON) == cont_plug_pictures[1]; }},
         };
         for (auto &c : cases) {
             put_record(c.record);
