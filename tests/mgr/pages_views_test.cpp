@@ -74,6 +74,9 @@ TEST_F(pages_views_test, a_page_shows_its_own_pictures_and_texts_whatever_page_c
             {"84 the record's connection picture, not 85's verdict",
              {CONT_TYPE_CONTINUITY, 5, PLUG_1, MARK_FAIL, 0}, CONT_SCREEN_VIEW_RESULT,
              CONT_SCREEN_VIEW_MAIN, [] { return pages_icon(CONT_ICON) == cont_plug_pictures[1]; }},
+            {"98 the record's voltage in the large row, not 99's resistance",
+             {INSUL_TYPE, 5, 0, MARK_PASS_2, 0}, INSUL_SCREEN_VIEW_RESULT, INSUL_SCREEN_VIEW_MAIN,
+             [] { return pages_label(210) == " 230.0" && pages_label(216) == " V1"; }},
         };
         for (auto &c : cases) {
             put_record(c.record);
