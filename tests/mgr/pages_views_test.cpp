@@ -77,6 +77,9 @@ TEST_F(pages_views_test, a_page_shows_its_own_pictures_and_texts_whatever_page_c
             {"98 the record's voltage in the large row, not 99's resistance",
              {INSUL_TYPE, 5, 0, MARK_PASS_2, 0}, INSUL_SCREEN_VIEW_RESULT, INSUL_SCREEN_VIEW_MAIN,
              [] { return pages_label(210) == " 230.0" && pages_label(216) == " V1"; }},
+            {"123 the record's connection picture, not the run screen's",
+             {RCD_NOTRIP_TYPE, 5, PLUG_2, MARK_PASS_2, 0}, RCD_SCREEN_TRIP_RUN, RCD_VIEW_NOTRIP,
+             [] { return pages_icon(181) == rcd_plug_of(PLUG_2); }},
         };
         for (auto &c : cases) {
             put_record(c.record);
