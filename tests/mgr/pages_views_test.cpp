@@ -80,6 +80,9 @@ TEST_F(pages_views_test, a_page_shows_its_own_pictures_and_texts_whatever_page_c
             {"123 the record's connection picture, not the run screen's",
              {RCD_NOTRIP_TYPE, 5, PLUG_2, MARK_PASS_2, 0}, RCD_SCREEN_TRIP_RUN, RCD_VIEW_NOTRIP,
              [] { return pages_icon(181) == rcd_plug_of(PLUG_2); }},
+            {"42 its limits key, not the view's settings picture",
+             {RCD_TRIP_TYPE, -1, 0, MARK_PASS_2, 0}, RCD_VIEW_TRIP, RCD_SCREEN_TRIP_RUN,
+             [] { return pages_softkey_image(3) == &rcd_key_limits_off; }},
         };
         for (auto &c : cases) {
             put_record(c.record);
