@@ -83,6 +83,9 @@ TEST_F(pages_views_test, a_page_shows_its_own_pictures_and_texts_whatever_page_c
             {"42 its limits key, not the view's settings picture",
              {RCD_TRIP_TYPE, -1, 0, MARK_PASS_2, 0}, RCD_VIEW_TRIP, RCD_SCREEN_TRIP_RUN,
              [] { return pages_softkey_image(3) == &rcd_key_limits_off; }},
+            {"134 no verdict on a reference, not 135's",
+             {DROP_ZREF_TYPE, 5, 0, MARK_PASS, 0}, SCREEN_DROP_VIEW_RESULT, SCREEN_DROP_VIEW_ZREF,
+             [] { return pages_icon(LOOP_WIDGET_VERDICT) == &icon_none; }},
         };
         for (auto &c : cases) {
             put_record(c.record);

@@ -88,6 +88,8 @@ void open(gui_ctx *ctx, view v) {
     show_choice(v, v == view::result || mode != ZREF_MEASURED, record_reference(ctx, v));
     drop_name_rows(v == view::zref);
     if (v == view::zref) {
+        // a reference is never judged: no verdict, as on 129, whatever drop page came before
+        gui_set_icon(LOOP_WIDGET_VERDICT, &icon_none, "");
         drop_view_zref(ctx);
     } else {
         drop_view_result(ctx);
