@@ -86,6 +86,9 @@ TEST_F(pages_views_test, a_page_shows_its_own_pictures_and_texts_whatever_page_c
             {"134 no verdict on a reference, not 135's",
              {DROP_ZREF_TYPE, 5, 0, MARK_PASS, 0}, SCREEN_DROP_VIEW_RESULT, SCREEN_DROP_VIEW_ZREF,
              [] { return pages_icon(LOOP_WIDGET_VERDICT) == &icon_none; }},
+            {"56 no warning before its first curves, not 109's",
+             {POWER_TYPE_SINGLE, -1, 0, MARK_PASS, POWER_MSG_I_LOW}, POWER_SCREEN_VIEW_RESULT,
+             POWER_SCREEN_WAVE, [] { return !pages_shown(POWER_WARNING); }},
         };
         for (auto &c : cases) {
             put_record(c.record);
