@@ -416,6 +416,36 @@ TEST_F(drop_screens_test, the_record_views_show_the_stored_drop_and_load_its_ref
     });
 }
 
+// The large row's name (203, "I" of the reference pages, "dV" of the drop pages) is a fixed
+// text of the lists that the measurement pages share with their record views: a view names
+// its three small rows and leaves it alone, so the page opened after it still shows it.
+TEST_F(drop_screens_test, the_large_rows_name_stays_after_a_record_view) {
+    pages_run(*this, [] {
+        line_position();
+        const float zref_block[5] = {575, 0, 0.45f, 0.45f, 0};
+        const float drop_block[5] = {1, 0.4f, 0.5f, 16, 230};
+        struct {
+            int32_t type;
+            const float (&values)[5];
+            int32_t view, page;
+            const char *name, *row0;
+        } cases[] = {
+            {DROP_ZREF_TYPE, zref_block, SCREEN_DROP_VIEW_ZREF, SCREEN_DROP_ZREF, "I", "Zref"},
+            {DROP_TYPE, drop_block, SCREEN_DROP_VIEW_RESULT, SCREEN_DROP_RESULT, "dV", "Zref"},
+        };
+        for (auto &c : cases) {
+            stored_record(c.type, c.values, MARK_PASS);
+            ASSERT_EQ(gui_switch_screen(&p_ctx, c.view), 0);
+            EXPECT_EQ(pages_label(203), c.name) << "view " << c.view;
+            EXPECT_EQ(pages_label(200), c.row0) << "view " << c.view;
+            ASSERT_EQ(gui_switch_screen(&p_ctx, c.page), 0);
+            EXPECT_EQ(pages_label(203), c.name) << "page " << c.page << " after view " << c.view;
+            ASSERT_EQ(gui_switch_screen(&p_ctx, c.view), 0);
+            EXPECT_EQ(pages_label(203), c.name) << "view " << c.view << " again";
+        }
+    });
+}
+
 TEST_F(drop_screens_test, test_on_a_live_drop_view_measures_by_the_reference_choice) {
     pages_run(*this, [] {
         line_position();

@@ -1,6 +1,7 @@
 # The line position on a new instrument through korvex-sim, by keys: a line test read off
 # screenshots with the text probe, and one with the PE terminal flagged saved with MEM and cut
-# out of the card image (mkufs extract) for the record decoder.
+# out of the card image (mkufs extract) for the record decoder; the voltage-drop pages through
+# their record views.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_executable(line_sim_test ${CMAKE_CURRENT_LIST_DIR}/line_sim_test.cpp)
 target_link_libraries(line_sim_test PRIVATE sim_test_util korvex_gui_probe korvex_nanox

@@ -1,9 +1,10 @@
 // The line position on a new instrument through korvex-sim, by keys: at 230 V a resistive
 // 0.80 ohm line gives Ik 287.5 A on the result screen; with the PE terminal flagged TEST
 // still runs a line test, with the board supervisor in its two-wire mode, and the record saved
-// with MEM holds the supervisor's registers of that test. Values are read off screenshots with
-// the text probe; the record is cut out of the card image of the state folder (mkufs extract)
-// and decoded by the independent reader.
+// with MEM holds the supervisor's registers of that test. With the RCD type-B board, the
+// voltage-drop pages keep their names through the record views. Values are read off
+// screenshots with the text probe; the record is cut out of the card image of the state folder
+// (mkufs extract) and decoded by the independent reader.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 namespace {
 
 using korvex::gui_probe_find;
+using korvex::gui_probe_text;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 using instrument = measure_instrument;
@@ -110,6 +112,112 @@ TEST(line_sim, a_line_test_runs_also_two_wire_and_its_record_keeps_the_superviso
     size_t at = d.find("res_volt.warning ");
     ASSERT_NE(at, std::string::npos) << d;
     EXPECT_TRUE(atoi(d.c_str() + at + 17) & 8) << "PE flagged in the stored voltages\n" << d;
+}
+
+// Soft key 2's caption and picture, but for the caption's top rows, which soft key 1's picture
+// overlaps; with released, whether it is drawn released (a pressed key is drawn inverted: its
+// picture nearly all black).
+std::string key2_area(const png_image &p, bool *released = nullptr) {
+    std::string a;
+    int black = 0;
+    for (int y = 70; y < 126 && p.error.empty(); y++)
+        for (int x = 0; x < 50; x++) {
+            a += std::to_string(p.pixel(x, y)) + ",";
+            black += p.pixel(x, y) == BLACK;
+        }
+    if (released)
+        *released = p.error.empty() && black < 500;
+    return a;
+}
+
+// Page 129 with its reference of 0.35 ohm (Ik of 230 V over it) taken into the record, at a
+// voltage block of the monitoring that follows the measurement: from then on one of its two
+// hints shows at (130, 183).
+bool reference_taken(const png_image &p) {
+    if (!shows(p, "ArialDigit32", "657") || !shows(p, "Arial", "0.350"))
+        return false;
+    int black = 0;
+    for (int y = 183; y < 204; y++)
+        for (int x = 130; x < 210; x++)
+            black += p.pixel(x, y) == BLACK;
+    return black > 20;
+}
+
+// A drop page (130 or 135) showing dv with its arrows: on 130 the result taken into the record.
+auto drop_of(const char *dv) {
+    return [dv](const png_image &p) { return shows(p, "ArialDigit32", dv) && arrows_shown(p); };
+}
+
+// The voltage-drop main screen 128 (its title), monitoring.
+bool drop_main(const png_image &p) {
+    return shows(p, "Terminal", "LOOP dv", WHITE) && shows(p, "ArialDigit32", " 230.0");
+}
+
+// The large row's name on the drop pages, drawn before their value in the same pass.
+bool dv_named(const png_image &p) {
+    return p.error.empty() && gui_probe_text(p, "ArialUnit32", "dV", 55, 40);
+}
+
+// The voltage-drop pages on a new instrument with the RCD type-B board (which brings them): a
+// reference of 0.35 ohm kept, then a drop measured on 130 shows "dV" with its value; the
+// record views 133 and 135 and the next drop measured from 135 still show it (the view once
+// blanked the large row's name, the lists' fixed text, for good). Each name is looked for on
+// the picture that showed its page's value, painted after the name.
+TEST(line_sim, the_drop_pages_keep_the_name_dv_through_the_record_views) {
+    instrument in;
+    in.sim.start({"--state", in.state, "--off"});
+    ASSERT_TRUE(in.sim.wait_said("korvex-sim: state folder")) << in.sim.said;
+    sim_file_write(in.state + "/scenario", "rcdb 1\nline.r 0.35\n");
+    sim_control_conn ctl(in.state);
+    ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << in.sim.said;
+    ASSERT_EQ(ctl.ask("switch 6"), "ok");
+    ASSERT_TRUE(in.until(ctl, main_screen)) << "the line screen\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft1", drop_main)) << "screen 128\n" << in.sim.said;
+    // no reference chosen: TEST measures it on 129
+    png_image last;
+    ASSERT_EQ(ctl.ask("key test press"), "ok");
+    ASSERT_TRUE(in.screen.until(ctl, reference_taken, WAIT_S * 1000, &last))
+        << "the reference on 129\n" << in.sim.said;
+    // soft key 2 twice keeps it (zero, then the reference): each press, once released, leaves
+    // the key with another caption or picture
+    for (const char *choice : {"zero", "the measured one"}) {
+        std::string was = key2_area(last);
+        ASSERT_EQ(ctl.ask("key soft2 press"), "ok");
+        ASSERT_TRUE(in.screen.until(ctl, [&](const png_image &p) {
+            bool released;
+            return reference_taken(p) && key2_area(p, &released) != was && released;
+        }, WAIT_S * 1000, &last)) << "the reference chosen: " << choice << "\n" << in.sim.said;
+    }
+
+    // 0.95 ohm at the circuit's end: dV = 0.60 x 100 x 2 A / 230 V = 0.52 %
+    ASSERT_EQ(ctl.ask("set line.r 0.95"), "ok");
+    ASSERT_EQ(ctl.ask("key test press"), "ok");
+    ASSERT_TRUE(in.screen.until(ctl, drop_of("0.52"), WAIT_S * 1000, &last))
+        << "the drop on 130\n" << in.sim.said;
+    EXPECT_TRUE(dv_named(last)) << "130 names its row";
+    ASSERT_TRUE(in.key_then(ctl, "right", [](const png_image &p) {
+        return shows(p, "ArialDigit32", " 230.0") && !shows(p, "ArialDigit32", "0.52");
+    })) << "the record's voltages on 133\n" << in.sim.said;
+    ASSERT_EQ(ctl.ask("key right press"), "ok");
+    ASSERT_TRUE(in.screen.until(ctl, drop_of("0.52"), WAIT_S * 1000, &last))
+        << "the drop's record view 135\n" << in.sim.said;
+    EXPECT_TRUE(dv_named(last)) << "135 names its row";
+
+    // TEST on the live view measures the next drop on 130 once the monitoring it restarted as
+    // it opened has brought a voltage block; before that it opens 128, where TEST measures it.
+    // 1.35 ohm gives 0.87 %.
+    ASSERT_EQ(ctl.ask("set line.r 1.35"), "ok");
+    ASSERT_EQ(ctl.ask("key test press"), "ok");
+    auto next_drop = drop_of("0.87");
+    ASSERT_TRUE(in.screen.until(ctl, [&](const png_image &p) {
+        return next_drop(p) || drop_main(p);
+    }, WAIT_S * 1000, &last)) << "130 or 128 after 135\n" << in.sim.said;
+    if (!next_drop(last)) {
+        ASSERT_EQ(ctl.ask("key test press"), "ok");
+        ASSERT_TRUE(in.screen.until(ctl, next_drop, WAIT_S * 1000, &last))
+            << "the next drop on 130\n" << in.sim.said;
+    }
+    EXPECT_TRUE(dv_named(last)) << "130 after 135 names its row";
 }
 
 }  // namespace

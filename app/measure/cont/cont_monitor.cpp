@@ -90,6 +90,8 @@ void cont_record_voltages(gui_ctx *ctx) {
                                       0, 7, 0);
     show_slots();
     uint32_t w = (uint32_t)v.warning;
+    // 180 is the result pages' verdict too (one holder): the view sets its own picture
+    gui_set_icon(CONT_ICON, cont_plug_pictures[plug_index(w)], "");
     gui_set_icon(CONT_WARNING,
                  (w & (VOLT_WARN_PLUG_LO | VOLT_WARN_PLUG_HI)) ? &cont_voltage_warning : &cont_plain,
                  "");

@@ -122,6 +122,9 @@ void insul_record_voltages(gui_ctx *ctx) {
     format_rows(v);
     insul_slots[0] = saved;
     gui_set_icon(INSUL_ICON, insul_plug_pictures[plug_index(w)], "");
+    // the large row's labels are the result pages' too: they hold their reading until set
+    gui_set_text(INSUL_TEXT_A, a.text);
+    gui_set_text(INSUL_UNIT_A, a.unit);
     show_rows();
 }
 

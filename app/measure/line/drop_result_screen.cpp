@@ -87,14 +87,10 @@ void open(gui_ctx *ctx, const page &p) {
         drop_show_zref_key(true, mode == ZREF_STORED ? drop_zref : 0.0f);
     gui_set_softkey(LOOP_KEY_SETTINGS, &key_tools, "");
     mgr_show_memory_key(s, MEMORY_KEY_STORE);
-    static const char *const zref_names[] = {"Zref", "Ri", "Li"};
-    static const char *const drop_names[] = {"Zref", "Zline", "In"};
-    const char *const *names = p.reference ? zref_names : drop_names;
+    drop_name_rows(p.reference);
     for (int row = 0; row < ROWS; row++) {
         loop_rows[row].range = 0;
         loop_rows[row].value = 0;
-        if (row < 3)
-            gui_set_text(200 + row, names[row]);
         if (row == ROW_IK && !p.reference)
             fmt_ratio(loop_rows[row].text, loop_rows[row].unit, 0, FMT_NO_VALUE);
         else if (row == ROW_IK || (row == ROW_LS && !p.reference))

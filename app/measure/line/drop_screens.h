@@ -71,6 +71,10 @@ void drop_limit_show();
 void drop_view_zref(gui_ctx *ctx);
 void drop_view_result(gui_ctx *ctx);
 
+// The names of the three small rows of 129 and 134 (Zref, Ri, Li) or of 130 and 135 (Zref,
+// Zline, In), on the screen on show.
+void drop_name_rows(bool reference);
+
 // Widget lists of the screen table's rows (128 and 133 use the loop main screen's list).
 extern gui_widget *const drop_zref_list[];
 extern const uint32_t DROP_ZREF_COUNT;

@@ -86,10 +86,10 @@ void open(gui_ctx *ctx, view v) {
         setup_save_dvref(record_reference(ctx, v));
     uint8_t mode = s->setup_values.drop_zref_mode;
     show_choice(v, v == view::result || mode != ZREF_MEASURED, record_reference(ctx, v));
-    static const char *const zref_names[] = {"Zref", "Ri", "Li"};
-    static const char *const drop_names[] = {"Zref", "Zline", "In"};
-    loop_set_row_names(v == view::zref ? zref_names : drop_names, 3);
+    drop_name_rows(v == view::zref);
     if (v == view::zref) {
+        // a reference is never judged: no verdict, as on 129, whatever drop page came before
+        gui_set_icon(LOOP_WIDGET_VERDICT, &icon_none, "");
         drop_view_zref(ctx);
     } else {
         drop_view_result(ctx);

@@ -114,4 +114,13 @@ gui_widget *const drop_limit_list[] = {MEASURE_HEAD(keys), &limit_list.head, &li
 const uint32_t DROP_LIMIT_COUNT = sizeof drop_limit_list / sizeof drop_limit_list[0];
 #undef DROP_SMALL_ROWS
 
+// Only the three small rows have names to set: 203 on these lists is the large row's own fixed
+// name, which the loop lists' row-name helper would take for a fourth row and blank for good.
+void drop_name_rows(bool reference) {
+    static const char *const zref_names[] = {"Zref", "Ri", "Li"};
+    static const char *const drop_names[] = {"Zref", "Zline", "In"};
+    for (int row = 0; row < 3; row++)
+        gui_set_text(200 + row, reference ? zref_names[row] : drop_names[row]);
+}
+
 }  // namespace korvex

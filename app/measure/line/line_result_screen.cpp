@@ -102,7 +102,6 @@ void descriptor_event(gui_ctx *ctx) {
         if (s->msr_done == 0) {
             loop_take_result(ctx);
             s->msr_done = 1;
-            gui_set_icon(LOOP_WIDGET_ARROWS, &page_arrows, "");
             gui_show_widget(LOOP_WIDGET_ARROWS, 1);
             gui_repaint_screen(ctx);
         } else if (s->msr_done == 1 && (r->error_message || r->info_message)) {

@@ -53,7 +53,6 @@ void open_result(gui_ctx *ctx) {
     const gui_image *plug = plug_pictures[view_plug_index(ctx)];
     loop_set_plug(plug);
     gui_set_icon(LOOP_WIDGET_PLUG, plug, "");
-    gui_set_icon(LOOP_WIDGET_ARROWS, &page_arrows, "");
     gui_show_widget(LOOP_WIDGET_ARROWS, 1);
 }
 

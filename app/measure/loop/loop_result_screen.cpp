@@ -209,7 +209,6 @@ void descriptor_event(gui_ctx *ctx, const page &p) {
             if (p.screen == SCREEN_LOOP_LOW)
                 r->test_type = LOOP_TYPE_LOW;
             s->msr_done = 1;
-            gui_set_icon(LOOP_WIDGET_ARROWS, &page_arrows, "");
             gui_show_widget(LOOP_WIDGET_ARROWS, 1);
             gui_repaint_screen(ctx);
         } else if (s->msr_done == 1 && (r->error_message || r->info_message)) {

@@ -76,7 +76,6 @@ void open_values(gui_ctx *ctx, bool low) {
     mgr_show_memory_key(ctx->state, MEMORY_KEY_STORE);
     loop_lead_key(view_record(ctx)->lead_on);
     show_plug(ctx);
-    gui_set_icon(LOOP_WIDGET_ARROWS, &page_arrows, "");
     gui_show_widget(LOOP_WIDGET_ARROWS, 1);
     if (low)
         loop_low_view_values(ctx);

@@ -16,7 +16,11 @@ constexpr int TEXT = 16;
 
 measure_keys keys;
 
-const gui_image *plug_holder, *verdict_holder, *arrows_holder, *rod_holder = &icon_rod;
+// The page arrows never change their picture: screens only show or hide them, and a record
+// view shows them whatever page came before (the voltage-drop view 133 follows the drop pages,
+// which have arrows of their own).
+const gui_image *plug_holder, *verdict_holder, *arrows_holder = &page_arrows,
+                *rod_holder = &icon_rod;
 gui_icon plug = {{MAIN_WIDGET_PLUG, gui_widget_type::icon, 255, 178}, &plug_holder, 0, 0,
                  nullptr, 0, nullptr, nullptr, 0, nullptr};
 // On the result pages 180 is the verdict and 181 the connection picture.

@@ -156,6 +156,9 @@ int power_wave_screen(gui_ctx *ctx, int32_t code, uint8_t, uint32_t flags, uint3
         top_group = true;
         for (int i = 0; i < 4; i++)
             gui_show_widget(BOTTOM[i], 0);
+        // hidden until the first curves: the widget is the result pages' warning too, and
+        // still holds their picture
+        gui_show_widget(POWER_WARNING, 0);
         power_wave_compute(1, ctx);
         strcpy(power_wave_text[URMS], "Urms= ---.- V");
         strcpy(power_wave_text[UMAX], "Umax= ---.- V");

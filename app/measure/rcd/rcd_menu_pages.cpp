@@ -51,7 +51,7 @@ int rcd_trip_summary_page(gui_ctx *ctx, int32_t code, uint8_t, uint32_t, uint32_
     switch (code) {
     case GUI_OPEN:
         rcd_show_fraction(ctx, 1);
-        gui_set_softkey(2, s->rcdalarmOn ? &rcd_key_limits_on : &rcd_key_limits_off, "");
+        rcd_show_limits_key(2, s);
         gui_set_softkey(3, &rcd_key_tools, "");
         mgr_show_memory_key(s, MEMORY_KEY_RECALL);
         break;

@@ -117,6 +117,10 @@ void rcd_show_rated_current(int32_t key, int32_t ma) {
     gui_set_softkey(key, &rcd_key_idn, caption);
 }
 
+void rcd_show_limits_key(int32_t key, const mgr_state *s) {
+    gui_set_softkey(key, s->rcdalarmOn ? &rcd_key_limits_on : &rcd_key_limits_off, "");
+}
+
 void rcd_fraction_caption(float fraction, char *out, int size) {
     if (fraction == 0)
         snprintf(out, (size_t)size, " -x-");

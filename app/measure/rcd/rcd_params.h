@@ -75,6 +75,8 @@ void rcd_rated_current_caption(int32_t ma, char *out, int size);
 int32_t rcd_rated_current_ma(const mgr_state *s);
 // The caption on soft key number key (1-4) with the IΔn picture.
 void rcd_show_rated_current(int32_t key, int32_t ma);
+// The trip-time limits picture on soft key number key (1-4), on or off by rcdalarmOn.
+void rcd_show_limits_key(int32_t key, const mgr_state *s);
 // The fault-voltage fraction caption: " -x-" when 0, "%3.1fI\177N" below 2, else "Err";
 // at least 12 bytes.
 void rcd_fraction_caption(float fraction, char *out, int size);

@@ -93,7 +93,7 @@ static void open_main(gui_ctx *ctx, const trip_main &m) {
         rcd_limits_remember(s);
     }
     rcd_show_rated_current(1, rcd_rated_current_ma(s));
-    gui_set_softkey(3, s->rcdalarmOn ? &rcd_key_limits_on : &rcd_key_limits_off, "");
+    rcd_show_limits_key(3, s);
     mgr_show_memory_key(s, MEMORY_KEY_RECALL);
     gui_set_icon(WIDGET_PLUG, rcd_plug_pictures[0], "");
     monitor_init(m);

@@ -140,6 +140,8 @@ static void open_run(gui_ctx *ctx, const run_screen_kind &k) {
     s_run[k.trip].start_watch = 0;
     mgr_show_debug_widget(ctx);
     rcd_show_rated_current(1, rcd_rated_current_ma(s));
+    // the record views give soft key 3 (one widget) their settings picture
+    rcd_show_limits_key(3, s);
     gui_set_icon(WIDGET_VERDICT, nullptr, "");
     mgr_show_memory_key(s, MEMORY_KEY_STORE);
     if (k.trip) {

@@ -208,6 +208,7 @@ static void open_view(gui_ctx *ctx, view v) {
         break;
     case view::notrip: {
         gui_set_icon(WIDGET_VERDICT, nullptr, "");
+        gui_set_icon(WIDGET_PLUG, rcd_plug_of(rec->voltages.warning), "");
         bool ta_row = p.iv_currentproportion != 0;
         gui_show_widget(200, ta_row);
         gui_show_widget(210, ta_row);
