@@ -3,10 +3,10 @@
 // Load order: an interrupted replace is finished; the voltage-drop reference; the backup
 // "/etc/.bsetup" (made from the built-in defaults when missing, where /etc has the room); the
 // record "/etc/.setup" (made from a whole backup, or from the defaults, when missing or not
-// whole); the model word
-// of the fitted board; the memory mode handed to the card; the sort order of the results
-// memory; then the general settings are unpacked. A file is used only when it holds exactly its
-// record, so a record that is short, long or missing never leaves part of itself in use.
+// whole); the model word of the fitted board; the memory mode handed to the card; the sort
+// order of the results memory; then the general settings are unpacked. A file is used only
+// when it holds exactly its record, so a record that is short, long or missing never leaves
+// part of itself in use.
 #include <cstring>
 #include "drivers/board/dev_board.h"
 #include "drivers/sd/dev_sd.h"

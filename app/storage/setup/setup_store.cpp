@@ -62,33 +62,6 @@ int replace_record(const setup *image) {
     return SETUP_SIZE;
 }
 
-}  // namespace
-
-int setup_file_read(const char *path, void *buf, int size) {
-    int fd = open(path, OPEN_READ, 0);
-    if (fd < 0)
-        return -1;
-    int got = 0;
-    while (got <= size) {
-        int n = read(fd, (char *)buf + got, size + 1 - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    close(fd);
-    return got;
-}
-
-int setup_record_read(const char *path, setup *out) {
-    char buf[SETUP_SIZE + 1];
-    int n = setup_file_read(path, buf, SETUP_SIZE);
-    if (n == SETUP_SIZE)
-        memcpy(out, buf, SETUP_SIZE);
-    return n;
-}
-
-namespace {
-
 // Step 1: image whole into the new file. SETUP_SIZE; else the new file is gone again and the
 // result is SETUP_STORE_NOT_MADE, with *no_room telling whether /etc lacked a block or an inode
 // for it (error 51, or a write that took only part of the record).
@@ -131,6 +104,29 @@ int write_in_backups_room(const setup *image) {
 }
 
 }  // namespace
+
+int setup_file_read(const char *path, void *buf, int size) {
+    int fd = open(path, OPEN_READ, 0);
+    if (fd < 0)
+        return -1;
+    int got = 0;
+    while (got <= size) {
+        int n = read(fd, (char *)buf + got, size + 1 - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    close(fd);
+    return got;
+}
+
+int setup_record_read(const char *path, setup *out) {
+    char buf[SETUP_SIZE + 1];
+    int n = setup_file_read(path, buf, SETUP_SIZE);
+    if (n == SETUP_SIZE)
+        memcpy(out, buf, SETUP_SIZE);
+    return n;
+}
 
 int setup_store_write(const setup *image) {
     bool no_room = false;
