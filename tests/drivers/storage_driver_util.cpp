@@ -129,10 +129,15 @@ static long bytes_write(void *ctx, uint32_t off, const void *buf, uint32_t count
     return long(n);
 }
 
+// The volume in bytes mounted as vol; false when it does not mount.
+static bool bytes_mount(ufs_volume *vol, std::string *bytes) {
+    ufs_device dev{bytes_read, bytes_write, bytes, uint32_t(bytes->size()), nullptr};
+    return ufs_mount(vol, &dev, 0) >= 0;
+}
+
 int ufs_check_bytes(std::string bytes) {
-    ufs_device dev{bytes_read, bytes_write, &bytes, uint32_t(bytes.size()), nullptr};
     ufs_volume vol;
-    if (ufs_mount(&vol, &dev, 0) < 0)
+    if (!bytes_mount(&vol, &bytes))
         return -100;
     int r = ufs_check(&vol);
     ufs_umount(&vol);
@@ -141,9 +146,8 @@ int ufs_check_bytes(std::string bytes) {
 
 std::set<std::string> ufs_root_names(std::string bytes) {
     std::set<std::string> names;
-    ufs_device dev{bytes_read, bytes_write, &bytes, uint32_t(bytes.size()), nullptr};
     ufs_volume vol;
-    if (ufs_mount(&vol, &dev, 0) < 0)
+    if (!bytes_mount(&vol, &bytes))
         return names;
     ufs_file root{};
     char name[UFS_NAME_MAX + 1];

@@ -124,24 +124,6 @@ void ms_store(const char *path, int32_t type, int16_t label) {
     ms_file_put(path, std::string((const char *)&r, sizeof r));
 }
 
-void ms_fill_memory() {
-    static char block[16384];
-    for (int k = 0; k < 64; k++) {
-        char path[32];
-        snprintf(path, sizeof path, "/mem1/filler%d", k);
-        int fd = open(path, (int)(OPEN_WRITE | OPEN_CREATE | OPEN_TRUNC), 0);
-        if (fd < 0)
-            break;
-        bool full = false;
-        for (int i = 0; i < 64 && !full; i++)
-            full = write(fd, block, sizeof block) != (int)sizeof block;
-        close(fd);
-        if (full)
-            break;
-    }
-    ASSERT_GT(mem_fill_percent("/mem1"), 99.75f);
-}
-
 constexpr int MS_FILLERS_MAX = 64;  // 1 MiB each
 
 // One file of filler: 256-byte pieces until a write fails or `pieces` are in. The number of
@@ -174,6 +156,11 @@ void ms_fill_memory_leaving(int blocks) {
         snprintf(path, sizeof path, "/mem1/filler%d", k);
         ASSERT_EQ(remove(path), 0);
     }
+}
+
+void ms_fill_memory() {
+    ASSERT_NO_FATAL_FAILURE(ms_fill_memory_leaving(0));
+    ASSERT_GT(mem_fill_percent("/mem1"), 99.75f);
 }
 
 void ms_free_memory() {
