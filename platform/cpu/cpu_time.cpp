@@ -165,6 +165,11 @@ static void fire_due() {
             a->fn((cyg_handle_t)a, a->data);
         }
     g_cpu.sched_lock--;
+    // An alarm's register access may have let an interrupt in (its preemption point serves the
+    // routine, the scheduler locked): the deferred routine follows it before the time moves on
+    // to the timers, as on the part.
+    if (g_cpu.dsr_pending && g_cpu.sched_lock == 0)
+        cpu_run_dsrs();
     fire_timers();
 }
 

@@ -195,6 +195,40 @@ TEST_F(cpu_fixture, a_deferred_routine_ends_its_wait_before_a_late_time_expires_
     EXPECT_TRUE(trace_has_in_order({"answer posted", "wait -> 1", "device done"})) << g_trace;
 }
 
+// An alarm whose work reaches a preemption point (a register access) while an interrupt is
+// pending lets the service routine in there, with the scheduler locked: its deferred routine
+// still runs before the time moves on to a model's timer due at that moment (on the part it
+// follows at once; a co-processor that paces the line takes its next byte from the service
+// routine and its change is cleared by the deferred one, so a timer first would lose an edge).
+static cpu_timer s_model_timer;
+static void model_timer_ran(void *) { trace("model timer"); }
+static void alarm_with_register_access(cyg_handle_t, cyg_addrword_t) {
+    cpu_raise_irq(VEC);
+    cpu_poll(1000);
+    trace("alarm done");
+}
+static void busy_thread(cyg_addrword_t) {
+    static cyg_alarm a;
+    cyg_handle_t counter, h;
+    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
+    cyg_alarm_create(counter, alarm_with_register_access, 0, &h, &a);
+    cyg_alarm_initialize(h, 10, 0);
+    cpu_timer_init(&s_model_timer, model_timer_ran, nullptr);
+    cpu_timer_at(&s_model_timer, 10 * 1000000 + 500);
+    for (int i = 0; i < 20000; i++)
+        cpu_poll(1000);
+}
+
+TEST_F(cpu_fixture, an_interrupt_an_alarm_lets_in_has_its_deferred_routine_run_before_the_timers) {
+    cyg_semaphore_init(&s_answer, 0);
+    attach_vec(answer_isr, answer_dsr);
+    cyg_interrupt_unmask(VEC);
+    spawn(5, "busy", busy_thread);
+    cpu_run();
+    EXPECT_TRUE(trace_has_in_order({"[10] alarm done", "[10] answer posted", "[10] model timer"}))
+        << g_trace;
+}
+
 // In real time the idle CPU sleeps until its next event; an interrupt from host I/O meanwhile
 // ends the sleep at once, whether it comes before the sleep begins or during it.
 static std::atomic<bool> s_io_awaited;
