@@ -7,6 +7,12 @@
 // answer goes out R8C_ANSWER_NS after the request's last byte. At the board's power-on PC1
 // floats high (pull-up), so the R8C is running before any driver touches it.
 //
+// A request's gap counts from the time the R8C takes a byte and toggles PC6, the cue the
+// instrument answers with the next one, and a request under way holds the time
+// (model_timer_hold) until its last byte or until its next byte is overdue: in real time a host
+// that stalls the simulator, before a byte is taken or between two, cannot open a gap the
+// instrument, pacing at the line's rate, never made.
+//
 // Events: register 2 latches each event raised. One that the mask (register 56) enables raises
 // IRQ0 as it comes; one the mask holds back waits unseen until a write of the mask enables it,
 // and IRQ0 rises then, as a pending interrupt source does when it is unmasked (an alarm
@@ -50,6 +56,7 @@ static struct {
     uint8_t cmd, index, count, got;
     uint64_t last_at;
     model_timer start_timer;
+    model_timer gap_timer;  // the request's next byte is overdue
 } s_r8c;
 
 static void r8c_pulse_irq() {
@@ -124,9 +131,11 @@ static void r8c_write_reg(int index, uint8_t value) {
 }
 
 static void r8c_parse_byte(uint8_t b, uint64_t at_ns) {
-    if (s_r8c.parse != r8c_parse::idle && at_ns - s_r8c.last_at > R8C_GAP_NS)
+    if (s_r8c.parse != r8c_parse::idle && at_ns > s_r8c.last_at + R8C_GAP_NS)
         s_r8c.parse = r8c_parse::idle;  // the rest of that request never came
-    s_r8c.last_at = at_ns;
+    // The gap runs from the pacing cue the instrument answers, given as the byte is taken: on a
+    // host that fell behind, later than the byte's own time.
+    s_r8c.last_at = std::max(at_ns, cpu_now_ns());
     switch (s_r8c.parse) {
     case r8c_parse::idle:
         if (b == R8C_READ || b == R8C_WRITE) {
@@ -153,12 +162,25 @@ static void r8c_parse_byte(uint8_t b, uint64_t at_ns) {
     }
 }
 
+// The hold follows the parser: on while a request is under way, until its gap has passed.
+static void r8c_hold_request() {
+    bool under_way = s_r8c.parse != r8c_parse::idle;
+    model_timer_hold(&s_r8c.gap_timer, under_way);
+    if (under_way)
+        model_timer_at(&s_r8c.gap_timer, s_r8c.last_at + R8C_GAP_NS);
+    else
+        model_timer_stop(&s_r8c.gap_timer);
+}
+
+static void r8c_gap_passed() { model_timer_hold(&s_r8c.gap_timer, false); }
+
 static void r8c_receive(void *, uint8_t byte, uint64_t at_ns) {
     if (!s_r8c.state.running)
         return;
     s_r8c.pace_level = !s_r8c.pace_level;
     pio_drive(R8C_PACE_PORT, R8C_PACE_LINE, s_r8c.pace_level ? pio_pull::high : pio_pull::low);
     r8c_parse_byte(byte, at_ns);
+    r8c_hold_request();
 }
 
 static const serial_peer s_r8c_line = {nullptr, R8C_LINK_RATE, r8c_receive, nullptr, nullptr};
@@ -194,10 +216,13 @@ void r8c_world_apply() {
 }
 
 int r8c_attach() {
-    model_timer keep = s_r8c.start_timer;  // its alarm may be linked from an earlier init
+    // The timers' alarms may be linked from an earlier init.
+    model_timer keep_start = s_r8c.start_timer, keep_gap = s_r8c.gap_timer;
     s_r8c = {};
-    s_r8c.start_timer = keep;
+    s_r8c.start_timer = keep_start;
+    s_r8c.gap_timer = keep_gap;
     model_timer_init(&s_r8c.start_timer, r8c_started);
+    model_timer_init(&s_r8c.gap_timer, r8c_gap_passed);
     pio_drive(R8C_IRQ_PORT, R8C_IRQ_LINE, pio_pull::low);
     s_r8c.pace_level = true;  // the pacing output idles high
     pio_drive(R8C_PACE_PORT, R8C_PACE_LINE, pio_pull::high);

@@ -1,6 +1,7 @@
 // The co-processors on their lines: the M16C's reset, boot and mode lines, its IRQ1 edges and
 // identification answer; the R8C's register window, pacing line, interrupt and reset.
 #include <cstring>
+#include <unistd.h>
 #include "coproc.h"
 #include "serial_test_util.h"
 
@@ -240,6 +241,60 @@ TEST_F(serial_coproc, the_r8c_toggles_pc6_once_per_byte_and_drops_a_request_left
     });
     EXPECT_EQ(pc6.changes, 3);
     EXPECT_EQ(back, "");
+}
+
+// In real time a host that stalls the simulator past its catch-up bound makes the time jump to
+// the wall clock; inside an R8C request that jump would open a gap the instrument never made.
+// A stall before the R8C takes the request's first byte, or as it takes it, still leaves the
+// request whole. Once the request has ended, or its gap has passed without its next byte, a
+// stall makes the time follow the wall clock again (the R8C no longer holds it).
+constexpr useconds_t HOST_STALL_US = 300000;
+static bool s_stall_at_next_byte;
+static void stall_host_once(void *, int, int, bool) {
+    if (s_stall_at_next_byte) {
+        s_stall_at_next_byte = false;
+        usleep(HOST_STALL_US);
+    }
+}
+// The time a host stall lets pass for the CPU, seen by a thread that then waits a tick.
+static uint64_t time_across_a_host_stall() {
+    uint64_t t0 = cpu_now_ns();
+    usleep(HOST_STALL_US);
+    cyg_thread_delay(1);
+    return cpu_now_ns() - t0;
+}
+
+TEST_F(serial_coproc, in_real_time_a_host_stall_inside_an_r8c_request_does_not_split_it) {
+    ASSERT_EQ(pio_watch(PIO_C, 6, stall_host_once, nullptr), 0);
+    enum class stall { before_the_first_byte, as_the_r8c_takes_it };
+    const struct {
+        stall at;
+        uint8_t value;
+    } cases[] = {{stall::before_the_first_byte, 0x5A}, {stall::as_the_r8c_takes_it, 0xA5}};
+    for (auto &c : cases) {
+        SCOPED_TRACE((int)c.at);
+        uint64_t after_request = 0, after_unfinished = 0;
+        run([&] {
+            cpu_set_realtime(true);
+            serial_open(serial_port::us2, R8C_LINK_RATE);
+            s_stall_at_next_byte = c.at == stall::as_the_r8c_takes_it;
+            serial_put(serial_port::us2, "z");
+            if (c.at == stall::before_the_first_byte)
+                usleep(HOST_STALL_US);
+            serial_wait(serial_port::us2, CSR_TXEMPTY, 100 * MS);
+            send_and_drain(serial_port::us2, "\x35");
+            send_and_drain(serial_port::us2, "\x01");
+            send_and_drain(serial_port::us2, std::string(1, (char)c.value));
+            after_request = time_across_a_host_stall();
+            send_and_drain(serial_port::us2, "z");  // never finished
+            cyg_thread_delay(R8C_GAP_NS / MS + 5);
+            after_unfinished = time_across_a_host_stall();
+            cpu_set_realtime(false);
+        });
+        EXPECT_EQ(r8c_get_reg(53), c.value) << "the write request taken whole";
+        EXPECT_GE(after_request, 100 * MS) << "the time held after the request";
+        EXPECT_GE(after_unfinished, 100 * MS) << "the time held past the request's gap";
+    }
 }
 
 TEST_F(serial_coproc, an_enabled_r8c_event_raises_irq0_and_a_read_covering_register_2_clears_it) {
