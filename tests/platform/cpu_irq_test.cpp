@@ -145,12 +145,9 @@ static void device_answers(cyg_handle_t, cyg_addrword_t) { cpu_raise_irq(VEC); }
 static cyg_uint32 load_isr(cyg_vector_t, cyg_addrword_t) { return CYG_ISR_CALL_DSR; }
 static void load_dsr(cyg_vector_t, cyg_uint32, cyg_addrword_t) { cyg_semaphore_post(&s_loaded); }
 static void start_with_driver_load() {
-    cyg_handle_t counter, ah;
     cyg_semaphore_init(&s_loaded, 0);
     attach_vec(load_isr, load_dsr);
-    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
-    cyg_alarm_create(counter, device_answers, 0, &ah, &s_dev_alarm);
-    cyg_alarm_initialize(ah, 30, 0);
+    start_alarm(&s_dev_alarm, device_answers, 30);
     trace("load waits -> %d", cyg_semaphore_timed_wait(&s_loaded, 100));
 }
 
@@ -209,10 +206,7 @@ static void alarm_with_register_access(cyg_handle_t, cyg_addrword_t) {
 }
 static void busy_thread(cyg_addrword_t) {
     static cyg_alarm a;
-    cyg_handle_t counter, h;
-    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
-    cyg_alarm_create(counter, alarm_with_register_access, 0, &h, &a);
-    cyg_alarm_initialize(h, 10, 0);
+    start_alarm(&a, alarm_with_register_access, 10);
     cpu_timer_init(&s_model_timer, model_timer_ran, nullptr);
     cpu_timer_at(&s_model_timer, 10 * 1000000 + 500);
     for (int i = 0; i < 20000; i++)

@@ -41,6 +41,15 @@ cyg_handle_t spawn(int prio, const char *name, void (*fn)(cyg_addrword_t), cyg_a
     return h;
 }
 
+cyg_handle_t start_alarm(cyg_alarm *a, cyg_alarm_t *fn, cyg_tick_count_t tick,
+                         cyg_tick_count_t interval) {
+    cyg_handle_t counter, h;
+    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
+    cyg_alarm_create(counter, fn, 0, &h, a);
+    cyg_alarm_initialize(h, tick, interval);
+    return h;
+}
+
 uint64_t wall_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -272,10 +281,7 @@ static int s_alarm_count;
 static void on_alarm(cyg_handle_t, cyg_addrword_t) { s_alarm_count++; }
 static void alarm_owner(cyg_addrword_t) {
     static cyg_alarm a;
-    cyg_handle_t counter, h;
-    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
-    cyg_alarm_create(counter, on_alarm, 0, &h, &a);
-    cyg_alarm_initialize(h, cyg_current_time() + 10, 10);
+    cyg_handle_t h = start_alarm(&a, on_alarm, cyg_current_time() + 10, 10);
     cyg_thread_delay(100);
     cyg_alarm_disable(h);
     trace("alarms %d", s_alarm_count);

@@ -26,10 +26,7 @@ static timer_run s_run;
 // the alarm of tick 3.
 static void sleeper(cyg_addrword_t) {
     static cyg_alarm a;
-    cyg_handle_t counter, h;
-    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
-    cyg_alarm_create(counter, alarm_ran, 0, &h, &a);
-    cyg_alarm_initialize(h, 3, 0);
+    start_alarm(&a, alarm_ran, 3);
     s_run.again = 4;
     s_run.step = 19531;
     cpu_timer_at(&s_run.timer, 2500000);
