@@ -61,15 +61,7 @@ bool green_in(const png_image &p, int x0, int y0, int w, int h) {
 }
 
 // The arrows to the record views on the insulation page (widget 133 at 285,150).
-bool arrows_shown(const png_image &p) {
-    if (!p.error.empty())
-        return false;
-    int black = 0;
-    for (int y = 150; y < 166; y++)
-        for (int x = 285; x < 315; x++)
-            black += p.pixel(x, y) == BLACK;
-    return black > 20;
-}
+bool arrows_shown(const png_image &p) { return sim_pixels_of(p, BLACK, 285, 150, 315, 166) > 20; }
 
 // A "name value" line of the decoder's output.
 bool field(const std::string &decoded, const std::string &name, const std::string &value) {

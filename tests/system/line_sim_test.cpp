@@ -46,15 +46,7 @@ bool field(const std::string &decoded, const std::string &name, const std::strin
 // The arrows to the record views (widget 130 at 295,100): the result page draws them once it
 // has taken the result into the record, at the first voltage block after the measurement. The
 // result shows before that, and MEM does nothing until then.
-bool arrows_shown(const png_image &p) {
-    if (!p.error.empty())
-        return false;
-    int black = 0;
-    for (int y = 100; y < 130; y++)
-        for (int x = 295; x < 315; x++)
-            black += p.pixel(x, y) == BLACK;
-    return black > 20;
-}
+bool arrows_shown(const png_image &p) { return sim_pixels_of(p, BLACK, 295, 100, 315, 130) > 20; }
 
 // MEM from the result screen once it has taken its result, then the tree's first object folder,
 // then OK (and OK on its label): the record is saved and the main screen is back.
@@ -134,13 +126,8 @@ std::string key2_area(const png_image &p, bool *released = nullptr) {
 // voltage block of the monitoring that follows the measurement: from then on one of its two
 // hints shows at (130, 183).
 bool reference_taken(const png_image &p) {
-    if (!shows(p, "ArialDigit32", "657") || !shows(p, "Arial", "0.350"))
-        return false;
-    int black = 0;
-    for (int y = 183; y < 204; y++)
-        for (int x = 130; x < 210; x++)
-            black += p.pixel(x, y) == BLACK;
-    return black > 20;
+    return shows(p, "ArialDigit32", "657") && shows(p, "Arial", "0.350") &&
+           sim_pixels_of(p, BLACK, 130, 183, 210, 204) > 20;
 }
 
 // A drop page (130 or 135) showing dv with its arrows: on 130 the result taken into the record.

@@ -39,6 +39,15 @@ expect() {
     rm -f "$tmp/log"
 }
 
+# fails_with SETTING: run-sim --off, with the stand-ins' SETTING in its environment, must end
+# with a failure status.
+fails_with() {
+    if env "$1" ../repo/run-sim --off; then
+        echo "FAILED $case: run-sim ended with status 0"
+        fail=1
+    fi
+}
+
 cd "$tmp/user"
 case="no --state: the repository's korvex-state, korvex-sim in the user's folder; a new build folder configured"
 ../repo/run-sim --off
@@ -60,19 +69,13 @@ ninja $repo -C build korvex-instrument
 korvex-sim $tmp/user --state=mine"
 
 case="a failed build: no korvex-sim, a failure status"
-if NINJA_STATUS=1 ../repo/run-sim --off; then
-    echo "FAILED $case: run-sim ended with status 0"
-    fail=1
-fi
+fails_with NINJA_STATUS=1
 expect "install-deps $repo
 ninja $repo -C build korvex-instrument"
 
 case="a failed configure: no build, no korvex-sim, a failure status"
 rm "$repo/build/build.ninja"
-if CMAKE_FAILS=1 ../repo/run-sim --off; then
-    echo "FAILED $case: run-sim ended with status 0"
-    fail=1
-fi
+fails_with CMAKE_FAILS=1
 expect "install-deps $repo
 cmake $repo -S . -B build -G Ninja"
 

@@ -53,3 +53,12 @@ struct sim_screen {
         return false;
     }
 };
+
+// How many pixels of the box [x0, x1) x [y0, y1) are of colour ink (0 for a picture not read).
+inline int sim_pixels_of(const png_image &p, uint32_t ink, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1 && p.error.empty(); y++)
+        for (int x = x0; x < x1; x++)
+            n += p.pixel(x, y) == ink;
+    return n;
+}
