@@ -49,7 +49,7 @@ void etc_without_a_block() {
 void etc_without_an_inode() {
     ASSERT_EQ(mkdir("/etc/t", 0), 0);
     for (int i = 0;; i++) {
-        char path[16];
+        char path[24];
         snprintf(path, sizeof path, "/etc/t/%d", i);
         int fd = open(path, OPEN_WRITE | OPEN_CREATE, 0);
         if (fd < 0)
