@@ -79,9 +79,12 @@ struct setup_sim : ::testing::Test {
         return read && data.size() > at ? (uint8_t)data[at] : -1;
     }
 
-    std::string run(sim_console_conn &con, const std::string &line) {
+    // Runs a shell command; one that writes much to /etc gives about how many EEPROM write
+    // transactions it makes, which sizes its wait.
+    std::string run(sim_console_conn &con, const std::string &line, int eeprom_writes = 0) {
         std::string out;
-        EXPECT_TRUE(con.command(line, APP_PROMPT, &out)) << line << con.transcript;
+        EXPECT_TRUE(con.command(line, APP_PROMPT, &out, sim_eeprom_wait_ms(eeprom_writes)))
+            << line << con.transcript;
         return out;
     }
 };
@@ -176,19 +179,22 @@ TEST_F(setup_sim, a_setup_change_at_off_on_a_full_etc_is_kept) {
         SCOPED_TRACE(round == 0 ? "/etc without a free block" : "/etc without a free inode");
         ASSERT_NO_FATAL_FAILURE(start(con));
         if (round == 0) {
-            run(con, "cp /usr/share/bmp/splsh.bmp /etc/fill");  // fails part way
+            // fails part way, once it has written every free block: with the bitmap, node and
+            // indirect blocks written along, about 2,700 write transactions (KORVEX_TRACE=eeprom
+            // counts them), some 30 s of the EEPROM's own time
+            run(con, "cp /usr/share/bmp/splsh.bmp /etc/fill", 3000);
             // every one of the 478 blocks taken: df counts as free only the 2 bits that fill up
             // the bitmap's last byte
             std::string df = run(con, "df /etc");
             EXPECT_NE(df.find("\n         2\t"), std::string::npos) << "no block left\n" << df;
         } else {
-            run(con, "rm /etc/fill");
+            run(con, "rm /etc/fill", 500);  // the blocks freed: about 400 writes
             run(con, "cd /etc");  // the shell's line takes 60 characters
             for (int n = 0; n < 100; n += 12) {
                 std::string line = "touch";
                 for (int k = n; k < n + 12; k++)
                     line += " " + std::to_string(100 + k);
-                run(con, line);
+                run(con, line, 300);  // a node, its entry and the bitmaps: under 20 writes a file
             }
             // every one of the 100 inodes taken: df counts as free only the 4 bits that fill up
             // the bitmap's last byte

@@ -238,8 +238,8 @@ bool sim_console_conn::type(const std::string &bytes) {
     return true;
 }
 
-bool sim_console_conn::wait_for(const std::string &text, std::string *before) {
-    long long deadline = now_ms() + SIM_WAIT_MS;
+bool sim_console_conn::wait_for(const std::string &text, std::string *before, int wait_ms) {
+    long long deadline = now_ms() + wait_ms;
     size_t found;
     while ((found = transcript.find(text, at)) == std::string::npos)
         if (!readable_by(fd, deadline) || !read_some(fd, transcript)) {
@@ -270,9 +270,9 @@ std::string sim_console_conn::line() {
 }
 
 bool sim_console_conn::command(const std::string &line, const std::string &prompt,
-                               std::string *out) {
+                               std::string *out, int wait_ms) {
     if (type(line + "\r"))
-        return wait_for(prompt, out);
+        return wait_for(prompt, out, wait_ms);
     *out = transcript.substr(at);
     return false;
 }

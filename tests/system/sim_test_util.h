@@ -10,6 +10,15 @@
 
 constexpr int SIM_WAIT_MS = 30000;   // generous: under qemu and a parallel ctest, starts are slow
 
+// The EEPROM's own time for one write transaction through the firmware: the bus time of up to
+// 68 bytes (about 1 ms on the bit-banged bus) and the driver's 10 ms pause for the write cycle.
+constexpr int SIM_EEPROM_WRITE_MS = 11;
+// The bound of a wait for work that makes about `writes` EEPROM write transactions: three times
+// their own time, and SIM_WAIT_MS besides for the rest of the work.
+constexpr int sim_eeprom_wait_ms(int writes) {
+    return SIM_WAIT_MS + 3 * writes * SIM_EEPROM_WRITE_MS;
+}
+
 // A temporary folder, removed with everything in it; the constructor throws when none can be
 // made (a test must never run korvex-sim on a folder it did not make).
 struct sim_temp_dir : test_temp_dir {
@@ -69,15 +78,18 @@ struct sim_console_conn {
     // the line). What arrives meanwhile is kept.
     bool type(const std::string &bytes);
     // Reads until text arrives (from at on) and moves at past it; what came before it goes to
-    // before (when given). False, at unchanged, when it has not come by the bound or the line
-    // has ended; before then holds all that came.
-    bool wait_for(const std::string &text, std::string *before = nullptr);
+    // before (when given). False, at unchanged, when it has not come by the bound (wait_ms) or
+    // the line has ended; before then holds all that came.
+    bool wait_for(const std::string &text, std::string *before = nullptr,
+                  int wait_ms = SIM_WAIT_MS);
     // The next line from at on, without its CR LF; at moves past it ("" at the bound).
     std::string line();
     // Types line and a carriage return (the Enter key), then waits for prompt. What came back
     // in between (the echo, the answer; not the prompt) goes to out. False when the prompt did
-    // not come by the bound; out then holds what came.
-    bool command(const std::string &line, const std::string &prompt, std::string *out);
+    // not come by the bound (wait_ms: a command whose work takes long gives its own); out then
+    // holds what came.
+    bool command(const std::string &line, const std::string &prompt, std::string *out,
+                 int wait_ms = SIM_WAIT_MS);
     // Waits for the shell's start ("mireth shell" and prompt), then gives it an empty line and
     // waits for the prompt again: the shell tells of the start-up script's jobs that have ended
     // at its next line, and this keeps that out of the first command's answer. False when a
