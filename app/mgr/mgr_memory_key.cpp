@@ -124,10 +124,13 @@ void mgr_show_memory_key(mgr_state *s, int32_t mode) {
     }
 }
 
+// Browsing takes the memory key's fill afresh without drawing it: the screen left may be a
+// memory screen itself (the error page's MEM reopens the screen it was shown over first), whose
+// soft key 4 is its own exit key and would keep the memory key's picture and caption.
 uint16_t mgr_enter_memory(gui_ctx *ctx, int browse) {
     mgr_state *s = ctx->state;
     if (browse == 1)
-        mgr_show_memory_key(s, MEMORY_KEY_RECALL);
+        mgr_show_memory_key(s, MEMORY_KEY_CAPTION);
     s->seq_state = seq::idle;
     mgr_msr_step(ctx);
     msg_language_folder(s->setup_values.language, msg_folder_path, MSG_PATH_SIZE);

@@ -45,11 +45,14 @@ int32_t mgr_main_screen(gui_ctx *ctx) {
     return 62;
 }
 
+// The memory key's fill is taken before the main screen opens, and drawn by the main screen as
+// it opens: the screen left keeps its own soft key 4 (the memory screens' exit key shares its
+// picture with their other keys, and would show the memory key's on the next visit).
 void mgr_goto_main_screen(gui_ctx *ctx) {
     int32_t screen = mgr_main_screen(ctx);
     if (screen < 1 || screen >= GUI_SCREEN_COUNT)
         return;
-    mgr_show_memory_key(ctx->state, MEMORY_KEY_RECALL);
+    mgr_show_memory_key(ctx->state, MEMORY_KEY_CAPTION);
     mgr_goto_screen(ctx, screen);
 }
 

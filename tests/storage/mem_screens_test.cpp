@@ -1,7 +1,8 @@
 // The memory screens driven by keys through the toolkit's dispatch on the emulated board, with
 // a prepared result (label -1) or a stored one: the first entry, naming a folder, deleting
 // folders, saving records under their names, labels and index characters, and the write-back
-// that makes a record "stored".
+// that makes a record "stored"; the soft keys each memory screen shows whatever screen came
+// before it.
 #include <cstring>
 #include <string>
 #include "drivers/sd/dev_sd.h"
@@ -14,6 +15,7 @@
 #include "storage/screens/mem_screens.h"
 #include "storage/setup/setup.h"
 #include "mem_screens_util.h"
+#include "setup_screens_util.h"
 #include "ulib/syscalls.h"
 
 namespace korvex {
@@ -499,6 +501,243 @@ TEST_F(mem_screens_test, the_alert_page_stores_nothing_and_help_flips_between_th
         ms_key(KB_OK);
         EXPECT_EQ(gui_state.screen, 3) << "the main screen of the switch position";
     });
+}
+
+}  // namespace korvex
+
+// ---------------------------------------------------------------- whatever screen came before
+// The memory screens show their own soft keys (captions, pictures and frames) and busy icon
+// whatever screen opened them. Their widgets are records of their own that outlive a visit: a
+// screen change that draws into the screen it leaves (the memory key of the manager, drawn as
+// soft key 4) would show on every later visit. Each road below starts after a visit to the
+// memory left through its own exit, as a user leaves it, and ends on a memory screen whose soft
+// keys and busy icon must be those it showed when opened alone, first thing after the start.
+namespace korvex {
+
+namespace {
+
+using mem_screens_road_test = setup_screens_fixture;
+
+constexpr int32_t SCREEN_MAIN = 3, SCREEN_RESULT = 10, SCREEN_VIEW = 85;  // continuity's
+constexpr int16_t MSG_ALARM_LPE = 60;
+
+// What a memory screen shows of its own once built (two ticks: the build and the idle
+// repaint): each soft key's caption and picture (the key's frame), and the busy icon.
+struct own_widgets {
+    std::string captions[4];
+    const gui_image *pictures[4];
+    const gui_image *busy;
+};
+
+own_widgets shown() {
+    ms_tick();
+    ms_tick();
+    own_widgets w{};
+    int count;
+    gui_widget *const *list = gui_list_of(&gui_state, &count);
+    for (int i = 0; list && i < count; i++) {
+        if (list[i]->type != gui_widget_type::softkey || list[i]->id < 1 || list[i]->id > 4)
+            continue;
+        const gui_softkey *k = gui_widget_as<gui_softkey>(list[i]);
+        w.captions[list[i]->id - 1] = k->caption ? k->caption : "";
+        w.pictures[list[i]->id - 1] = k->holder ? *k->holder : nullptr;
+    }
+    w.busy = mem_busy_holder;
+    return w;
+}
+
+own_widgets s_alone[141];  // by screen number: each memory screen opened alone
+
+void expect_alone(const char *what) {
+    int32_t screen = gui_state.screen;
+    own_widgets now = shown();
+    const own_widgets &alone = s_alone[screen];
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(now.captions[k], alone.captions[k])
+            << what << ": soft key " << k + 1 << " of screen " << screen;
+        EXPECT_EQ(now.pictures[k], alone.pictures[k])
+            << what << ": the picture of soft key " << k + 1 << " of screen " << screen;
+    }
+    EXPECT_EQ(now.busy, alone.busy) << what << ": the busy icon of screen " << screen;
+}
+
+// The continuity main screen and its MEM; the record a result to store (label -1) or none.
+void main_mem(int16_t label) {
+    ms_result(1, MARK_PASS, MARK_NOT_JUDGED);
+    ms_record.label = label;
+    ms_state.error_msg = 0;
+    ASSERT_EQ(gui_switch_screen(&ms_ctx, SCREEN_MAIN), 0);
+    ms_key(KB_SOFT4);
+    ms_tick();
+}
+
+// A visit before: MEM on the main screen, the tree's (or object list's) own exit back.
+void visit_and_exit() {
+    ASSERT_NO_FATAL_FAILURE(main_mem(0));
+    ASSERT_TRUE(gui_state.screen == 90 || gui_state.screen == 139) << gui_state.screen;
+    ms_key(KB_SOFT4);
+    ASSERT_EQ(gui_state.screen, SCREEN_MAIN) << "the tree's exit";
+}
+
+// From the tree on the way to the default object folder (or on it), right until its record
+// list opens: the second right on an object folder opens it.
+void tree_to_list() {
+    for (int i = 0; i < 4 && gui_state.screen == 90; i++)
+        ms_key(KB_RIGHT);
+    ASSERT_EQ(gui_state.screen, 92);
+}
+
+// From a record list (92, 140) the first record opened in its view.
+void list_to_view() {
+    ms_tick();
+    ms_key(KB_RIGHT);
+    ms_key(KB_OK);
+    ASSERT_EQ(gui_state.screen, SCREEN_VIEW);
+    ASSERT_GT(ms_record.label, 0);
+}
+
+// The R8C's alarm over the memory screen, as the manager's tick opens the error page.
+void alarm_page() {
+    ms_state.error_msg = MSG_ALARM_LPE;
+    ASSERT_EQ(gui_open_popup(&ms_ctx, GUI_SCREEN_ERROR, GUI_MODAL_OVERLAY), 0);
+    ASSERT_EQ(gui_state.screen, GUI_SCREEN_ERROR);
+}
+
+struct road {
+    const char *what;
+    void (*go)();
+    int32_t screen;
+};
+
+const road s_tree_roads[] = {
+    {"the main screen's MEM", [] { main_mem(0); }, 90},
+    {"the main screen's MEM with a result", [] { main_mem(-1); }, 90},
+    {"a result page's MEM",
+     [] {
+         ms_result(1, MARK_PASS, MARK_NOT_JUDGED);
+         ASSERT_EQ(gui_switch_screen(&ms_ctx, SCREEN_RESULT), 0);
+         ms_state.msr_done = 1;  // its result taken
+         ms_key(KB_SOFT4);
+     },
+     90},
+    {"a record view's exit",
+     [] {
+         ASSERT_NO_FATAL_FAILURE(main_mem(0));
+         ASSERT_NO_FATAL_FAILURE(tree_to_list());
+         ASSERT_NO_FATAL_FAILURE(list_to_view());
+         ms_key(KB_SOFT4);
+     },
+     92},
+    {"the error page's return",
+     [] {
+         ASSERT_NO_FATAL_FAILURE(main_mem(0));
+         ASSERT_NO_FATAL_FAILURE(alarm_page());
+         ms_key(KB_OK);
+     },
+     90},
+    {"the error page's MEM",
+     [] {
+         ASSERT_NO_FATAL_FAILURE(main_mem(-1));
+         ASSERT_NO_FATAL_FAILURE(alarm_page());
+         ms_key(KB_SOFT4);
+     },
+     90},
+    {"the tree's new folder",
+     [] {
+         main_mem(0);
+         ms_key(KB_SOFT1);
+     },
+     91},
+    {"the name entry's exit",
+     [] {
+         main_mem(0);
+         ms_key(KB_SOFT1);
+         ms_key(KB_SOFT4);
+     },
+     90},
+    {"the name entry's accept",
+     [] {
+         main_mem(0);
+         ms_key(KB_SOFT1);
+         ms_key(KB_SOFT1);  // the proposed name less its last letter: a new name
+         ms_key(KB_SOFT3);
+     },
+     90},
+};
+
+const road s_object_roads[] = {
+    {"the main screen's MEM", [] { main_mem(0); }, 139},
+    {"a record view's exit",
+     [] {
+         ASSERT_NO_FATAL_FAILURE(main_mem(0));
+         ms_key(KB_OK);  // object 000 opened
+         ASSERT_NO_FATAL_FAILURE(list_to_view());
+         ms_key(KB_SOFT4);
+     },
+     140},
+    {"the error page's return",
+     [] {
+         ASSERT_NO_FATAL_FAILURE(main_mem(0));
+         ASSERT_NO_FATAL_FAILURE(alarm_page());
+         ms_key(KB_OK);
+     },
+     139},
+    // last: a result to store steps the list on from object 000, which holds a continuity
+    // record, to the empty 001
+    {"a result page's MEM",
+     [] {
+         ms_result(1, MARK_PASS, MARK_NOT_JUDGED);
+         ASSERT_EQ(gui_switch_screen(&ms_ctx, SCREEN_RESULT), 0);
+         ms_state.msr_done = 1;
+         ms_key(KB_SOFT4);
+     },
+     139},
+};
+
+void take_roads(const road *roads, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        const road &r = roads[i];
+        ASSERT_NO_FATAL_FAILURE(visit_and_exit()) << r.what;
+        ASSERT_NO_FATAL_FAILURE(r.go()) << r.what;
+        ASSERT_EQ(gui_state.screen, r.screen) << r.what;
+        expect_alone(r.what);
+    }
+}
+
+// The tree mode's screens opened alone, then their roads; then the same in object mode.
+void tree_and_object_roads() {
+    ASSERT_NO_FATAL_FAILURE(ss_start());
+    ASSERT_EQ(gui_switch_screen(&ms_ctx, 90), 0);
+    s_alone[90] = shown();
+    ms_store("/mem1/Site/Room/Object/-C001O1", 1, 1);  // in the folders the first entry made
+    ms_key(KB_SOFT1);
+    ASSERT_EQ(gui_state.screen, 91);
+    s_alone[91] = shown();
+    ms_key(KB_SOFT4);
+    ASSERT_NO_FATAL_FAILURE(tree_to_list());
+    s_alone[92] = shown();
+    ASSERT_NO_FATAL_FAILURE(take_roads(s_tree_roads, sizeof s_tree_roads / sizeof s_tree_roads[0]));
+
+    mem_mode_active = 1;
+    ASSERT_EQ(gui_switch_screen(&ms_ctx, 141), 0);  // the erase in object mode: OK, OK
+    ms_key(KB_OK);
+    ms_key(KB_OK);
+    ASSERT_EQ(ms_state.setup_values.mem_mode, 1);
+    ms_store("/mem1/Site/Room/000/-C001O1", 1, 1);
+    ms_record.label = 0;
+    ASSERT_EQ(gui_switch_screen(&ms_ctx, 139), 0);
+    s_alone[139] = shown();
+    ms_key(KB_OK);
+    ASSERT_EQ(gui_state.screen, 140);
+    s_alone[140] = shown();
+    ASSERT_NO_FATAL_FAILURE(
+        take_roads(s_object_roads, sizeof s_object_roads / sizeof s_object_roads[0]));
+}
+
+}  // namespace
+
+TEST_F(mem_screens_road_test, a_memory_screen_shows_its_own_soft_keys_whatever_screen_opened_it) {
+    gui_run(*this, tree_and_object_roads);
 }
 
 }  // namespace korvex

@@ -29,9 +29,12 @@ add_test(NAME records_decode
                  ${KORVEX_MODEL_NUMBER_FAMILY})
 set_tests_properties(records_decode PROPERTIES FIXTURES_REQUIRED records_dump)
 
-# The memory screens driven by keys on the board with the display (mem_screens_util.h).
+# The memory screens driven by keys on the board with the display (mem_screens_util.h), and
+# reached from the measurement and error screens with "/dev/mem", "/dev/board" and
+# "/etc" beside them (setup_screens_util.h).
 add_executable(mem_screens_test ${CMAKE_CURRENT_LIST_DIR}/mem_screens_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mem_screens_util.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/setup_screens_util.cpp
                ${CMAKE_SOURCE_DIR}/tests/gui/toolkit_test_util.cpp)
 target_link_libraries(mem_screens_test PRIVATE korvex_gui_test_util korvex_storage_driver_util)
 target_include_directories(mem_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/gui)

@@ -4,7 +4,8 @@
 // once, cut by a power loss at one of its card writes is not on the card after the restart and
 // "stored" was not shown; the memory's messages 205, 206, 207 and 210 read on the LCD say what
 // they mean after the keys that raise them (207, shown for a tenth of a second, and 206 on
-// korvex-sim's film of the panel); an insulation test
+// korvex-sim's film of the panel); MEM on the main screen opens the memory tree with its own
+// soft keys, also after the tree was left through its exit; an insulation test
 // held for some seconds is saved with its duration; the earth's default 50 ohm limit passes
 // 50.0 and fails 50.1, and a 100 ohm limit set by keys passes 100.0 and fails 100.1.
 // Values are read off screenshots with the text probe; the records are cut out of the card
@@ -400,6 +401,34 @@ TEST(cont_sim, the_memory_screens_messages_say_what_they_mean) {
         return message_shown(p, "Information 210", "No free name for this label");
     })) << "210\n" << in.sim.said;
     EXPECT_TRUE(key_filmed(in, ctl, "ok", full)) << "206 on the film of the save\n" << in.sim.said;
+}
+
+// The tree's own four soft keys: each in its 76 x 18 frame (2 + 79 k, 202) with its caption,
+// "Exit" on soft key 4.
+bool tree_keys_shown(const png_image &p) {
+    static const char *const captions[] = {"New", "New in", "Delete", "Exit"};
+    for (int k = 0; k < 4; k++) {
+        int x = 2 + 79 * k;
+        if (sim_pixels_of(p, BLACK, x, 202, x + 76, 203) != 76 ||
+            sim_pixels_of(p, BLACK, x, 219, x + 76, 220) != 76 ||
+            !korvex::gui_probe_text(p, "Terminal", captions[k], x + 6, 207))
+            return false;
+    }
+    return true;
+}
+
+// MEM on the main screen opens the tree with its own soft keys, on the first visit and on the
+// visit after the tree was left through its own exit (which once left the memory key's
+// picture and fill in the tree's keys).
+TEST(cont_sim, the_memory_tree_opened_from_the_main_screen_shows_its_own_soft_keys) {
+    instrument in;
+    ASSERT_NO_FATAL_FAILURE(in.start());
+    sim_control_conn ctl(in.state);
+    ASSERT_NO_FATAL_FAILURE(continuity_ready(in, ctl));
+    auto tree = [](const png_image &p) { return tree_shown(p) && tree_keys_shown(p); };
+    ASSERT_TRUE(in.key_then(ctl, "soft4", tree)) << "the first visit\n" << in.sim.said;
+    ASSERT_TRUE(in.key_then(ctl, "soft4", main_screen)) << "the tree's exit\n" << in.sim.said;
+    EXPECT_TRUE(in.key_then(ctl, "soft4", tree)) << "the visit after the exit\n" << in.sim.said;
 }
 
 // The volume the PC updater makes on the card ("mkfs -t ufsx -n 13000 -b 32768 -s 256" on the
