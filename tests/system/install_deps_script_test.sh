@@ -11,41 +11,56 @@ install_deps=$1
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/install-deps-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin"
-# The package list: one "NAME ARCH STATUS" a line. dpkg-query prints FORMAT's fields for each
-# package a pattern (NAME, or NAME:ARCH) matches, and says on stderr and in its status which
-# patterns match none.
-cat > "$tmp/bin/dpkg-query" <<EOF
+# The package list: one "NAME ARCH STATUS" a line, in $STANDIN/db. dpkg-query prints FORMAT's
+# fields for each package a pattern (NAME, or NAME:ARCH) matches, says on stderr and in its
+# status which patterns match none, and counts its calls in $STANDIN/calls.
+cat > "$tmp/bin/dpkg-query" <<'EOF'
 #!/bin/sh
-echo call >> "$tmp/calls"
-format='\${Status}\\n'
-rc=0
+echo call >> "$STANDIN/calls"
+format='${Status}\n'
 for a; do
-    case \$a in
-    -W) continue ;;
-    -f=*) format=\${a#-f=}; continue ;;
-    -*) echo "dpkg-query stand-in: unexpected \$a" >&2; exit 2 ;;
+    case $a in
+    -W) ;;
+    -f=*) format=${a#-f=} ;;
+    -*) echo "dpkg-query stand-in: unexpected $a" >&2; exit 2 ;;
+    *) set -- "$@" "$a" ;;
     esac
-    name=\${a%%:*}
-    arch=
-    case \$a in *:*) arch=\${a#*:} ;; esac
-    found=
-    while read -r n ar st; do
-        [ "\$n" = "\$name" ] || continue
-        [ -z "\$arch" ] || [ "\$arch" = "\$ar" ] || continue
-        printf '%b' "\$(printf '%s' "\$format" |
-            sed "s/\\\${Package}/\$n/g; s/\\\${Architecture}/\$ar/g; s/\\\${Status}/\$st/g")"
-        found=1
-    done < "$tmp/db"
-    [ -n "\$found" ] || { echo "dpkg-query: no packages found matching \$a" >&2; rc=1; }
+    shift
 done
-exit \$rc
+printf '%s\n' "$@" | awk -v format="$format" '
+    NR == FNR {
+        name[NR] = $1; arch[NR] = $2; st = $0; sub(/^[^ ]* [^ ]* /, "", st); status[NR] = st
+        n = NR; next
+    }
+    {
+        want = $0; wantarch = ""
+        if (i = index($0, ":")) { want = substr($0, 1, i - 1); wantarch = substr($0, i + 1) }
+        found = 0
+        for (k = 1; k <= n; k++) {
+            if (name[k] != want || (wantarch != "" && arch[k] != wantarch))
+                continue
+            out = format
+            gsub(/\$\{Package\}/, name[k], out)
+            gsub(/\$\{Architecture\}/, arch[k], out)
+            gsub(/\$\{Status\}/, status[k], out)
+            gsub(/\\n/, "\n", out)
+            printf "%s", out
+            found = 1
+        }
+        if (!found) {
+            print "dpkg-query: no packages found matching " $0 > "/dev/stderr"
+            rc = 1
+        }
+    }
+    END { exit rc }' "$STANDIN/db" -
 EOF
 printf '#!/bin/sh\necho 1000\n' > "$tmp/bin/id"
 printf '#!/bin/sh\necho "$(basename "$0") $*" >> "%s"\n' "$tmp/ran" > "$tmp/bin/apt-get"
 cp "$tmp/bin/apt-get" "$tmp/bin/dpkg"
 chmod +x "$tmp/bin/dpkg-query" "$tmp/bin/id" "$tmp/bin/apt-get" "$tmp/bin/dpkg"
 PATH=$tmp/bin:$PATH
-export PATH
+STANDIN=$tmp
+export PATH STANDIN
 
 # run: install-deps against the package list; its status, output and dpkg-query's calls.
 run() {
