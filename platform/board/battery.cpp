@@ -34,33 +34,20 @@
 #include <cstring>
 #include <sys/mman.h>
 #include "board_internal.h"
+#include "battery_record.h"
 #include "bus.h"
 #include "coproc.h"
 #include "outside.h"
 
-constexpr uint32_t BATTERY_FULL = 74681;  // 5800 x 5800 x 2.22 / 1000, rounded up
 constexpr uint64_t BATTERY_CONVERT_NS = 10000;
 constexpr uint8_t STATUS_CHARGING = 0, STATUS_NO_SUPPLY = 1, STATUS_COMPLETE = 2;
 constexpr uint8_t STATUS_BUSY = 1u << 2;
-constexpr int PERSIST_FIRST = 0x5E, PERSIST_COUNT = 0x80 - PERSIST_FIRST;
-constexpr uint32_t BATTERY_MAGIC = 0x54414252;  // "RBAT"
+constexpr int PERSIST_FIRST = BATTERY_PERSIST_FIRST;
 constexpr int GLITCH_MAX = 8;
 constexpr int WRAP_SLACK = 499;  // the driver takes a counter at or below this for wrapped
 constexpr uint32_t WRAP_LAST = 65000;  // ... when its last copy is above this
 
-// battery.bin, mapped shared: every store reaches the file at once.
-struct battery_record {
-    uint32_t magic;    // BATTERY_MAGIC; anything else: a new battery, full, no supply
-    uint32_t charge;   // counter steps, 0 to BATTERY_FULL
-    int32_t pending;   // flow not yet in the counters: + inflow, - outflow
-    uint8_t supply;    // 1: the external supply is connected
-    uint8_t reserved0[3];
-    uint8_t regs[PERSIST_COUNT];  // registers 0x5E to 0x7F
-    uint8_t reserved[14];
-};
-static_assert(sizeof(battery_record) == STATE_BATTERY_SIZE, "battery.bin layout");
-static_assert(offsetof(battery_record, regs) == 16, "battery.bin layout");
-
+// battery.bin (battery_record.h), mapped shared: every store reaches the file at once.
 static struct {
     battery_record *rec;
     uint8_t volatile_regs[PERSIST_FIRST];
@@ -200,22 +187,9 @@ static void battery_write(uint32_t off, uint32_t v, int width) {
 void supply_set(bool on) { s_bat.rec->supply = on; }
 bool supply_is_on() { return s_bat.rec->supply; }
 
-static uint32_t bat_steps_of(int percent) {
-    if (percent <= 0)
-        return 0;
-    if (percent >= 100)
-        return BATTERY_FULL;
-    // the middle of the percent: the driver's charge lands well inside it
-    return (uint32_t)((58.0 * percent + 29.0) * 2.22 * 5800.0 / 1000.0 + 0.5);
-}
-
 int battery_set(int percent) {
-    if (percent < 0 || percent > 100)
+    if (battery_record_set(s_bat.rec, percent) < 0)
         return -1;
-    battery_record *b = s_bat.rec;
-    uint32_t to = bat_steps_of(percent);
-    b->pending += (int32_t)to - (int32_t)b->charge;
-    b->charge = to;
     bat_release();
     r8c_world_apply();  // the board supervisor measures the same battery
     return 0;
@@ -245,12 +219,7 @@ int battery_attach() {
                                             true, nullptr);
     if (!s_bat.rec)
         return -1;
-    battery_record *b = s_bat.rec;
-    if (b->magic != BATTERY_MAGIC) {
-        memset(b, 0, sizeof *b);
-        b->charge = BATTERY_FULL;
-        b->magic = BATTERY_MAGIC;
-    }
+    battery_record_check(s_bat.rec);
     memset(s_bat.volatile_regs, 0, sizeof s_bat.volatile_regs);
     s_bat.present = true;
     s_bat.data_in = s_bat.data_out = 0;

@@ -77,6 +77,8 @@ enum class sim_cmd_kind {
     cable_plug,     // "cable plug": and plugged in again
     status,         // "status"
     switch_turn,    // "switch N": the running image's; korvex-sim's own while none runs
+    battery,        // "battery PERCENT": the same
+    supply,         // "supply on|off": the same
     forward,        // a command for the running image
     bad,            // not a command: error holds the answer's text
 };
@@ -84,15 +86,17 @@ enum class sim_cmd_kind {
 struct sim_cmd {
     sim_cmd_kind kind;
     const char *error;   // kind bad: what is wrong with the line
-    char text[SIM_LINE_MAX + 1];  // kinds forward and switch_turn: the line as the image
-                                  // gets it (trimmed)
+    char text[SIM_LINE_MAX + 1];  // kinds forward, switch_turn, battery and supply: the line
+                                  // as the image gets it (trimmed)
     int position;        // kind switch_turn: 1 to SWITCH_POSITIONS, or 0 when the line names none
+    int value;           // kind battery: the percentage, 0 to 100; kind supply: 1 on, 0 off;
+                         // -1 when the line names none
 };
 
 // Parses one control line (without its newline; a trailing carriage return is allowed).
 // Words are separated by spaces; the words "power", "cable" and "status" belong to korvex-sim,
-// any other
-// first word to the image. A line that is empty, too long or holds bytes other than printable
+// "switch", "battery" and "supply" to korvex-sim while no image runs, any other first word to
+// the image. A line that is empty, too long or holds bytes other than printable
 // ASCII is bad, as is a korvex-sim word used wrongly.
 sim_cmd sim_command_parse(const char *line, size_t len);
 
@@ -283,6 +287,14 @@ bool sim_switch_turn(sim_world *w, const sim_cmd &cmd, char *answer);
 // The switch's position kept in the state folder abs (1 to SWITCH_POSITIONS): a new
 // instrument's where the file holds none; 0 when the file cannot be read.
 int sim_switch_kept(const char *abs);
+
+// The battery and the supply while no image runs (sim_battery.cpp): they are the board's, so
+// they change while the instrument is off too, in the state folder's battery.bin, and the next
+// power-on runs on them. Each returns false, answering nothing, while an image runs (the line
+// is then the image's); otherwise answers into answer (SIM_ANSWER_MAX bytes) as the image
+// would: "ok" or "error: ...".
+bool sim_battery_set(sim_world *w, const sim_cmd &cmd, char *answer);
+bool sim_supply_set(sim_world *w, const sim_cmd &cmd, char *answer);
 
 // The console's cable (sim_cable.cpp). A pull removes the pseudo-terminal (the PC side sees a
 // hang-up, the link in the state folder goes) and has the running image let go of its master;

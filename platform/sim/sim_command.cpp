@@ -1,8 +1,9 @@
 // sim_command.cpp - parsing one control-socket line.
 //
-// korvex-sim owns three words, "power", "cable" and "status", and "switch" while no image runs;
-// a line beginning with any other word is meant for the running image and passes on unchanged but for trimming, and so does "power cut
-// at ...", which arms a power cut at a write inside the image. A line that cannot be a
+// korvex-sim owns three words, "power", "cable" and "status", and "switch", "battery" and
+// "supply" while no image runs; a line beginning with any other word is meant for the running
+// image and passes on unchanged but for trimming, and so does "power cut at ...", which arms a
+// power cut at a write inside the image. A line that cannot be a
 // command of either kind is refused here, before anything acts on it: empty, too long, or
 // holding a byte that is not printable ASCII (a control character or a stray binary byte must
 // not reach the image as part of a key name or a file name).
@@ -99,6 +100,30 @@ sim_cmd parse_switch(const words &w, const char *line, size_t len) {
     return c;
 }
 
+// "battery PERCENT" passes as it stands; the percentage is kept for korvex-sim while no image
+// runs, read as the image reads it: up to three digits, 0 to 100.
+sim_cmd parse_battery(const words &w, const char *line, size_t len) {
+    sim_cmd c = forward(line, len);
+    c.kind = sim_cmd_kind::battery;
+    c.value = -1;
+    if (w.count == 2 && w.len[1] <= 3) {
+        int n = 0;
+        for (size_t i = 0; i < w.len[1] && n >= 0; i++)
+            n = w.at[1][i] >= '0' && w.at[1][i] <= '9' ? n * 10 + (w.at[1][i] - '0') : -1;
+        if (n <= 100)
+            c.value = n;
+    }
+    return c;
+}
+
+// "supply on|off" passes as it stands; what it says is kept for korvex-sim as well.
+sim_cmd parse_supply(const words &w, const char *line, size_t len) {
+    sim_cmd c = forward(line, len);
+    c.kind = sim_cmd_kind::supply;
+    c.value = w.count != 2 ? -1 : word_is(w, 1, "on") ? 1 : word_is(w, 1, "off") ? 0 : -1;
+    return c;
+}
+
 }  // namespace
 
 sim_cmd sim_command_parse(const char *line, size_t len) {
@@ -131,5 +156,9 @@ sim_cmd sim_command_parse(const char *line, size_t len) {
         return w.count == 1 ? simple(sim_cmd_kind::status) : bad("usage: status");
     if (word_is(w, 0, "switch"))
         return parse_switch(w, line, len);
+    if (word_is(w, 0, "battery"))
+        return parse_battery(w, line, len);
+    if (word_is(w, 0, "supply"))
+        return parse_supply(w, line, len);
     return forward(line, len);
 }

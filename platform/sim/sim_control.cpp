@@ -123,6 +123,18 @@ void handle_line(sim_world *w, int slot, const char *line, size_t len) {
             return;
         }
         break;
+    case sim_cmd_kind::battery:
+        if (!sim_battery_set(w, cmd, answer)) {
+            forward(w, slot, cmd.text);
+            return;
+        }
+        break;
+    case sim_cmd_kind::supply:
+        if (!sim_supply_set(w, cmd, answer)) {
+            forward(w, slot, cmd.text);
+            return;
+        }
+        break;
     case sim_cmd_kind::forward:
         forward(w, slot, cmd.text);
         return;

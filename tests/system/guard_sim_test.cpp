@@ -3,8 +3,10 @@
 // error page with message 5; the supervisor's L-PE alarm opens it with message 60; a
 // co-processor that stops answering is reset at the monitoring's deadline and the main screen
 // reopens without values until it answers again; below 8 V the instrument switches itself
-// off. The screens are read off screenshots with the text probe.
+// off. The screens are read off screenshots with the text probe. The battery is the board's:
+// set while the instrument is off, it is the one the next power-on runs on.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include "gui_probe.h"
 #include "sim_screen.h"
@@ -14,6 +16,7 @@ namespace {
 using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
+const std::string APP_PROMPT = "mireth#3$ ";
 
 struct instrument {
     sim_temp_dir tmp;
@@ -117,6 +120,58 @@ TEST(guard_sim, an_alarm_raised_once_as_a_main_screen_reopens_is_shown_every_tim
             })) << "switch " << sw << ", round " << round << ": the page closed\n" << in.sim.said;
         }
     }
+}
+
+// The instrument's time of day in seconds, as `date` at its shell shows it; -1 when the shell
+// did not answer with one.
+int shell_time_of_day(sim_console_conn &con) {
+    std::string out;
+    if (!con.command("date", APP_PROMPT, &out))
+        return -1;
+    for (size_t at = out.find(':'); at != std::string::npos; at = out.find(':', at + 1)) {
+        int h, m, sec;
+        if (at >= 2 && sscanf(out.c_str() + at - 2, "%2d:%2d:%2d", &h, &m, &sec) == 3)
+            return h * 3600 + m * 60 + sec;
+    }
+    return -1;
+}
+
+// An empty battery switches the instrument off at the manager's first low-battery check (below
+// 8 V), some 10 s after the power-on. Charged to 80 % while the instrument is off, the next
+// power-on runs on that battery: it stays on past two of those checks, and the battery
+// monitor's driver follows the charge into "/var/.pwr".
+TEST(guard_sim, a_battery_charged_while_off_is_the_one_the_next_power_on_runs_on) {
+    instrument in;
+    in.sim.start({"--state", in.state, "--off"});
+    ASSERT_TRUE(in.sim.wait_said("korvex-sim: state folder")) << in.sim.said;
+    sim_control_conn ctl(in.state);
+    sim_console_conn con(in.state);
+    ASSERT_EQ(ctl.ask("battery 0"), "ok") << "the battery while off";
+    ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << in.sim.said;
+    ASSERT_TRUE(con.wait_for("mireth shell\r\n")) << con.transcript << in.sim.said;
+    ASSERT_TRUE(in.sim.wait_said("off: korvex-app switched off")) << "the empty battery\n"
+                                                                  << in.sim.said;
+
+    ASSERT_EQ(ctl.ask("battery 80"), "ok") << "the battery while off";
+    ASSERT_EQ(ctl.ask("power on").rfind("ok", 0), 0u) << in.sim.said;
+    ASSERT_TRUE(con.shell_ready(APP_PROMPT)) << con.transcript << in.sim.said;
+    ASSERT_TRUE(in.screen.until(ctl, loop_screen_at_230)) << "the loop screen\n" << in.sim.said;
+    int from = shell_time_of_day(con), now = from;
+    ASSERT_GE(from, 0) << con.transcript;
+    while (now >= 0 && (now - from + 86400) % 86400 < 12)
+        now = shell_time_of_day(con);
+    ASSERT_GE(now, 0) << "switched off\n" << con.transcript << in.sim.said;
+    EXPECT_EQ(ctl.ask("status").rfind("ok on", 0), 0u) << in.sim.said;
+    // The monitor's driver counts the charge in 5800 units a full battery; a change this large
+    // reaches it over its updates, so it is on its way from empty to 80 % (4669).
+    std::string out;
+    ASSERT_TRUE(con.command("od -x /var/.pwr", APP_PROMPT, &out));
+    unsigned capacity = 0, charge = 0;
+    size_t at = out.find("0000000");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(sscanf(out.c_str() + at, "0000000 %x %x", &capacity, &charge), 2) << out;
+    EXPECT_GT(charge, 5800u / 2) << out;
+    EXPECT_LE(charge, 4669u) << out;
 }
 
 }  // namespace

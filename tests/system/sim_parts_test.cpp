@@ -70,6 +70,23 @@ TEST(sim_command, lines_are_korvex_sim_commands_image_commands_or_refused) {
     }
     sim_cmd trimmed = sim_command_parse(" switch  18 ", 12);
     EXPECT_STREQ(trimmed.text, "switch  18");
+    // "battery PERCENT" and "supply on|off" likewise: the board's parts, korvex-sim's while no
+    // image runs.
+    struct { std::string line; sim_cmd_kind kind; int value; } board[] = {
+        {"battery 80", sim_cmd_kind::battery, 80}, {" battery  0 ", sim_cmd_kind::battery, 0},
+        {"battery 100", sim_cmd_kind::battery, 100}, {"battery 080", sim_cmd_kind::battery, 80},
+        {"battery 101", sim_cmd_kind::battery, -1}, {"battery 0100", sim_cmd_kind::battery, -1},
+        {"battery -1", sim_cmd_kind::battery, -1}, {"battery", sim_cmd_kind::battery, -1},
+        {"battery 5 5", sim_cmd_kind::battery, -1}, {"battery 5%", sim_cmd_kind::battery, -1},
+        {"supply on", sim_cmd_kind::supply, 1}, {"supply  off ", sim_cmd_kind::supply, 0},
+        {"supply", sim_cmd_kind::supply, -1}, {"supply On", sim_cmd_kind::supply, -1},
+        {"supply on off", sim_cmd_kind::supply, -1},
+    };
+    for (auto &b : board) {
+        sim_cmd cmd = sim_command_parse(b.line.data(), b.line.size());
+        EXPECT_EQ(cmd.kind, b.kind) << "line: " << b.line;
+        EXPECT_EQ(cmd.value, b.value) << "line: " << b.line;
+    }
 }
 
 TEST(sim_loader, keys_then_mailbox_then_prod_flag_word_choose_the_image) {

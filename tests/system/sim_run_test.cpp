@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "battery_record.h"
 #include "board_link.h"
 #include "sim_test_util.h"
 
@@ -236,6 +238,45 @@ TEST_F(sim_run, while_off_the_next_run_waits_started_and_power_on_lets_it_go_onl
     sim_console_conn plugged(state);
     ASSERT_EQ(ctl.ask("power on"), "ok on: korvex-boot (prod_flag_word 0xABCDEF01)");
     EXPECT_EQ(plugged.line(), "korvex-boot up");
+}
+
+// The battery and the supply are the board's: while no image runs korvex-sim keeps them in
+// battery.bin, where the next image's battery monitor finds them (a charge change waiting for
+// its counters); while one runs the lines are the image's.
+TEST_F(sim_run, battery_and_supply_change_while_off_in_the_state_and_go_to_a_running_image) {
+    ASSERT_NO_FATAL_FAILURE(start({"--off"}));
+    sim_control_conn ctl(state);
+    auto record = [&] {
+        battery_record b{};
+        std::string bytes = sim_file_read(state + "/battery.bin");
+        memcpy(&b, bytes.data(), std::min(bytes.size(), sizeof b));
+        return b;
+    };
+    // a new state folder: a new battery, full, once korvex-sim writes it
+    ASSERT_EQ(ctl.ask("battery 40"), "ok");
+    battery_record b = record();
+    EXPECT_EQ(b.magic, BATTERY_MAGIC);
+    EXPECT_EQ(b.charge, 30246u);   // the middle of 40 %
+    EXPECT_EQ(b.pending, 30246 - 74681);
+    EXPECT_EQ(b.supply, 0);
+    ASSERT_EQ(ctl.ask("supply on"), "ok");
+    ASSERT_EQ(ctl.ask("battery 0"), "ok");
+    b = record();
+    EXPECT_EQ(b.charge, 0u);
+    EXPECT_EQ(b.pending, -74681);
+    EXPECT_EQ(b.supply, 1);
+    ASSERT_EQ(ctl.ask("supply off"), "ok");
+    EXPECT_EQ(record().supply, 0);
+    // refused as the image refuses them, nothing changed
+    for (const char *bad : {"battery 101", "battery x", "battery", "supply up", "supply"})
+        EXPECT_EQ(ctl.ask(bad).rfind("error: usage: ", 0), 0u) << bad;
+    std::string before = sim_file_read(state + "/battery.bin");
+    EXPECT_EQ(ctl.ask("status"), "ok off: not switched on yet");
+    // with an image running they are its lines (the stand-in knows neither)
+    ASSERT_EQ(ctl.ask("power on"), "ok on: korvex-app (prod_flag_word 0xFFFFFFFF)");
+    EXPECT_EQ(ctl.ask("battery 80"), "error: unknown command");
+    EXPECT_EQ(ctl.ask("supply on"), "error: unknown command");
+    EXPECT_EQ(sim_file_read(state + "/battery.bin"), before);
 }
 
 TEST_F(sim_run, how_an_image_ends_decides_between_a_new_start_and_waiting_for_power_on) {
