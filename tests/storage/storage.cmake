@@ -9,7 +9,11 @@ target_include_directories(storage_setup_test_util PUBLIC ${CMAKE_CURRENT_LIST_D
 
 add_executable(storage_setup_test ${STORAGE_TESTS})
 target_link_libraries(storage_setup_test PRIVATE storage_setup_test_util)
+# The saves cut at each of their EEPROM writes on a full /etc take some 100 s each on two cores
+# beside the others, more in the sanitizer build.
+set(KORVEX_TEST_TIMEOUT 600)
 korvex_gtest(storage_setup_test)
+unset(KORVEX_TEST_TIMEOUT)
 
 # The records the firmware makes, read back by an independent reader: records_dump writes them
 # into a folder, records_decode (Python, korvex_records.py) decodes them against the record

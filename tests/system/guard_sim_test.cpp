@@ -17,6 +17,9 @@ using korvex::gui_probe_find;
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 const std::string APP_PROMPT = "mireth#3$ ";
+// The bound of a wait for what the instrument's own clock brings after seconds: the start or
+// the screen before it (SIM_WAIT_MS), and three times those seconds.
+constexpr int after_seconds_ms(int seconds) { return SIM_WAIT_MS + 3 * seconds * 1000; }
 
 struct instrument {
     sim_temp_dir tmp;
@@ -42,7 +45,7 @@ TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_
 
     // a battery below 9 V from the start: the low-battery message at the third 5-s check
     EXPECT_TRUE(in.screen.until(ctl, [](const png_image &p) { return shows(p, "Arial", "Battery low."); },
-                         60000))
+                                after_seconds_ms(15)))
         << "message 4\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set battery.volts 12"), "ok");
     ASSERT_EQ(ctl.ask("key left press"), "ok");
@@ -76,7 +79,7 @@ TEST(guard_sim, low_battery_overvoltage_alarm_and_a_silent_co_processor_then_an_
     ASSERT_EQ(ctl.ask("set m16c.silent 1"), "ok");
     EXPECT_TRUE(in.screen.until(ctl, [](const png_image &p) {
         return shows(p, "ArialDigit32", " ---.-") && !loop_screen_at_230(p);
-    }, 60000)) << "the loop screen reopened after the time-out\n" << in.sim.said;
+    }, after_seconds_ms(14))) << "the loop screen reopened after the time-out\n" << in.sim.said;
     ASSERT_EQ(ctl.ask("set m16c.silent 0"), "ok");
     EXPECT_TRUE(in.screen.until(ctl, loop_screen_at_230, 60000)) << "monitoring again\n" << in.sim.said;
 

@@ -12,8 +12,8 @@ target_compile_definitions(loader_sim_test PRIVATE
 add_dependencies(loader_sim_test korvex-sim korvex-app korvex-boot korvex-loader loader_hands
                  sim_test_app)
 # The update the upgrade starts runs through the restore phases, until the program sent as the
-# application does not start.
-set(KORVEX_TEST_TIMEOUT 900)
+# application does not start: some 320 s on two cores beside the others.
+set(KORVEX_TEST_TIMEOUT 1500)
 korvex_gtest(loader_sim_test)
 unset(KORVEX_TEST_TIMEOUT)
 

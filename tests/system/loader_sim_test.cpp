@@ -17,7 +17,9 @@
 namespace {
 const std::string BOOT_PROMPT = "mireth#2$ ";
 const std::string APP_PROMPT = "mireth#3$ ";
-constexpr int LOADER_WAIT_S = 600;
+// An updater run's bound: its longest, the failed restore (its waits for the instrument at half
+// time), took 318 s on two cores beside the other tests.
+constexpr int LOADER_WAIT_S = 1200;
 
 struct loader_sim : ::testing::Test {
     sim_temp_dir tmp;

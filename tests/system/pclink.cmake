@@ -11,4 +11,7 @@ target_compile_definitions(pclink_sim_test PRIVATE
   PYTHON3="${Python3_EXECUTABLE}")
 add_dependencies(pclink_sim_test korvex-sim korvex-app korvex-boot korvex-data korvex-etc
                  korvex-mem)
+# A standby, its resume and a restart in one test take some 110 s on two cores beside the others.
+set(KORVEX_TEST_TIMEOUT 600)
 korvex_gtest(pclink_sim_test)
+unset(KORVEX_TEST_TIMEOUT)

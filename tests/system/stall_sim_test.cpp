@@ -28,6 +28,9 @@ const std::string PROMPT = "mireth#3$ ";
 // an EEPROM write cycle on /etc: the files stay small.
 constexpr int FILE_SIZE = 256;
 constexpr int CHUNK = 64;   // the paste is typed in pieces, the image stopped after each
+// cat > /etc/... writes what it reads as it comes: some three EEPROM write transactions a byte
+// typed (KORVEX_TRACE=eeprom counts them), most of them still to go once cat has its end.
+constexpr int EEPROM_WRITES_A_BYTE = 4;
 
 // Text of `size` bytes in numbered lines of 64 (the last byte of each a line feed).
 std::string stall_text(int size, char tag) {
@@ -144,7 +147,9 @@ struct stall_sim : ::testing::Test {
         // The end of cat typed while the image stands: it waits on the line.
         ASSERT_NO_FATAL_FAILURE(stall([&] { ASSERT_TRUE(con->type("\x18")); }));
         std::string out;
-        ASSERT_TRUE(con->wait_for(PROMPT, &out)) << out << sim.said;
+        ASSERT_TRUE(con->wait_for(PROMPT, &out,
+                                  sim_eeprom_wait_ms(EEPROM_WRITES_A_BYTE * (int)text.size())))
+            << out << sim.said;
     }
 
     // What the line holds now, taken into the transcript without waiting.
@@ -232,7 +237,9 @@ TEST_F(stall_sim, a_stalled_image_loses_no_console_byte_and_every_file_reads_bac
             ASSERT_TRUE(con->type("cat > " + f.path + "\r"));
             ASSERT_TRUE(con->wait_for("cat > " + f.path + "\r\n")) << con->transcript;
             ASSERT_TRUE(con->type(f.text + "\x18"));
-            ASSERT_TRUE(con->wait_for(PROMPT)) << con->transcript;
+            ASSERT_TRUE(con->wait_for(PROMPT, nullptr,
+                                      sim_eeprom_wait_ms(EEPROM_WRITES_A_BYTE * (int)f.text.size())))
+                << con->transcript;
         }
     }
     EXPECT_GE(stalls, 2 * FILE_SIZE / CHUNK);

@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr int LOADER_WAIT_S = 1200;
+// An updater run's bound: a second run after a fault, the application sent again, took 390 s on
+// two cores beside the other tests.
+constexpr int LOADER_WAIT_S = 1800;
 constexpr int LOADER_FAILED = 3;   // the exit status of a run that ended without the update
 constexpr int LOADER_REFUSED = 1;  // the exit status of a run refused at its start
 const char INTERRUPTED[] = "[ERROR] Application : Transfer interrupted !\n The instrument's "

@@ -13,6 +13,8 @@
 #include "update_sim_util.h"
 
 namespace {
+// An update's bound: the longest, with the boot firmware too, took 470 s on two cores beside
+// the other tests.
 constexpr int LOADER_WAIT_S = 1800;
 
 // The co-processor's production store as korvex-sim keeps it in the state folder: volume 0 is
