@@ -211,6 +211,26 @@ int EnvoiCommande_m16lsh(const char *commande, double timeout, int limite, int c
 int FlashBlockM16C(int etape);    // steps 8 and 1: 1 success, 0 or -1 (the watchdog) failure
 int SendXModem(const char *chemin, int);   // 0, -4 transfer failed, -1 no prompt afterwards
 
+// ---- the panel's progress as texts, and as transcript lines (loader_progres.cpp) ------------
+// Elapsed seconds as the panel shows them, "mm:ss" (the minutes on two digits); the gauge's
+// label, "37 %".
+void loader_temps_texte(int secondes, char *texte, size_t taille);
+void loader_jauge_texte(int pourcent, char *texte, size_t taille);
+// What the progress lines of a run remember: the gauge's tenth at the last tick, and the
+// elapsed seconds of the last line.
+struct loader_progres {
+    int dizaine;
+    int derniere;
+};
+constexpr int PROGRES_ATTENTE_MAX = 60;   // seconds at most between two lines while a step waits
+void loader_progres_debut(loader_progres *p);   // the run's start: gauge 0 %, elapsed 00:00
+// One tick: the gauge's label value, the elapsed seconds, and whether the step waits on the
+// instrument (its clock runs). True, with the line ("\n..... 37 %  12:05\n") in ligne, when
+// the gauge has reached a further tenth, or the step waits and the last line is
+// PROGRES_ATTENTE_MAX seconds old.
+bool loader_progres_ligne(loader_progres *p, int pourcent, int secondes, bool attente,
+                          char *ligne, size_t taille);
+
 // ---- shared helpers of the updater's dialogue ---------------------------------------------------------
 void loader_afficher(const char *texte);                   // appended to the transcript
 void loader_journal(const char *a, const char *b = "", const char *c = "");   // one log entry

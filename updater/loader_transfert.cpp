@@ -18,6 +18,7 @@ constexpr int ATTR_CHRONO_APPEARANCE = ATTR_TEXT_BOLD;
 const char POINTS_18[] = "..................\n";
 
 int elapsed_seconds;
+loader_progres progres;   // the transcript's progress lines, when no panel shows the gauge
 
 bool contient(const char *texte, const char *motif)
 {
@@ -287,6 +288,7 @@ void lancer_sequence()
     SetCtrlAttribute(panel1, PANEL_GOOP, ATTR_DIMMED, 1);
     SetCtrlAttribute(panel1, PANEL_CLEAN, ATTR_DIMMED, 1);
     elapsed_seconds = 0;
+    loader_progres_debut(&progres);
     val_chrono = 0;
     RapportDureeFlash = 60.0 * nbMin / 100.0;
     if (current_pool != 1 && CmtNewThreadPool(1, &update_pool) < 0) {
@@ -377,8 +379,7 @@ void tick()
         if (flag_transfert == 1)
             val_chrono += pas;
         char temps[16];
-        snprintf(temps, sizeof temps, "%02d:%02d", elapsed_seconds / 60 % 100,
-                 elapsed_seconds % 60);
+        loader_temps_texte(elapsed_seconds, temps, sizeof temps);
         SetCtrlVal(panel1, PANEL_CHRONO, temps);
         // Before the sequence's first estimate there is no ratio: the gauge stands at 0 %.
         double rapport = RapportDureeFlash;
@@ -387,11 +388,13 @@ void tick()
             val_chrono = 0;
         if (Flag_chrono == 1 && val_db > 95)
             val_chrono = 0;
+        int pourcent = 100;
         if (flag_green == 0) {
             val_db = rapport > 0 ? val_chrono / rapport : 0;
             SetCtrlVal(panel1, PANEL_GAUGE, (double)val_db);
+            pourcent = (int)val_db;
             char label[32];
-            snprintf(label, sizeof label, "%d %%", (int)val_db);
+            loader_jauge_texte(pourcent, label, sizeof label);
             SetCtrlAttribute(panel1, PANEL_GAUGE, ATTR_LABEL_TEXT, label);
             if (Flag_chrono == 1 && val_chrono == 0)
                 Flag_chrono = 22;
@@ -401,6 +404,12 @@ void tick()
             SetCtrlAttribute(panel1, PANEL_GAUGE, ATTR_FILL_COLOR, VAL_GREEN);
             flag_green = 1;
         }
+        // Nothing draws the gauge and the time in batch mode: the transcript says them now
+        // and then, so that a long wait on the instrument is seen to go on.
+        char ligne[64];
+        if (pcrt_batch() && loader_progres_ligne(&progres, pourcent, elapsed_seconds,
+                                                 flag_transfert == 1, ligne, sizeof ligne))
+            loader_afficher(ligne);
     }
     if (bit_warnin == 1) {
         bit_warnin = 0;

@@ -37,6 +37,9 @@
 // Returns 0; 1 once --help printed them (the program then ends with status 0); -1 with a
 // message on standard error for an unusable command line.
 int pcrt_init(int argc, char *argv[]);
+// True while the batch front end runs: no panel is drawn, only the transcript and the messages
+// are seen.
+bool pcrt_batch();
 
 // ---- time ------------------------------------------------------------------------------------
 double pcrt_time_scale();                 // KORVEX_TIME_SCALE, 1.0 when unset or invalid

@@ -65,6 +65,11 @@ const pcrt_frontend *pcrt_fe()
     return frontend;
 }
 
+bool pcrt_batch()
+{
+    return frontend == &pcrt_fe_batch;
+}
+
 bool pcrt_on_ui_thread()
 {
     return std::this_thread::get_id() == ui_thread;

@@ -3,11 +3,13 @@
 // (loader_hands) answer the pop-ups that ask for a restart into the boot mode. Afterwards the
 // instrument is looked at as a user would: its images, its identifiers, its files, its clock.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 #include "board_link.h"
 #include "m16c_store.h"
 #include "update_sim_util.h"
@@ -43,6 +45,53 @@ std::string m16c_contents(const m16c_file *f) {
     return f ? std::string((const char *)f->data, f->size) : "(no file)";
 }
 
+// The batch transcript's progress lines ("\n..... 37 %  12:05\n": the gauge and the elapsed
+// time the main panel shows), in order.
+struct progress_line {
+    int percent, seconds;
+    size_t at;
+};
+std::vector<progress_line> progress_lines(const std::string &out) {
+    std::vector<progress_line> lines;
+    for (size_t at = out.find("\n..... "); at != std::string::npos;
+         at = out.find("\n..... ", at + 1)) {
+        int percent, min, sec;
+        char end;
+        if (sscanf(out.c_str() + at, "\n..... %d %%  %d:%d%c", &percent, &min, &sec, &end) == 4 &&
+            end == '\n')
+            lines.push_back({percent, min * 60 + sec, at});
+    }
+    return lines;
+}
+
+// The progress lines of a whole update: the elapsed time never goes back; while the
+// application's image crosses the line (its step waits all along) a line comes at each further
+// tenth of the gauge, each once and in order, and at least every minute of the updater's time.
+void expect_progress_lines(const std::string &out, const std::string &all) {
+    std::vector<progress_line> lines = progress_lines(out);
+    ASSERT_GT(lines.size(), 2u) << all;
+    for (size_t i = 1; i < lines.size(); i++)
+        EXPECT_GE(lines[i].seconds, lines[i - 1].seconds) << out.substr(lines[i - 1].at, 60);
+    size_t from = out.find("xmodem -r -k /dev/hd/hdc");
+    ASSERT_NE(from, std::string::npos) << all;
+    size_t to = out.find("mireth#", from);
+    ASSERT_NE(to, std::string::npos) << all;
+    std::vector<progress_line> sending;
+    for (const progress_line &l : lines)
+        if (l.at > from && l.at < to)
+            sending.push_back(l);
+    ASSERT_GT(sending.size(), 2u) << out.substr(from, to - from);
+    for (size_t i = 1; i < sending.size(); i++) {
+        const progress_line &a = sending[i - 1], &b = sending[i];
+        std::string both = out.substr(a.at, b.at + 20 - a.at);
+        EXPECT_LE(b.seconds - a.seconds, 60) << both;
+        if (b.percent / 10 == a.percent / 10)
+            EXPECT_EQ(b.seconds - a.seconds, 60) << "a tenth written twice:\n" << both;
+        else
+            EXPECT_EQ(b.percent / 10, a.percent / 10 + 1) << "a tenth left out:\n" << both;
+    }
+}
+
 struct update_sim : ::testing::Test {
     update_rig rig;
     void TearDown() override { unsetenv("KORVEX_TIME_SCALE"); }
@@ -64,6 +113,7 @@ struct update_sim : ::testing::Test {
         EXPECT_EQ(status, 0) << all;
         EXPECT_NE(rig.loader_out.find("Done with succes."), std::string::npos) << all;
         EXPECT_EQ(rig.loader_out.find("Transfer interrupted"), std::string::npos) << all;
+        expect_progress_lines(rig.loader_out, all);
         return all;
     }
 };

@@ -293,6 +293,17 @@ TEST(Tick, elapsed_time_gauge_and_blink)
     for (int i = 0; i < 4; i++)
         tic();
     EXPECT_EQ(label(), "50 %");   // 5 seconds counted by the chrono
+    // No panel is drawn in batch mode: the transcript says each further tenth of the gauge,
+    // with the elapsed time, as the panel shows them.
+    std::string tr = t.transcript();
+    std::string fin = "\n..... 50 %  " + texte(panel1, PANEL_CHRONO) + "\n";
+    ASSERT_GT(tr.size(), fin.size()) << tr;
+    EXPECT_EQ(tr.substr(tr.size() - fin.size()), fin) << tr;
+    size_t at = 0;
+    for (const char *dizaine : {"\n..... 20 %  ", "\n..... 30 %  ", "\n..... 40 %  "}) {
+        at = tr.find(dizaine, at);
+        EXPECT_NE(at, std::string::npos) << dizaine << "\n" << tr;
+    }
     // 60 ticks after the first: the elapsed time is one minute on, as "MM:SS".
     for (int i = 0; i < 56; i++)
         tic();

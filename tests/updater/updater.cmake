@@ -4,7 +4,7 @@ find_program(KORVEX_RX rx)
 find_program(KORVEX_SREC_CAT srec_cat)
 add_executable(updater_test loader_test_util.cpp commande_test.cpp xmodem1k_test.cpp
   programmer_test.cpp loader_start_test.cpp pcrt_test.cpp versions_test.cpp detection_test.cpp
-  images_test.cpp)
+  images_test.cpp progres_test.cpp)
 target_link_libraries(updater_test PRIVATE korvex_updater korvex_pcrt_sanitize)
 target_compile_definitions(updater_test PRIVATE
   LOADER_UIR_PATH="${CMAKE_CURRENT_LIST_DIR}/../../updater/Korvex-loader.uir"
