@@ -28,11 +28,11 @@ void setup_format_date_time(uint32_t clock, char *out, uint32_t format, int16_t 
     int a[5][3] = {{month, day, short_year}, {day, month, short_year}, {month, day, long_year},
                    {day, month, long_year}, {long_year, month, day}};
     int n = snprintf(out, SETUP_DATE_TEXT_SIZE, layouts[f], a[f][0], a[f][1], a[f][2], hour,
-                     at.tm_min);
+                     (int)at.tm_min);
     if (n < 0 || n >= SETUP_DATE_TEXT_SIZE)
         return;
     if (with_seconds)
-        n += snprintf(out + n, (size_t)(SETUP_DATE_TEXT_SIZE - n), ":%02d", at.tm_sec);
+        n += snprintf(out + n, (size_t)(SETUP_DATE_TEXT_SIZE - n), ":%02d", (int)at.tm_sec);
     if (n < SETUP_DATE_TEXT_SIZE)
         snprintf(out + n, (size_t)(SETUP_DATE_TEXT_SIZE - n), "%s", suffix);
 }
