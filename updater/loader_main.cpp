@@ -39,6 +39,24 @@ void signaler_manque(const char *dossier, const char *noms)
     Write_Log(buff_Log);
 }
 
+// The main panel's resource could not be loaded: one message naming the file with its folder
+// (the program folder, or the one --dir named) and why. Nothing else has run yet, so it is in
+// the default language and goes to no log.
+void signaler_panneau()
+{
+    char chemin[LOADER_PATH_MAX * 2], texte[LOADER_PATH_MAX * 3];
+    snprintf(chemin, sizeof chemin, "%s/%s", RepBuff, FICHIER_UIR);
+    if (!pcrt_folder_exists(RepBuff))
+        snprintf(texte, sizeof texte, "%s %s : %s", Texte(MsgErreurOuvertureFichier), chemin,
+                 Texte(DossierAbsent));
+    else if (!GetFileInfo(chemin, nullptr))
+        snprintf(texte, sizeof texte, "%s %s", Texte(MsgErreurOuvertureFichier), chemin);
+    else
+        snprintf(texte, sizeof texte, "%s %s : %s", Texte(PanneauRefuse), chemin,
+                 Texte(ImageIllisible));
+    MessagePopup(Texte(Erreur), texte);
+}
+
 // Each damaged image is reported on its own (loader_images.cpp), the missing ones together;
 // returns 1 when one is damaged or missing, else 0. A damaged data image is not copied to the
 // file the update sends.
@@ -137,14 +155,16 @@ void terminer()
 int LoaderMain()
 {
     EnregistrerCallbacks();
+    GetProjectDir(RepBuff);
     panel1 = LoadPanel(0, FICHIER_UIR, RES_PANEL1);
-    if (panel1 < 0)
+    if (panel1 < 0) {
+        signaler_panneau();
         return LOADER_FIN_PANNEAU;
+    }
     DisplayPanel(panel1);
     portCom = 0;
     SetWaitCursor(1);
     ProcessDrawEvents();
-    GetProjectDir(RepBuff);
     LireConfiguration();
     LireParametres();
     choisir_langue();

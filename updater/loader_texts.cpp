@@ -59,6 +59,9 @@ texte_table MsgErreurOuvertureFichier = {
     "No se encuentra el archivo.", "File non trovato."};
 texte_table DossierAbsent = {"le dossier est absent", "the folder is missing",
                              "der Ordner fehlt", "falta la carpeta", "la cartella manca"};
+texte_table PanneauRefuse = {"Panneau illisible.", "Cannot load the panel.",
+                             "Fenster nicht ladbar.", "No se puede cargar el panel.",
+                             "Impossibile caricare il pannello."};
 texte_table Administrateur = {
     "Sous Windows 7 et suivants, vous devez lancer le programme d'installation avec le profil "
     "Administrateur. ",

@@ -16,9 +16,9 @@ extern texte_table Titre, GoOp, Mem1, Mem2, Mem3, Mem4, Mem5, Mem6, EraseF, Writ
 // Titles and buttons of messages.
 extern texte_table Erreur, MsgAttention, procedure, MsgOui, MsgNon, MsgNext, BoutonFin;
 // Start-up and detection.
-extern texte_table MsgErreurOuvertureFichier, DossierAbsent, Administrateur, BadOS, DriverUSB, AvertUtil,
-    BranchUSB, RecoAppli, chargeAppli, AucunCOM, IdentUSB, IdentDremal, avert, attente_1,
-    deb_attente, suivresans, MsgErreurUserBoot;
+extern texte_table MsgErreurOuvertureFichier, DossierAbsent, PanneauRefuse, Administrateur,
+    BadOS, DriverUSB, AvertUtil, BranchUSB, RecoAppli, chargeAppli, AucunCOM, IdentUSB,
+    IdentDremal, avert, attente_1, deb_attente, suivresans, MsgErreurUserBoot;
 // Update and restarts.
 extern texte_table ValSNum, ValModel, duree, Instruc1, Instruc4, Instruc, MessageErreurMEMSD,
     ErreurVerM16C, attente_fin, finOp, fin_procedure, OpFin, OpStop, RepairFin;

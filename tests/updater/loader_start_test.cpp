@@ -51,10 +51,12 @@ struct programme {
         if (system(("rm -rf '" + dir + "'").c_str()) != 0)
             fprintf(stderr, "cannot remove %s\n", dir.c_str());
     }
-    // Runs the updater in batch mode with these presses; its standard output.
-    std::string lancer(const char *presses, int *fin)
+    // Runs the updater in batch mode with these presses on the program folder `dossier`
+    // (its own by default); its standard output.
+    std::string lancer(const char *presses, int *fin, const std::string &dossier = "")
     {
-        std::vector<std::string> a = {"korvex-loader", "--batch", "--dir", dir};
+        std::vector<std::string> a = {"korvex-loader", "--batch", "--dir",
+                                      dossier.empty() ? dir : dossier};
         if (presses) {
             a.push_back("--press");
             a.push_back(presses);
@@ -173,6 +175,39 @@ TEST(Demarrage, an_empty_or_missing_version_folder_is_named_in_one_message_and_t
             journal.insert(journal.find('/'), p.dir);
         EXPECT_EQ(occurrences(log, "Cannot find file."), 1u) << log;
         EXPECT_NE(log.find(message + journal), std::string::npos) << log;
+    }
+}
+
+TEST(Demarrage, a_panel_file_that_cannot_be_loaded_is_named_with_its_folder_and_nothing_runs)
+{
+    struct {
+        const char *dossier;   // the folder given to --dir, below the test's
+        const char *uir;       // the panel file there; nullptr: none
+        const char *message;   // after "[ERROR] ", with "DIR" for that folder
+    } cas[] = {
+        {"/lodaer", nullptr, "Cannot find file. DIR/Korvex-loader.uir : the folder is missing"},
+        {"", nullptr, "Cannot find file. DIR/Korvex-loader.uir"},
+        {"", "panel 3 title=\"never closed\n",
+         "Cannot load the panel. DIR/Korvex-loader.uir : the file cannot be read"},
+        {"", "panel 2 size=5x20\nbutton 2 at=1,1\n",
+         "Cannot load the panel. DIR/Korvex-loader.uir : the file cannot be read"},
+    };
+    for (auto &c : cas) {
+        programme p;
+        std::string dossier = p.dir + c.dossier;
+        unlink((p.dir + "/Korvex-loader.uir").c_str());
+        if (c.uir)
+            test_write_file(dossier + "/Korvex-loader.uir", c.uir);
+        std::string message = c.message;
+        message.replace(message.find("DIR"), 3, dossier);
+        int fin;
+        std::string sortie = p.lancer("u", &fin, dossier);
+        EXPECT_EQ(fin, LOADER_FIN_PANNEAU) << message;
+        EXPECT_EQ(sortie, "\n[ERROR] " + message + "\n");
+        // Nothing else ran: no settings file, no log.
+        EXPECT_FALSE(test_file_exists(dossier + "/Korvex-loader.ini")) << message;
+        EXPECT_FALSE(test_file_exists(dossier + "/Korvex.log")) << message;
+        EXPECT_FALSE(test_file_exists(p.racine + "/Temp_Loader")) << message;
     }
 }
 
